@@ -1,0 +1,18 @@
+# vorn_library(NAME [EXCLUDE regex] LINKS deps...): one static library per subsystem, made of every
+# .cpp in its directory (not recursing), linked only to the subsystems it may call.
+function(vorn_library name)
+  cmake_parse_arguments(arg "" "EXCLUDE" "LINKS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(arg_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "${arg_EXCLUDE}")
+  endif()
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${CMAKE_SOURCE_DIR}/src ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(${name} ${scope} ${arg_LINKS})
+endfunction()

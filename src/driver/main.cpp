@@ -1,0 +1,3 @@
+#include "driver/main_program.hpp"
+
+int main(int argc, char** argv) { return vorn::run_program(argc, argv); }
