@@ -1,0 +1,35 @@
+// Integral matrices over the spherical AO basis: overlap, dipole and second moments about the
+// coordinate origin, each renormalised so that every AO has unit self-overlap, and the homogeneous
+// electric field of the finite-field runs. One process-wide record.
+#pragma once
+
+#include "common/farray.hpp"
+
+namespace intcom {
+
+using vorn::farray;
+
+inline farray<double, 2> s_at;     // (ndim, ndim) overlap, unit diagonal
+inline farray<double, 3> d_at;     // (3, ndim, ndim) dipole x, y, z about the origin, Bohr; no charge sign
+inline farray<double, 3> qint_at;  // (6, ndim, ndim) second moments xx, yy, zz, xy, xz, yz, Bohr^2
+inline farray<double, 1> norm;     // (ndim) 1/sqrt of each AO's self-overlap before renormalisation
+inline farray<double, 3> d_diat;   // (3, ndim, ndim) copy of d_at for the electric-field term
+inline farray<double, 1> s;        // (ndim(ndim+1)/2) s_at in packed lower-triangle form
+inline farray<double, 2> d;        // (ndim(ndim+1)/2, 3) packed dipole integrals, one matrix per component
+inline int efielddir = 0;          // direction of the homogeneous field: 1, 2, 3 for x, y, z
+inline double efieldstr = 0.0;     // field strength, atomic units; 0 outside the finite-field steps
+
+// Back to the state at process start (tests).
+inline void reset() {
+  s_at.deallocate();
+  d_at.deallocate();
+  qint_at.deallocate();
+  norm.deallocate();
+  d_diat.deallocate();
+  s.deallocate();
+  d.deallocate();
+  efielddir = 0;
+  efieldstr = 0.0;
+}
+
+}  // namespace intcom
