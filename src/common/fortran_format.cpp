@@ -112,14 +112,14 @@ std::string fixed(double x, int w, int d, int trailing = 0) {
   char* end = r.ptr;
   if (d == 0) *end++ = '.';
   char* start = b;
-  // Leading zero before the point: dropped when the field has no room for it.
+  // Leading zero before the point: dropped when the field has no room for it, and in the minimal
+  // width of F0.d. A zero without decimals ("F2.0" of 0.3) keeps its "0.".
   const bool zero_int = b[0] == '0' && b[1] == '.';
   int len = static_cast<int>(end - start) + (neg ? 1 : 0);
-  if (zero_int && room > 0 && len > room && d > 0) {
+  if (zero_int && d > 0 && (w <= 0 || len > room)) {
     ++start;
     --len;
   }
-  // A zero without decimals ("F2.0" of 0.3) still needs its "0.".
   if (neg) *--start = '-';
   std::string_view body(start, static_cast<std::size_t>(end - start));
   if (w <= 0) return std::string(body);
@@ -158,14 +158,24 @@ bool exponent_field(int x, int e, char letter, std::string& s) {
 
 // Exponent form with `lead` digits before the point and `after` digits after it (lead = 0: the
 // 0.ddd mantissa with its optional leading zero). The exponent is that of the mantissa as laid out.
-std::string exponential(double x, int w, int lead, int after, int e, char letter) {
+// `carried` asks for the mantissa 10...0 of a value that rounded up to the next power of ten
+// 10^carried, laid out with `lead` digits before the point.
+std::string exponential(double x, int w, int lead, int after, int e, char letter, const int* carried = nullptr) {
   if (!std::isfinite(x)) return infnan(x, w);
   const bool neg = std::signbit(x);
   const double a = std::fabs(x);
   const int nsig = (lead == 0 ? 0 : lead) + after;
   if (nsig <= 0) return stars(w);
   scratch buf(static_cast<std::size_t>(nsig) + 32);
-  const digits g = significant(a, nsig, buf);
+  digits g;
+  if (carried) {
+    char* b = buf.begin();
+    b[0] = '1';
+    for (int i = 1; i < nsig; ++i) b[i] = '0';
+    g = {std::string_view(b, static_cast<std::size_t>(nsig)), *carried + 1};
+  } else {
+    g = significant(a, nsig, buf);
+  }
   const int xexp = a == 0.0 ? 0 : g.exp - lead;
   std::string s;
   s.reserve(static_cast<std::size_t>(nsig) + 8);
@@ -181,23 +191,25 @@ std::string exponential(double x, int w, int lead, int after, int e, char letter
   return right(s, w);
 }
 
-// Engineering form: exponent a multiple of three, one to three digits before the point.
+// Engineering form: exponent a multiple of three, one to three digits before the point. The
+// digits before the point follow from the exact value's decade; a rounding carry adds one
+// (99.96 in EN9.1 is "100.0E+00"), or moves to the next multiple of three (999.96 is "1.0E+03").
 std::string engineering(double x, int w, int d, int e) {
   if (!std::isfinite(x)) return infnan(x, w);
   const double a = std::fabs(x);
   if (a == 0.0) return exponential(x, w, 1, d, e, 'E');
-  scratch buf(static_cast<std::size_t>(d) + 40);
-  // Decimal exponent of the value rounded to the digits it will show; rounding can carry into
-  // the next power of ten, which changes the number of digits before the point.
-  int lead = 1;
-  for (int pass = 0; pass < 2; ++pass) {
-    const digits g = significant(a, lead + d, buf);
-    const int p = g.exp - 1;  // a ~ d1.d2... * 10^p
-    const int want = ((p % 3) + 3) % 3 + 1;
-    if (want == lead) break;
-    lead = want;
+  // 40 digits decide the decade of any double: none lies within 1e-40 of a power of ten
+  // without being it.
+  scratch buf(static_cast<std::size_t>(d) + 64);
+  const int p = significant(a, 40, buf).exp - 1;  // 10^p <= a < 10^(p+1)
+  const int lead = ((p % 3) + 3) % 3 + 1;
+  const bool carry = significant(a, lead + d, buf).exp - 1 > p;
+  if (carry && lead < 3) {
+    const int power = p + 1;
+    return exponential(x, w, lead + 1, d, e, 'E', &power);
   }
-  return exponential(x, w, lead, d, e, 'E');
+  // A carry from three digits moves to the next multiple of three: one digit before the point.
+  return exponential(x, w, carry ? 1 : lead, d, e, 'E');
 }
 
 }  // namespace
@@ -212,18 +224,25 @@ std::string ES(double x, int w, int d, int e) { return exponential(x, w, 1, d, e
 
 std::string EN(double x, int w, int d, int e) { return engineering(x, w, d, e); }
 
-std::string P1E(double x, int w, int d, int e) { return exponential(x, w, 1, d - 1 + 1, e, 'E'); }
+// With the scale factor 1P, one digit stands before the point and d after it.
+std::string P1E(double x, int w, int d, int e) { return exponential(x, w, 1, d, e, 'E'); }
 
+// Gw.d: fixed form with d significant digits for 0.1 <= |x| < 10^d, exponent form otherwise. The
+// decade is decided by comparing |x| with 10^s (1 - 0.5 10^-d) in double arithmetic, as the Fortran
+// runtime does, so a value just below a rounding boundary may show one decimal fewer.
 std::string G(double x, int w, int d, int e) {
   if (!std::isfinite(x)) return infnan(x, w);
   const int trailing = e > 0 ? e + 2 : 4;
   const double a = std::fabs(x);
   if (d <= 0) return exponential(x, w, 0, d, e, 'E');
   if (a == 0.0) return fixed(x, w, d - 1, trailing);
-  scratch buf(static_cast<std::size_t>(d) + 32);
-  const digits g = significant(a, d, buf);
-  // 0.1 <= rounded value < 10^d: fixed form keeping d significant digits.
-  if (g.exp >= 0 && g.exp <= d) return fixed(x, w, d - g.exp, trailing);
+  const double r_sc = 1.0 - 0.5 / std::pow(10.0, d);
+  if (a < 0.1 * r_sc) return exponential(x, w, 0, d, e, 'E');
+  double decade = 1.0;
+  for (int s = 0; s <= d; ++s) {
+    if (a < decade * r_sc) return fixed(x, w, d - s, trailing);
+    decade *= 10.0;
+  }
   return exponential(x, w, 0, d, e, 'E');
 }
 
@@ -233,13 +252,13 @@ std::string I(long long v, int w, int m) {
   const unsigned long long mag = neg ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   // Iw.0 of zero is all blanks.
   int nd = 0;
-  if (!(mag == 0 && m == 0 && w > 0)) {
+  if (!(mag == 0 && m == 0)) {
     auto r = std::to_chars(buf, buf + sizeof buf, mag);
     nd = static_cast<int>(r.ptr - buf);
   }
   const int digits_shown = std::max(nd, m);
   const int len = digits_shown + (neg ? 1 : 0);
-  if (w <= 0) w = std::max(len, 1);
+  if (w <= 0) w = len;
   if (len > w) return stars(w);
   std::string s(static_cast<std::size_t>(w - len), ' ');
   if (neg) s += '-';

@@ -25,7 +25,7 @@ std::string ES(double x, int w, int d, int e = 0);    // ESw.d / ESw.dEe
 std::string EN(double x, int w, int d, int e = 0);    // ENw.d (engineering)
 std::string G(double x, int w, int d, int e = 0);     // Gw.d / Gw.dEe
 std::string P1E(double x, int w, int d, int e = 0);   // 1PEw.d (one digit before the point)
-std::string I(long long v, int w, int m = 0);         // Iw / Iw.m
+std::string I(long long v, int w, int m = -1);         // Iw / Iw.m  (m < 0: no minimum digit count)
 std::string A(std::string_view s, int w = -1);        // A / Aw (Aw: right-aligned if w > length, else first w)
 std::string L(bool v, int w);                         // Lw
 inline std::string X(int n) { return std::string(n > 0 ? n : 0, ' '); }  // nX
@@ -62,19 +62,19 @@ class list_line {
 template <class... Args>
 std::string list(const Args&... args) {
   list_line l;
-  (l << ... << args);
+  ((l << args), ...);
   return l.str();
 }
 
 }  // namespace ff
 
+// Writes one already formatted line (edit descriptors joined by the caller) to the report stream.
+void put_line(std::string_view line);
+
 // Writes one list-directed line ("print *, a, b, ...") to the report stream.
 template <class... Args>
 void print(const Args&... args) {
-  out() << ff::list(args...) << '\n';
+  put_line(ff::list(args...));
 }
-
-// Writes one already formatted line (edit descriptors joined by the caller) to the report stream.
-void put_line(std::string_view line);
 
 }  // namespace vorn

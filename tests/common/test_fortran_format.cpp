@@ -1,28 +1,248 @@
-// Edit descriptors and list-directed lines: the layouts users see in every report.
+// Edit descriptors and list-directed lines, compared byte for byte with what the Fortran runtime
+// itself writes (format_reference.f90, built with the project's gfortran) for a table of values.
 #include "common/fortran_format.hpp"
 
+#include <fmt/core.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace ff = vorn::ff;
 
-TEST(ListDirected, ReportLinesLookAsGfortranPrintsThem) {
-  EXPECT_EQ(ff::list("nel    ", 8), " nel               8");
-  EXPECT_EQ(ff::list("UKS ?  ", false), " UKS ?   F");
-  EXPECT_EQ(ff::list("x", 1.5, -0.00123), " x   1.5000000000000000       -1.2300000000000000E-003");
-  EXPECT_EQ(ff::list("a", "b", 3, "c", "d"), " ab           3 cd");
-  EXPECT_EQ(ff::list(1.0), "   1.0000000000000000     ");
+namespace {
+
+// Runs the reference program with one request per line on its standard input and returns the
+// lines it writes.
+std::vector<std::string> run_reference(const std::vector<std::string>& requests, const std::string& tag) {
+  const std::filesystem::path dir = std::filesystem::path(VORN_BINARY_DIR) / "tests" / "format_reference";
+  std::filesystem::create_directories(dir);
+  const std::string in = (dir / (tag + ".in")).string();
+  const std::string out = (dir / (tag + ".out")).string();
+  {
+    std::ofstream f(in);
+    for (const auto& r : requests) f << r << '\n';
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::string prog = VORN_FORMAT_REFERENCE;
+  char* argv[] = {prog.data(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(rc, 0) << "cannot start " << prog;
+  int status = 0;
+  if (rc == 0) waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << prog << " failed";
+  std::vector<std::string> lines;
+  std::ifstream f(out);
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  return lines;
 }
 
-TEST(EditDescriptors, LeadingZeroOnlyWhenThereIsRoom) {
-  EXPECT_EQ(ff::F(0.5, 5, 3), "0.500");
-  EXPECT_EQ(ff::F(0.5, 4, 3), ".500");
-  EXPECT_EQ(ff::F(0.5, 3, 3), "***");
-  EXPECT_EQ(ff::F(-1.25, 8, 2), "   -1.25");
-  EXPECT_EQ(ff::I(42, 5), "   42");
-  EXPECT_EQ(ff::I(123456, 5), "*****");
+std::string hex(double x) { return fmt::format("{:016X}", std::bit_cast<std::uint64_t>(x)); }
+std::string hex(float x) { return fmt::format("{:08X}", std::bit_cast<std::uint32_t>(x)); }
+
+void expect_lines(const std::vector<std::string>& reference, const std::vector<std::string>& kit,
+                  const std::vector<std::string>& what) {
+  ASSERT_EQ(reference.size(), kit.size());
+  for (std::size_t k = 0; k < kit.size(); ++k) {
+    EXPECT_EQ(reference[k], kit[k]) << what[k];
+  }
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double dmax = std::numeric_limits<double>::max();
+constexpr double dmin = std::numeric_limits<double>::min();
+constexpr double denorm = std::numeric_limits<double>::denorm_min();
+
+// Values chosen for the layout questions they raise: zeros of both signs, halves (ties on the
+// exact binary value), values that round up across a power of ten, tiny, huge, non-finite.
+const std::vector<double> values = {
+    0.0,     -0.0,       0.5,        -0.5,      0.05,     1.0,       -1.0,       0.125,
+    0.375,   2.5,        1234.5,     9.9995,    9.9996,   99.95,     999.5,      0.099999,
+    0.0999999999, 0.1,   0.0005,     0.000499,  -0.0004,  M_PI,      -M_PI * 1e5, 123456.789,
+    1e-5,    1e10,       1e15,       1e16,      1e17,     1e-99,     1e-100,     1.234e-101,
+    9.9999e99, 1e100,    -1e300,     dmax,      dmin,     denorm,    inf,        -inf,
+    nan,     -nan,       999.96,     0.00099996, -999.996, 0.09995,   9.995,      9.994999999};
+
+struct field {
+  const char* desc;
+  int w, d, e;
+};
+
+const std::vector<field> fields = {
+    {"F", 1, 0, 0},   {"F", 2, 0, 0},   {"F", 3, 0, 0},   {"F", 5, 0, 0},   {"F", 3, 1, 0},
+    {"F", 4, 2, 0},   {"F", 4, 3, 0},   {"F", 5, 3, 0},   {"F", 6, 3, 0},   {"F", 8, 3, 0},
+    {"F", 9, 1, 0},   {"F", 10, 4, 0},  {"F", 12, 6, 0},  {"F", 15, 8, 0},  {"F", 20, 10, 0},
+    {"F", 25, 16, 0}, {"F", 30, 20, 0}, {"F", 0, 3, 0},   {"F", 0, 0, 0},   {"E", 6, 1, 0},
+    {"E", 7, 3, 0},   {"E", 8, 2, 0},   {"E", 9, 3, 0},   {"E", 10, 3, 0},  {"E", 11, 4, 0},
+    {"E", 12, 5, 0},  {"E", 14, 6, 0},  {"E", 16, 8, 0},  {"E", 24, 16, 0}, {"E", 12, 4, 3},
+    {"E", 10, 3, 1},  {"E", 12, 3, 4},  {"D", 8, 2, 0},   {"D", 10, 3, 0},  {"D", 24, 16, 0},
+    {"ES", 6, 1, 0},  {"ES", 9, 2, 0},  {"ES", 10, 3, 0}, {"ES", 12, 5, 0}, {"ES", 24, 16, 0},
+    {"ES", 12, 4, 3}, {"EN", 9, 1, 0},  {"EN", 10, 2, 0}, {"EN", 12, 3, 0}, {"EN", 14, 5, 0},
+    {"EN", 14, 3, 3}, {"G", 8, 2, 0},   {"G", 10, 3, 0},  {"G", 12, 5, 0},  {"G", 14, 6, 0},
+    {"G", 25, 17, 0}, {"G", 12, 4, 3},  {"G", 3, 3, 0},   {"G", 5, 1, 0},   {"1PE", 10, 3, 0},
+    {"1PE", 12, 5, 0}, {"1PE", 24, 16, 0}, {"1PE", 8, 0, 0}, {"ES", 8, 0, 0}, {"EN", 8, 0, 0},
+};
+
+std::string kit(const field& f, double x) {
+  const std::string d = f.desc;
+  if (d == "F") return ff::F(x, f.w, f.d);
+  if (d == "E") return ff::E(x, f.w, f.d, f.e);
+  if (d == "D") return ff::D(x, f.w, f.d);
+  if (d == "ES") return ff::ES(x, f.w, f.d, f.e);
+  if (d == "EN") return ff::EN(x, f.w, f.d, f.e);
+  if (d == "G") return ff::G(x, f.w, f.d, f.e);
+  return ff::P1E(x, f.w, f.d, f.e);
+}
+
+}  // namespace
+
+TEST(EditDescriptors, RealsMatchGfortranForEveryValueAndField) {
+  std::vector<std::string> requests, expected, what;
+  for (const field& f : fields) {
+    for (double x : values) {
+      requests.push_back(fmt::format("R {} {} {} {} {}", f.desc, f.w, f.d, f.e, hex(x)));
+      expected.push_back(kit(f, x));
+      what.push_back(fmt::format("{}{}.{}E{} of {:.17g}", f.desc, f.w, f.d, f.e, x));
+    }
+  }
+  expect_lines(run_reference(requests, "reals"), expected, what);
+}
+
+TEST(EditDescriptors, IntegersAndLogicalsMatchGfortran) {
+  const std::vector<long long> ints = {0, 1, -1, 42, -42, 12345, -12345, 2147483647, -2147483648LL,
+                                       std::numeric_limits<long long>::max(),
+                                       std::numeric_limits<long long>::min()};
+  const std::vector<std::pair<int, int>> wm = {{0, -1}, {1, -1}, {2, -1}, {3, -1}, {5, -1}, {12, -1},
+                                               {20, -1}, {21, -1}, {5, 0}, {5, 1}, {5, 3}, {8, 6},
+                                               {0, 3}, {3, 3}};
+  std::vector<std::string> requests, expected, what;
+  for (auto [w, m] : wm) {
+    for (long long v : ints) {
+      requests.push_back(fmt::format("I {} {} {}", w, m, v));
+      expected.push_back(m < 0 ? ff::I(v, w) : ff::I(v, w, m));
+      what.push_back(fmt::format("I{}.{} of {}", w, m, v));
+    }
+  }
+  for (int w : {1, 2, 5}) {
+    for (bool b : {true, false}) {
+      requests.push_back(fmt::format("L {} {}", w, b ? 'T' : 'F'));
+      expected.push_back(ff::L(b, w));
+      what.push_back(fmt::format("L{} of {}", w, b));
+    }
+  }
+  expect_lines(run_reference(requests, "integers"), expected, what);
+}
+
+TEST(EditDescriptors, TextFieldsCutOrRightAlign) {
+  EXPECT_EQ(ff::A("abc"), "abc");
   EXPECT_EQ(ff::A("abc", 5), "  abc");
   EXPECT_EQ(ff::A("abcdef", 3), "abc");
-  EXPECT_EQ(ff::L(true, 3), "  T");
+  EXPECT_EQ(ff::A("abc", 0), "");
+  EXPECT_EQ(ff::X(3) + ff::X(-1), "   ");
+}
+
+TEST(ListDirected, SingleItemsMatchGfortran) {
+  std::vector<std::string> requests, expected, what;
+  std::vector<double> reals = values;
+  // The switch points between fixed and exponent form.
+  for (double x : {0.1, 1e17, 1e16, 1e-2}) {
+    reals.push_back(std::nextafter(x, 0.0));
+    reals.push_back(std::nextafter(x, inf));
+  }
+  for (double x : {99999999999999984.0, 12345678901234567.0, 1.0 / 3.0, -2.0 / 3.0, 1e-300, 5e-324}) reals.push_back(x);
+  for (double x : reals) {
+    requests.push_back("d " + hex(x));
+    expected.push_back(ff::list(x));
+    what.push_back(fmt::format("real(8) {:.17g}", x));
+  }
+  std::vector<float> singles = {0.0f, -0.0f, 1.5f, 0.1f, std::nextafter(0.1f, 0.0f), 1e9f,
+                                std::nextafter(1e9f, 0.0f), 999999936.0f, -3.4028235e38f, 1e-45f,
+                                1e-40f, 1.17549435e-38f, 1e-10f, 65504.0f, 0.3333333f,
+                                std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN()};
+  for (float x : singles) {
+    requests.push_back("s " + hex(x));
+    expected.push_back(ff::list(ff::single{x}));
+    what.push_back(fmt::format("real(4) {:.9g}", x));
+  }
+  for (int v : {0, 7, -7, 2147483647, -2147483647 - 1}) {
+    requests.push_back(fmt::format("i {}", v));
+    expected.push_back(ff::list(v));
+    what.push_back(fmt::format("integer {}", v));
+  }
+  for (long long v : {0LL, -1LL, 123456789012LL, std::numeric_limits<long long>::min()}) {
+    requests.push_back(fmt::format("k {}", v));
+    expected.push_back(ff::list_line().integer(v, 8).str());
+    what.push_back(fmt::format("integer(8) {}", v));
+  }
+  expect_lines(run_reference(requests, "list_items"), expected, what);
+}
+
+namespace {
+
+// Keep in step with mixed_lines in format_reference.f90.
+std::vector<std::string> mixed_lines() {
+  std::vector<std::string> l;
+  l.push_back(ff::list("nel    ", 8));
+  l.push_back(ff::list("UKS ?  ", false));
+  l.push_back(ff::list("x", 1.5, -0.00123));
+  l.push_back(ff::list("a", "b", 3, "c", "d"));
+  l.push_back(ff::list(1, 2.5, true, "end"));
+  {
+    ff::list_line m;
+    m << ff::single{1.5f} << "q";
+    m.integer(7, 8);
+    l.push_back(m.str());
+  }
+  l.push_back(ff::list(true, false, -4));
+  l.push_back(ff::list('e', -1e300, 1e-300, "f"));
+  l.push_back(ff::list("text", " with blanks ", 1, ' ', 2));
+  l.push_back(ff::list(""));
+  l.push_back(ff::list(3.0, ff::single{4.0f}, 5, ff::single{0.1f}));
+  l.push_back(ff::list("inf", -inf, "nan", nan));
+  {
+    ff::list_line m;
+    for (int i = 1; i <= 30; ++i) m << i / 7.0;
+    l.push_back(m.str());
+  }
+  {
+    ff::list_line m;
+    m << "k=";
+    m.integer(123456789012LL, 8);
+    m << "n=" << -2147483647 - 1;
+    l.push_back(m.str());
+  }
+  return l;
+}
+
+}  // namespace
+
+TEST(ListDirected, MixedLinesMatchGfortran) {
+  const std::vector<std::string> expected = mixed_lines();
+  std::vector<std::string> what;
+  for (std::size_t k = 1; k <= expected.size(); ++k) what.push_back(fmt::format("mixed line {}", k));
+  expect_lines(run_reference({"mixed"}, "mixed"), expected, what);
+}
+
+TEST(ListDirected, PrintWritesOneLineToTheReportStream) {
+  testing::internal::CaptureStdout();
+  vorn::print("nel    ", 8);
+  vorn::put_line(ff::F(0.5, 6, 3) + ff::I(3, 3));
+  vorn::out().flush();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " nel               8\n 0.500  3\n");
 }
