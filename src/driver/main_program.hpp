@@ -1,10 +1,49 @@
 // The main program of vorn: start-up, the order of the calculation and the end of run.
 #pragma once
 
+#include <string>
+
 namespace vorn {
+
+// Run settings of the main program; fixed after start-up.
+struct run_settings {
+  std::string cname = "coord";  // coordinate file
+  std::string pname;            // parameter file ".vorn"
+  std::string bname;            // basis file ".basisq"
+  std::string hname;            // charge-model parameter file ".eeq"
+  std::string basepath;         // value of the directory variable
+  std::string prefix;           // parameter directory, ending in "/"
+  double symthr = 0.01;         // symmetry threshold of the point-group search, Bohr
+  int diisgen = 0;              // DIIS generations for the SCF; 0 lets the SCF choose
+  int maxiter = 0;              // SCF iterations; 0 lets the SCF choose
+  bool grad = false;            // numerical gradient requested
+  bool hess = false;            // numerical Hessian requested
+  bool molden = false;          // Molden file requested
+  bool fit = false;             // fit mode
+  bool tmocc = false;           // stop after the reference block
+  bool desy = false;            // symmetry probe
+  bool eeq_only = false;        // charge-only mode
+  bool permute = false;         // occupation-permutation switch (never set)
+  double cpu0 = 0.0, wall0 = 0.0;  // clock readings at start
+};
 
 // Runs one calculation with the command-line words argv[1..argc-1]; returns the exit status.
 // Every stop of the run arrives here as a run_stop and is reported by this function.
 int run_program(int argc, char** argv);
+
+// Start-up: floating-point mode, clocks, defaults, parameter paths, options, control files, banner.
+void startup(int argc, char** argv, run_settings& rs);
+
+// The calculation after start-up, in its fixed order, up to the normal end.
+void run_calculation(run_settings& rs);
+
+// Fit-mode early end: ends the run (normal end) when "energy" holds the current checksum.
+void fit_mode_early_end(const run_settings& rs);
+
+// Short end: an empty line and the total wall time, exit status 0.
+[[noreturn]] void short_end(const run_settings& rs);
+
+// Normal end: closes and moves the fit-data file, then the short end.
+[[noreturn]] void normal_end(const run_settings& rs);
 
 }  // namespace vorn

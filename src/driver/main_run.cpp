@@ -1,22 +1,36 @@
-#include "driver/main_program.hpp"
-
+// Runs one calculation and turns every stop of the run into its message and exit status.
+#include <exception>
 #include <iostream>
 
+#include "common/fortran_format.hpp"
 #include "common/stop.hpp"
+#include "driver/main_program.hpp"
 
 namespace vorn {
 
 int run_program(int argc, char** argv) {
-  (void)argc, (void)argv;
   try {
-    std::cout << '\n';
+    run_settings rs;
+    startup(argc, argv, rs);
+    run_calculation(rs);
   } catch (const run_stop& s) {
-    auto& os = s.stream() == stop_stream::err ? std::cerr : std::cout;
-    if (!s.message().empty()) os << s.message() << '\n';
-    std::cout.flush();
+    out().flush();
+    if (!s.message().empty()) {
+      if (s.stream() == stop_stream::err) {
+        std::cerr << s.message() << '\n';
+      } else {
+        print(s.message());
+      }
+    }
+    out().flush();
     std::cerr.flush();
     return s.status();
+  } catch (const std::exception& e) {
+    out().flush();
+    std::cerr << "vorn: internal error: " << e.what() << '\n';
+    return 1;
   }
+  out().flush();
   return 0;
 }
 

@@ -1,0 +1,236 @@
+// Start-up of a run: floating-point mode, clocks, defaults, the parameter directory, the options,
+// the one-line control files and the banner.
+#include <pmmintrin.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/farray.hpp"
+#include "common/fortran_format.hpp"
+#include "common/stop.hpp"
+#include "derivatives/molsym.hpp"
+#include "driver/bascom.hpp"
+#include "driver/main_program.hpp"
+#include "driver/parcom.hpp"
+#include "driver/readline.hpp"
+#include "driver/refcom.hpp"
+#include "driver/timing.hpp"
+
+#ifndef VORN_FIT_DIR
+#define VORN_FIT_DIR "/tmp1/darnek/"
+#endif
+
+namespace vorn {
+
+namespace {
+
+// Longest value of the directory variable that is used; a longer one falls back to HOME.
+constexpr std::size_t basepath_length = 4096;
+
+// Control-file lines are read with their first 80 characters.
+constexpr std::size_t control_line_length = 80;
+
+// The main program's scanner lists. The number list is not cleared between scans: a scan that
+// finds fewer numbers leaves the later slots as an earlier scan set them.
+farray<double, 1> floats(10);
+farray<std::string, 1> str(10);
+
+struct scan_result {
+  int nwords = 0;
+  int nnumbers = 0;
+};
+
+scan_result scan(std::string_view line) {
+  scan_result r;
+  readline(line, floats, str, r.nwords, r.nnumbers);
+  return r;
+}
+
+// The first number of an option's value word; an input error names the option when there is none.
+double option_number(std::string_view option, std::string_view value) {
+  if (scan(value).nnumbers < 1) {
+    input_error(std::string("option ") + std::string(option) + " needs a number, got \"" + std::string(value) + "\"");
+  }
+  return floats(1);
+}
+
+// Value of an environment variable when it is set, non-empty and fits the directory buffer.
+bool usable_env(const char* name, std::string& value) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return false;
+  std::string s(v);
+  if (s.empty() || s.size() > basepath_length) return false;
+  value = s;
+  return true;
+}
+
+// The first line of a control file (first 80 characters); an input error when it has none.
+std::string control_first_line(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  if (!in || !std::getline(in, line)) input_error("control file " + file.string() + " has no first line");
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > control_line_length) line.resize(control_line_length);
+  return line;
+}
+
+void set_parameter_paths(run_settings& rs) {
+  std::string prefix;
+  if (usable_env("VORNHOME", rs.basepath) || usable_env("HOME", rs.basepath)) {
+    auto first = rs.basepath.find_first_not_of(' ');
+    prefix = first == std::string::npos ? std::string() : rs.basepath.substr(first);
+  } else {
+    rs.basepath.clear();
+    prefix = ".";
+  }
+  auto last = prefix.find_last_not_of(' ');
+  if (last == std::string::npos) {
+    prefix = "./";
+  } else {
+    prefix.resize(last + 1);
+    if (prefix.back() != '/') prefix += '/';
+  }
+  rs.prefix = prefix;
+  rs.bname = prefix + ".basisq";
+  rs.hname = prefix + ".eeq";
+  rs.pname = prefix + ".vorn";
+}
+
+void parse_options(int argc, char** argv, run_settings& rs) {
+  auto value_of = [&](int& i) -> std::string {
+    // The word after the option is its value; a missing one reads as blank.
+    ++i;
+    return i < argc ? std::string(argv[i]) : std::string();
+  };
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view w(argv[i]);
+    if (w == "-p") {
+      rs.pname = value_of(i);
+      print("parameter file:", rs.pname);
+    } else if (w == "-c") {
+      rs.cname = value_of(i);
+      print("coord file:", rs.cname);
+    } else if (w == "-b") {
+      rs.bname = value_of(i);
+      print("basis file:", rs.bname);
+    } else if (w == "-e") {
+      rs.hname = value_of(i);
+      print("eeq file:", rs.hname);
+    } else if (w == "-eeq") {
+      rs.eeq_only = true;
+      print("charge-only mode");
+    } else if (w == "-tel") {
+      const double t = option_number(w, value_of(i));
+      bascom::scf_tel = t > 0.0 ? t : 0.0;
+      print("electronic temperature (K) set to ", bascom::scf_tel);
+    } else if (w == "-diisgen") {
+      const double v = option_number(w, value_of(i));
+      rs.diisgen = static_cast<int>(v > 0.0 ? v : 0.0);
+      print("Max diis generations set to ", rs.diisgen);
+    } else if (w == "-symthr") {
+      const double v = option_number(w, value_of(i));
+      rs.symthr = v > 0.0 ? v : 0.0;
+      print("numgrad symmetry threshold set to ", rs.symthr);
+    } else if (w == "-maxiter") {
+      const double v = option_number(w, value_of(i));
+      rs.maxiter = static_cast<int>(v > 0.0 ? v : 0.0);
+      print("maximum iterations set to ", rs.maxiter);
+    } else if (w == "-grad") {
+      rs.grad = true;
+    } else if (w == "-tmocc") {
+      rs.tmocc = true;
+    } else if (w == "-fit") {
+      rs.fit = true;
+    } else if (w == "-hess") {
+      rs.hess = true;
+    } else if (w == "-raman") {
+      refcom::raman = true;
+    } else if (w == "-molden") {
+      rs.molden = true;
+    } else if (w == "-desy") {
+      rs.desy = true;
+    }
+    // -wrwbo is accepted and changes nothing; any other word is skipped without a message.
+  }
+}
+
+void read_control_files(run_settings& rs) {
+  namespace fs = std::filesystem;
+  if (fs::exists(".CHRG")) {
+    const std::string line = control_first_line(".CHRG");
+    if (scan(line).nnumbers < 1) input_error("control file .CHRG holds no number in its first line");
+    bascom::chrg = floats(1);
+  }
+  if (fs::exists(".UHF")) {
+    const std::string line = control_first_line(".UHF");
+    const auto r = scan(line);
+    if (r.nnumbers < 1) input_error("control file .UHF holds no number in its first line");
+    bascom::nopen = static_cast<int>(floats(1));
+    if (r.nnumbers == 2) bascom::lshift = floats(2);
+    bascom::nspin = 2;
+  }
+  if (fs::exists(".GRAD")) rs.grad = true;
+}
+
+void print_banner() {
+  const std::string rule(64, '=');
+  print(rule);
+  print("preliminary Vorn(EEQ BC) version: Tue Aug 12 10:30:12 CEST 2025");
+  print("reference: range-separated hybrid density functional, augmented triple-zeta basis");
+  print(rule);
+}
+
+}  // namespace
+
+void startup(int argc, char** argv, run_settings& rs) {
+  // Denormal results flush to zero and denormal operands read as zero, for the whole run.
+  _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+  _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+
+  timing(rs.cpu0, rs.wall0);
+
+  refcom::polgrad = false;
+  refcom::raman = false;
+  bascom::scf_tel = 0.0;
+  bascom::lshift = 0.0;
+  bascom::nspin = 1;
+  molsym::ntrans = 1;
+  parcom::omega_fx = 0.0;
+
+  set_parameter_paths(rs);
+  parse_options(argc, argv, rs);
+
+  if (rs.fit) {
+    const std::string dir = VORN_FIT_DIR;
+    rs.bname = dir + ".basisq";
+    rs.hname = dir + ".eeq";
+    rs.pname = dir + ".vorn";
+    print("!!! FIT MODE !!!");
+  }
+
+  read_control_files(rs);
+  print_banner();
+}
+
+void fit_mode_early_end(const run_settings& rs) {
+  if (!rs.fit || !std::filesystem::exists("energy")) return;
+  std::ifstream in("energy");
+  std::string first, second;
+  if (!std::getline(in, first) || !std::getline(in, second)) return;
+  in.close();
+  if (second.size() > control_line_length) second.resize(control_line_length);
+  scan(second);
+  const double stored = floats(3);
+  print("found energy file. checksum:", stored, refcom::checksum);
+  if (std::abs(stored - refcom::checksum) < 1e-10) {
+    print("no parameter change => exit");
+    print("remove energy to avoid this");
+    normal_end(rs);
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,156 @@
+// Start-up: parameter paths from the environment, the one-line control files, the time lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include "common/stop.hpp"
+#include "driver/bascom.hpp"
+#include "driver/main_program.hpp"
+#include "driver/timing.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs the test body in an empty working directory with the given environment, then restores both.
+class startup_env : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_cwd_ = fs::current_path();
+    dir_ = fs::temp_directory_path() / ("vorn-startup-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+    save("VORNHOME", old_vornhome_);
+    save("HOME", old_home_);
+    bascom::nopen = 0, bascom::nspin = 1, bascom::lshift = 0.0, bascom::chrg = 0.0;
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd_);
+    fs::remove_all(dir_);
+    restore("VORNHOME", old_vornhome_);
+    restore("HOME", old_home_);
+  }
+  static void save(const char* name, std::optional<std::string>& slot) {
+    if (const char* v = std::getenv(name)) slot = v;
+  }
+  static void restore(const char* name, const std::optional<std::string>& slot) {
+    if (slot) ::setenv(name, slot->c_str(), 1); else ::unsetenv(name);
+  }
+  static void write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
+
+  vorn::run_settings start(std::initializer_list<const char*> words = {}) {
+    std::vector<char*> argv{const_cast<char*>("vorn")};
+    for (auto w : words) argv.push_back(const_cast<char*>(w));
+    vorn::run_settings rs;
+    ::testing::internal::CaptureStdout();
+    vorn::startup(static_cast<int>(argv.size()), argv.data(), rs);
+    printed_ = ::testing::internal::GetCapturedStdout();
+    return rs;
+  }
+
+  fs::path dir_, old_cwd_;
+  std::optional<std::string> old_vornhome_, old_home_;
+  std::string printed_;
+};
+
+TEST_F(startup_env, parameter_directory_follows_vornhome_then_home_then_the_working_directory) {
+  struct row {
+    const char* vornhome;  // nullptr: unset
+    const char* home;
+    const char* pname;
+  };
+  const row rows[] = {
+      {nullptr, nullptr, "./.vorn"},       {"/opt/par", nullptr, "/opt/par/.vorn"},
+      {"/opt/par/", nullptr, "/opt/par/.vorn"}, {"", "/home/u", "/home/u/.vorn"},
+      {"   ", "/home/u", "./.vorn"},       {"  /opt/x", nullptr, "/opt/x/.vorn"},
+  };
+  for (const auto& r : rows) {
+    if (r.vornhome) ::setenv("VORNHOME", r.vornhome, 1); else ::unsetenv("VORNHOME");
+    if (r.home) ::setenv("HOME", r.home, 1); else ::unsetenv("HOME");
+    const auto rs = start();
+    EXPECT_EQ(rs.pname, r.pname) << "VORNHOME=" << (r.vornhome ? r.vornhome : "(unset)");
+  }
+}
+
+TEST_F(startup_env, a_directory_variable_longer_than_its_buffer_falls_back_to_home) {
+  const std::string long_dir = "/" + std::string(4200, 'a');
+  ::setenv("VORNHOME", long_dir.c_str(), 1);
+  ::setenv("HOME", "/home/u", 1);
+  EXPECT_EQ(start().bname, "/home/u/.basisq");
+}
+
+TEST_F(startup_env, long_parameter_paths_are_kept_whole) {
+  const std::string dir = "/" + std::string(300, 'p') + "/";
+  ::setenv("VORNHOME", dir.c_str(), 1);
+  const auto rs = start();
+  EXPECT_EQ(rs.pname, dir + ".vorn");
+  EXPECT_EQ(rs.hname, dir + ".eeq");
+}
+
+TEST_F(startup_env, uhf_file_sets_unpaired_electrons_spin_channels_and_level_shift) {
+  struct row {
+    const char* text;
+    int nopen;
+    double lshift;
+  };
+  const row rows[] = {{"2\n", 2, 0.0}, {"2 0.5\n", 2, 0.5}, {"2 0.5 7\n", 2, 0.0}, {"3.9\n", 3, 0.0}};
+  for (const auto& r : rows) {
+    bascom::nopen = 0, bascom::nspin = 1, bascom::lshift = 0.0;
+    write(".UHF", r.text);
+    start();
+    EXPECT_EQ(bascom::nopen, r.nopen) << r.text;
+    EXPECT_EQ(bascom::nspin, 2) << r.text;
+    EXPECT_EQ(bascom::lshift, r.lshift) << r.text;
+  }
+}
+
+TEST_F(startup_env, chrg_file_sets_the_total_charge_and_grad_file_requests_the_gradient) {
+  write(".CHRG", "-1\n");
+  write(".GRAD", "");
+  const auto rs = start();
+  EXPECT_EQ(bascom::chrg, -1.0);
+  EXPECT_TRUE(rs.grad);
+  EXPECT_EQ(bascom::nspin, 1);
+}
+
+TEST_F(startup_env, an_empty_control_file_is_an_input_error) {
+  write(".CHRG", "");
+  EXPECT_THROW(start(), vorn::run_stop);
+  ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(startup_env, options_clamp_their_numbers) {
+  const auto rs = start({"-tel", "-5", "-maxiter", "2.9", "-diisgen", "-3", "-symthr", "0.5"});
+  EXPECT_EQ(bascom::scf_tel, 0.0);
+  EXPECT_EQ(rs.maxiter, 2);
+  EXPECT_EQ(rs.diisgen, 0);
+  EXPECT_EQ(rs.symthr, 0.5);
+}
+
+TEST(prtime, prints_one_of_four_layouts_by_the_largest_unit) {
+  struct row {
+    double seconds;
+    const char* line;
+  };
+  const row rows[] = {
+      {5.0, "wall time for total    5.00 s\n"},
+      {0.0, "wall time for total    0.00 s\n"},
+      {125.0, "wall time for total    2 m  5.0 s\n"},
+      {3725.0, "wall time for total    1 h  2 m  5.0 s\n"},
+      {90061.0, "wall time for total    1 d  1 h  1 m  1.0 s\n"},
+  };
+  for (const auto& r : rows) {
+    ::testing::internal::CaptureStdout();
+    vorn::prtime(6, 0.0, r.seconds, "total   ");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), r.line);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+"""Start-up as a user meets it: the option lines, the banner, the fit mode and bad option values."""
+import unittest
+
+from vorn_run import VornTestCase
+
+BANNER = [
+    " " + "=" * 64,
+    " preliminary Vorn(EEQ BC) version: Tue Aug 12 10:30:12 CEST 2025",
+    " reference: range-separated hybrid density functional, augmented triple-zeta basis",
+    " " + "=" * 64,
+]
+
+
+class StartupTest(VornTestCase):
+    def test_number_options_are_clamped_and_truncated_before_the_banner(self):
+        r = self.run_vorn("-tel", "-5", "-maxiter", "2.9", "-diisgen", "-3")
+        self.assertEqual(r.lines[0].split()[:5], ["electronic", "temperature", "(K)", "set", "to"])
+        self.assertEqual(float(r.lines[0].split()[-1]), 0.0)
+        self.assertEqual(r.lines[1], " maximum iterations set to            2")
+        self.assertEqual(r.lines[2], " Max diis generations set to            0")
+        self.assertEqual(r.lines[3:7], BANNER)
+
+    def test_fit_mode_prints_after_the_parameter_file_line(self):
+        r = self.run_vorn("-p", "x.par", "-fit", env={"VORNHOME": "/opt/par/"})
+        self.assertEqual(r.lines[0], " parameter file:x.par")
+        self.assertEqual(r.lines[1], " !!! FIT MODE !!!")
+        self.assertEqual(r.lines[2:6], BANNER)
+
+    def test_an_option_word_is_taken_as_the_value_of_the_option_before_it(self):
+        r = self.run_vorn("-c", "-grad")
+        self.assertEqual(r.lines[0], " coord file:-grad")
+
+    def test_a_number_option_without_a_number_stops_with_status_1(self):
+        for option in ("-tel", "-maxiter", "-diisgen", "-symthr"):
+            with self.subTest(option=option):
+                r = self.run_vorn(option, "abc")
+                self.assertEqual(r.status, 1)
+                self.assertIn(option, r.stdout)
+                self.assertNotIn("=" * 64, r.stdout)
+
+    def test_control_file_without_a_number_stops_naming_the_file(self):
+        for name in (".CHRG", ".UHF"):
+            with self.subTest(file=name):
+                self.write(name, "none\n")
+                r = self.run_vorn()
+                self.assertEqual(r.status, 1)
+                self.assertIn(name, r.stdout)
+                import os
+                os.remove(f"{self.work}/{name}")
+
+    def test_unknown_options_are_skipped_silently(self):
+        r = self.run_vorn("-nosuch", "-wrwbo")
+        self.assertEqual(r.lines[0:4], BANNER)
+
+
+if __name__ == "__main__":
+    unittest.main()
