@@ -2,17 +2,14 @@
 // itself writes (format_reference.f90, built with the project's gfortran) for a table of values.
 #include "common/fortran_format.hpp"
 
+#include "common/reference_program.hpp"
+
 #include <fmt/core.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -24,31 +21,9 @@ namespace {
 // Runs the reference program with one request per line on its standard input and returns the
 // lines it writes.
 std::vector<std::string> run_reference(const std::vector<std::string>& requests, const std::string& tag) {
-  const std::filesystem::path dir = std::filesystem::path(VORN_BINARY_DIR) / "tests" / "format_reference";
-  std::filesystem::create_directories(dir);
-  const std::string in = (dir / (tag + ".in")).string();
-  const std::string out = (dir / (tag + ".out")).string();
-  {
-    std::ofstream f(in);
-    for (const auto& r : requests) f << r << '\n';
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::string prog = VORN_FORMAT_REFERENCE;
-  char* argv[] = {prog.data(), nullptr};
-  pid_t pid = 0;
-  const int rc = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(rc, 0) << "cannot start " << prog;
-  int status = 0;
-  if (rc == 0) waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << prog << " failed";
-  std::vector<std::string> lines;
-  std::ifstream f(out);
-  for (std::string l; std::getline(f, l);) lines.push_back(l);
-  return lines;
+  const auto dir = vorn::testing::reference_dir();
+  vorn::testing::write_lines(dir / (tag + ".in"), requests);
+  return vorn::testing::run_reference(VORN_FORMAT_REFERENCE, {}, dir / (tag + ".in"), dir / (tag + ".out"));
 }
 
 std::string hex(double x) { return fmt::format("{:016X}", std::bit_cast<std::uint64_t>(x)); }
