@@ -5,7 +5,8 @@ namespace vorn {
 
 void run_calculation(run_settings& rs) {
   // Reading and set-up (parameter, basis and coordinate files, distances, fragments, checksum,
-  // fit-mode early end, basis dimensions, electron counts and occupations) come here.
+  // fit-mode early end, basis dimensions, electron counts and occupations).
+  read_and_set_up(rs);
 
   // Charges, the charge-adaptive basis and the set-up lines come here.
 

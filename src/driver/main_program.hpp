@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "common/farray.hpp"
+
 namespace vorn {
 
 // Run settings of the main program; fixed after start-up.
@@ -25,6 +27,8 @@ struct run_settings {
   bool eeq_only = false;        // charge-only mode
   bool permute = false;         // occupation-permutation switch (never set)
   double cpu0 = 0.0, wall0 = 0.0;  // clock readings at start
+  // Arrays the main program owns for the run (allocated during the set-up, filled by the SCF).
+  farray<double, 2> p;  // (ndim(ndim+1)/2, nspin) packed density matrix of each spin channel
 };
 
 // Runs one calculation with the command-line words argv[1..argc-1]; returns the exit status.
@@ -36,6 +40,14 @@ void startup(int argc, char** argv, run_settings& rs);
 
 // The calculation after start-up, in its fixed order, up to the normal end.
 void run_calculation(run_settings& rs);
+
+// Reading and set-up: parameter, basis and coordinate files, distances, fragments, checksum,
+// fit-mode early end, basis dimensions, electron counts, occupations and the arrays sized by them.
+void read_and_set_up(run_settings& rs);
+
+// Stops naming the element when an element of the molecule has its shells in another layout than
+// s, p, d, f in this order (shell k of angular momentum k - 1), which the basis set-up relies on.
+void check_shell_layout();
 
 // Fit-mode early end: ends the run (normal end) when "energy" holds the current checksum.
 void fit_mode_early_end(const run_settings& rs);

@@ -1,0 +1,86 @@
+#include "driver/bas.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "common/stop.hpp"
+#include "driver/bascom.hpp"
+#include "driver/input_file.hpp"
+#include "driver/readl.hpp"
+
+namespace vorn {
+
+namespace {
+
+bool has_star(const std::string& line) { return line.find('*') != std::string::npos; }
+
+// Angular momentum named by the lower-case letters of a shell line: the later of s, p, d, f wins;
+// -1 when none occurs.
+int shell_letter(const std::string& line) {
+  int l = -1;
+  const char letters[] = {'s', 'p', 'd', 'f'};
+  for (int k = 0; k < 4; ++k)
+    if (line.find(letters[k]) != std::string::npos) l = k;
+  return l;
+}
+
+}  // namespace
+
+void rdbas(std::string_view fname) {
+  using namespace bascom;
+  bas_nsh.fill(0), bas_lsh.fill(0), bas_npr.fill(0), bas_ec.fill(0.0), bas_par.fill(0.0);
+
+  const std::string name = std::string(fname.substr(0, fname.find_last_not_of(' ') + 1));
+  if (!std::filesystem::exists(std::filesystem::path(name))) {
+    print("Error: Cannot find basis set file '", name, "'.");
+    print("Provide basis file or specify location with -b option.");
+    stop("", 1);
+  }
+  input_file f(name, "basis file");
+  std::string line;
+  farray<double, 1> numbers(10);
+  int count = 0;
+  while (f.getline(line)) {
+    if (!has_star(line)) continue;
+    // Block header: Z and the three effective-charge coefficients; missing values read as 0.
+    if (!f.getline(line)) break;
+    numbers.fill(0.0);
+    readl(fixed_text(line, 80), numbers, count);
+    ensure_slots(numbers, 4);
+    const int z = static_cast<int>(numbers(1));
+    if (z < 1 || z > 103) break;
+    for (int k = 1; k <= 3; ++k) bas_par(k, z) = numbers(k + 1);
+
+    bool closed = false;
+    while (!closed && f.getline(line)) {
+      const std::string text = fixed_text(line, 80);
+      if (has_star(text)) {
+        closed = true;
+        continue;
+      }
+      readl(text, numbers, count);
+      if (count != 1) continue;
+      // The count is the number truncated toward zero.
+      if (numbers(1) >= 10.0) stop("contraction > 9 (recompile -> bascom)");
+      if (numbers(1) <= -1.0) f.fail("negative number of primitives");
+      const int nprim = static_cast<int>(numbers(1));
+      const int l = shell_letter(text);
+      if (l < 0) f.fail("shell line without an angular momentum (s, p, d or f)");
+      if (bas_nsh(z) == 4) f.fail("a fifth shell for element " + std::to_string(z) + " (at most 4)");
+      const int ish = ++bas_nsh(z);
+      bas_lsh(ish, z) = l;
+      bas_npr(ish, z) = nprim;
+      for (int p = 1; p <= nprim; ++p) {
+        double v[3];
+        if (!f.read_record(v)) f.fail("the file ends inside the primitives of a shell");
+        for (int k = 0; k < 3; ++k) bas_ec(k + 1, p, ish, z) = v[k];
+        if (std::abs(bas_ec(3, p, ish, z)) < 1e-6) bas_ec(3, p, ish, z) = 0.0;
+      }
+    }
+    if (!closed) break;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,55 @@
+// A text input file of the readers: whole lines with their numbers, and free-format records of
+// numbers, with errors that name the file and the line.
+#pragma once
+
+#include <fstream>
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vorn {
+
+class input_file {
+ public:
+  // Opens `name`; stops the run ("cannot open <what> <name>") when it cannot be read.
+  input_file(std::string_view name, std::string_view what);
+
+  // The next line without its line end (a trailing carriage return is dropped); false at the end.
+  bool getline(std::string& line);
+
+  // One free-format record of values.size() numbers: blanks or commas separate them, E or D
+  // exponents, the record continues over further lines until all are read and the rest of its last
+  // line is dropped. False when the file ends before the first value; the run stops when it ends
+  // inside the record or an item is not a number.
+  bool read_record(std::span<double> values);
+  // The same for integers (an item with a point or an exponent is not an integer).
+  bool read_record(std::span<int> values);
+
+  // A record of one word (the first item, as it stands) followed by values.size() numbers.
+  bool read_record(std::string& word, std::span<double> values);
+
+  // Stops the run with "<name>, line <n>: <message>" (the line last read).
+  [[noreturn]] void fail(std::string_view message) const;
+
+  const std::string& name() const { return name_; }
+  // The line last read, by getline or inside a record.
+  const std::string& last_line() const { return last_; }
+  int line_number() const { return line_; }
+
+ private:
+  // One record read by read(list_reader&), after an optional leading word.
+  template <class F>
+  bool read_items(F&& read, bool leading_word, std::string* word);
+
+  std::string name_;
+  std::ifstream in_;
+  int line_ = 0;
+  std::string last_;
+};
+
+// Value of a fixed-column numeric field read as Fortran Fw.d input (d implied decimals, blanks
+// ignored, an all-blank field is 0); false when the field is not a number.
+bool read_fixed_field(std::string_view field, int d, double& value);
+
+}  // namespace vorn

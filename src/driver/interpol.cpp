@@ -1,0 +1,53 @@
+#include "driver/interpol.hpp"
+
+#include "driver/parcom.hpp"
+
+namespace vorn {
+
+namespace {
+
+// Parabola coefficients through three points:
+//   c = ((x1 - x3)(y1 - y2) - (x1 - x2)(y1 - y3)) / ((x1^2 - x2^2)(x1 - x3) - (x1^2 - x3^2)(x1 - x2))
+//   b = ((x2^2 - x1^2) c + (y1 - y2)) / (x1 - x2)
+//   a = y1 - b x1 - c x1^2
+void parabola(double x1, double x2, double x3, double y1, double y2, double y3, double& a, double& b, double& c) {
+  c = ((x1 - x3) * (y1 - y2) - (x1 - x2) * (y1 - y3)) /
+      ((x1 * x1 - x2 * x2) * (x1 - x3) - (x1 * x1 - x3 * x3) * (x1 - x2));
+  b = ((x2 * x2 - x1 * x1) * c + (y1 - y2)) / (x1 - x2);
+  a = (-(c * x1) - b) * x1 + y1;
+}
+
+// Rewrites value(z) for z = z1..z3 with the parabola through the anchors; `value` maps an element
+// to a reference to one parameter component.
+template <class F>
+void fit_component(int z1, int z2, int z3, F&& value) {
+  double a, b, c;
+  parabola(z1, z2, z3, value(z1), value(z2), value(z3), a, b, c);
+  for (int z = z1; z <= z3; ++z) value(z) = (c * z + b) * z + a;
+}
+
+}  // namespace
+
+void qinterpolate(const farray<double, 1>& x, const farray<double, 1>& y, farray<double, 1>& coef) {
+  parabola(x(1), x(2), x(3), y(1), y(2), y(3), coef(1), coef(2), coef(3));
+}
+
+void zr3_interpol(int z1, int z2, int z3) {
+  using namespace parcom;
+  if (z3 < z1) return;
+  auto fit1 = [&](farray<double, 1>& p) { fit_component(z1, z2, z3, [&](int z) -> double& { return p(z); }); };
+  auto fit2 = [&](farray<double, 2>& p, int k) {
+    fit_component(z1, z2, z3, [&](int z) -> double& { return p(k, z); });
+  };
+  for (int k = 1; k <= 6; ++k) fit2(zr3_rep, k);
+  fit1(zr3_rad), fit1(zr3_poly), fit1(zr3_atspin), fit1(zr3_at), fit1(zr3_e1cn);
+  for (int k = 1; k <= 2; ++k) fit2(zr3_h0k, k);
+  for (int what : {2, 1})  // projector exponents, then strengths, of the s, p and d shells
+    for (int ish = 1; ish <= 3; ++ish)
+      fit_component(z1, z2, z3, [&](int z) -> double& { return zr3_acp(what, ish, z); });
+  for (int k = 1; k <= 3; ++k) fit2(zr3_kqdryl, k);
+  for (auto* p : {&zr3_gam1, &zr3_gam2, &zr3_fam, &zr3_pln, &zr3_lev_cn, &zr3_lev})
+    for (int ish = 1; ish <= 4; ++ish) fit2(*p, ish);
+}
+
+}  // namespace vorn

@@ -1,0 +1,160 @@
+#include "driver/rdcoord.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "common/stop.hpp"
+#include "driver/elem.hpp"
+#include "driver/input_file.hpp"
+#include "driver/readl.hpp"
+#include "driver/readline.hpp"
+
+namespace vorn {
+
+namespace {
+
+enum class coord_line { atom, skip, end, bad };
+
+// Classifies one line of a coord file's atom block (the rule in the header); for an atom line
+// returns its three numbers and its element symbol.
+coord_line classify(const std::string& text, double (&x)[3], std::string& symbol) {
+  const std::string line = fixed_text(text, 128);
+  for (const char* key : {"$redu", "$user", "$end"})
+    if (line.find(key) != std::string::npos) return coord_line::end;
+  const auto first = line.find_first_not_of(" \t");
+  if (first == std::string::npos) return coord_line::skip;
+  if (line[first] == '$') return coord_line::end;
+  if (line[first] == '#') return coord_line::skip;
+
+  farray<double, 1> numbers(10);
+  farray<std::string, 1> words(word_slots);
+  int nwords = 0, nnumbers = 0;
+  readline(line, numbers, words, nwords, nnumbers);
+  auto is_freeze = [](const std::string& w) { return w == "f" || w == "F"; };
+  if (nnumbers != 3 || !(nwords == 1 || (nwords == 2 && is_freeze(words(2))))) return coord_line::bad;
+  for (int k = 0; k < 3; ++k) x[k] = numbers(k + 1);
+  symbol = words(1);
+  return coord_line::atom;
+}
+
+[[noreturn]] void bad_line(const input_file& f) {
+  f.fail("neither an atom line (three coordinates and an element symbol) nor a blank or comment line");
+}
+
+[[noreturn]] void too_few_atoms(const input_file& f, int read, int n) {
+  stop("coordinate file " + f.name() + " ends after " + std::to_string(read) + " of " + std::to_string(n) +
+       " atoms");
+}
+
+int element_of(std::string_view symbol, int atom, const input_file& f) {
+  int z = 0;
+  elem(symbol, z);
+  if (z < 1 || z > 103)
+    stop("unknown element symbol '" + std::string(symbol) + "' of atom " + std::to_string(atom) + " in " + f.name());
+  return z;
+}
+
+}  // namespace
+
+bool is_xyz_name(std::string_view fname) { return fname.find(".xyz") != std::string_view::npos; }
+
+void rd0(std::string_view fname, int& n) {
+  n = 0;
+  if (!std::filesystem::exists(std::filesystem::path(fname))) return;
+  input_file f(fname, "coordinate file");
+  if (is_xyz_name(fname)) {
+    // The atom count is the first value of the first line; text may follow it ("3 atoms").
+    std::string line;
+    if (!f.getline(line)) stop("coordinate file " + f.name() + " is empty");
+    farray<double, 1> numbers(10);
+    farray<std::string, 1> words(word_slots);
+    int nwords = 0, nnumbers = 0;
+    readline(fixed_text(line, 128), numbers, words, nwords, nnumbers);
+    const auto first = line.find_first_not_of(" \t");
+    double count = nnumbers > 0 ? numbers(1) : -1.0;
+    if (first == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[first])) ||
+        count != std::floor(count) || count > 1e9)
+      f.fail("the first line of an xyz file must start with the atom count");
+    n = static_cast<int>(count);
+    return;
+  }
+  std::string line;
+  if (!f.getline(line)) stop("coordinate file " + f.name() + " is empty");
+  double x[3];
+  std::string symbol;
+  while (f.getline(line)) {
+    const coord_line kind = classify(line, x, symbol);
+    if (kind == coord_line::end) break;
+    if (kind == coord_line::bad) bad_line(f);
+    if (kind == coord_line::atom) ++n;
+  }
+}
+
+void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray<int, 1>& at) {
+  if (echo) print("reading ... ", std::string(fname));
+  input_file f(fname, "coordinate file");
+  std::string line;
+  if (is_xyz_name(fname)) {
+    f.getline(line), f.getline(line);
+    for (int i = 1; i <= n; ++i) {
+      std::string symbol;
+      double v[3];
+      if (!f.read_record(symbol, v)) too_few_atoms(f, i - 1, n);
+      for (int k = 0; k < 3; ++k) xyz(k + 1, i) = v[k];
+      at(i) = element_of(symbol.substr(0, 3), i, f);
+    }
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= 3; ++k) xyz(k, i) /= bohr_angstrom_single;
+    return;
+  }
+  f.getline(line);
+  int i = 0;
+  double x[3];
+  std::string symbol;
+  while (i < n) {
+    if (!f.getline(line)) too_few_atoms(f, i, n);
+    const coord_line kind = classify(line, x, symbol);
+    if (kind == coord_line::end) too_few_atoms(f, i, n);
+    if (kind == coord_line::bad) bad_line(f);
+    if (kind == coord_line::skip) continue;
+    ++i;
+    for (int k = 0; k < 3; ++k) xyz(k + 1, i) = x[k];
+    at(i) = element_of(symbol, i, f);
+  }
+}
+
+void rdxyz(std::string_view fname, int n, farray<double, 2>& xyz) {
+  input_file f(fname, "coordinate file");
+  std::string line;
+  const bool xyz_file = is_xyz_name(fname);
+  f.getline(line);
+  if (xyz_file) f.getline(line);
+  for (int i = 1; i <= n; ++i) {
+    double v[4];
+    const std::span<double> values = xyz_file ? std::span<double>(v, 4) : std::span<double>(v + 1, 3);
+    if (!f.read_record(values)) too_few_atoms(f, i - 1, n);
+    for (int k = 1; k <= 3; ++k) xyz(k, i) = v[k];
+  }
+  if (xyz_file)
+    for (int i = 1; i <= n; ++i)
+      for (int k = 1; k <= 3; ++k) xyz(k, i) /= bohr_angstrom_single;
+}
+
+void calcrab(int n, const farray<int, 1>& /*at*/, const farray<double, 2>& xyz, farray<double, 1>& rab) {
+  int k = 0;
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j < i; ++j) {
+      const double dx = xyz(1, i) - xyz(1, j), dy = xyz(2, i) - xyz(2, j), dz = xyz(3, i) - xyz(3, j);
+      const double r = std::sqrt(dx * dx + dy * dy + dz * dz);
+      rab(++k) = r;
+      if (r < 1e-6) stop("cold fusion!");
+    }
+    rab(++k) = 1e-12;
+  }
+}
+
+}  // namespace vorn

@@ -1,0 +1,43 @@
+// Coordinate input (Turbomole-style coord files in Bohr, xyz files in Angstrom) and the packed
+// table of interatomic distances.
+//
+// A file is read as xyz when its name contains ".xyz", as coord otherwise; both passes use this one
+// rule. In a coord file the atom block is the lines after the first one, up to a line holding
+// "$redu", "$user" or "$end", a line starting another data group ("$..."), or the end of the file.
+// Each line of the block is one of:
+//   - an atom: three numbers (x, y, z in Bohr) and the element symbol, in any order, optionally
+//     followed by the freeze marker "f" as a second word;
+//   - a blank line or a comment line (first non-blank character "#"), skipped;
+// anything else stops the run naming the file and the line. Counting and reading use this one rule.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "common/farray.hpp"
+
+namespace vorn {
+
+// Bohr radius, Angstrom, held in single precision as the xyz conversion uses it.
+inline const double bohr_angstrom_single = double(0.52917726f);
+
+// True when `fname` is read as an xyz file.
+bool is_xyz_name(std::string_view fname);
+
+// Number of atoms in the coordinate file; 0 when the file does not exist.
+void rd0(std::string_view fname, int& n);
+
+// Reads the n atoms of the file: coordinates in Bohr into xyz(3, n), atomic numbers into at(n).
+// With echo set prints "reading ... " and the name. Stops the run when the file ends before n atoms
+// or an element symbol is unknown.
+void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray<int, 1>& at);
+
+// Coordinates only (no elements): coord files as three numbers per atom line, xyz files as records
+// of a discarded leading value and x, y, z in Angstrom.
+void rdxyz(std::string_view fname, int n, farray<double, 2>& xyz);
+
+// Packed distances rab(lin(i, j)), Bohr, diagonal 1e-12. Stops with "cold fusion!" at the first pair
+// closer than 1e-6 Bohr, in packed order.
+void calcrab(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, farray<double, 1>& rab);
+
+}  // namespace vorn

@@ -1,0 +1,257 @@
+#include "driver/rdtm.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "common/fortran_format.hpp"
+#include "common/stop.hpp"
+#include "driver/bascom.hpp"
+#include "driver/com.hpp"
+#include "driver/input_file.hpp"
+#include "driver/readl.hpp"
+#include "driver/refcom.hpp"
+
+namespace vorn {
+
+namespace {
+
+bool exists(const char* name) { return std::filesystem::exists(name); }
+
+bool contains(const std::string& line, const char* key) { return line.find(key) != std::string::npos; }
+
+// The next line as its first 255 characters; stops naming the file at its end.
+std::string next_line(input_file& f, const char* where) {
+  std::string line;
+  if (!f.getline(line)) stop(f.name() + " ends " + where);
+  return fixed_text(line, 255);
+}
+
+void read_control() {
+  using namespace refcom;
+  input_file f("TZ/control", "reference file");
+  print("reading energy/gradient/dipole from ", "TZ/control");
+  farray<double, 1> v(10);
+  int count = 0;
+  std::string raw;
+  while (f.getline(raw)) {
+    std::string line = fixed_text(raw, 255);
+    // A keyword that takes a value line leaves that line to the keywords below it.
+    auto value_line = [&]() {
+      if (!f.getline(raw)) return false;
+      line = fixed_text(raw, 255);
+      readl(line, v, count);
+      return true;
+    };
+    if (contains(line, "$atoms")) orca = false;
+    if (contains(line, "subenergy")) {
+      if (!value_line()) return;
+      if (count >= 3) etot_ref = v(1);
+    }
+    if (contains(line, "$dipole")) {
+      if (!value_line()) return;
+      if (count >= 3)
+        for (int k = 1; k <= 3; ++k) dip_ref(k) = v(k);
+    }
+    if (contains(line, "$electronic polarizability")) {
+      // Lower triangle row by row: xx; yx, yy; zx, zy, zz.
+      double a[6];
+      for (auto [first, len] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{3, 3}})
+        if (!f.read_record(std::span<double>(a + first, len))) f.fail("the file ends inside the polarizability");
+      for (int k = 1; k <= 6; ++k) alp_ref(k) = a[k - 1];
+      line = fixed_text(f.last_line(), 255);
+    }
+    if (contains(line, "$charge from")) {
+      if (!value_line()) return;
+      const double q = count >= 1 ? v(1) : 0.0;
+      if (std::abs(q - bascom::chrg) > 0.1) stop("TZ charge inconsistency");
+    }
+  }
+}
+
+void read_dipgrad(int m) {
+  input_file f("TZ/dipgrad", "reference file");
+  std::string line;
+  f.getline(line);
+  for (int k = 1; k <= m; ++k) {
+    double d[3];
+    if (!f.read_record(d)) f.fail("the file ends before the derivatives of all " + std::to_string(m) + " displacements");
+    for (int c = 1; c <= 3; ++c) refcom::dipd_ref(c, k) = d[c - 1];
+  }
+}
+
+void read_polgrad(int m) {
+  using refcom::alpd_ref;
+  // Without a Hessian nothing has created the array yet.
+  if (!alpd_ref.allocated() || alpd_ref.extent(2) != m) alpd_ref.allocate(6, m);
+  input_file f("TZ/polgrad", "reference file");
+  std::string line;
+  next_line(f, "before its data"), next_line(f, "before its data");
+  for (int c = 1; c <= 6; ++c) {
+    next_line(f, "before all six components");
+    for (int k = 1; k <= m; k += 3) {
+      line = next_line(f, "inside a component");
+      for (int j = 0; j < 3 && k + j <= m; ++j) {
+        double v = 0.0;
+        if (!read_fixed_field(std::string_view(line).substr(static_cast<std::size_t>(22 * j), 22), 0, v))
+          f.fail("not a number in field " + std::to_string(j + 1));
+        alpd_ref(c, k + j) = v;
+      }
+    }
+  }
+}
+
+// Reads one block of per-atom shell populations after its header line into psh_ref(:, :, spin).
+// Returns false when an atom line holds no number (the end of an unpaired-density block).
+bool read_population_block(input_file& f, int spin, bool clamp_f, bool merge_hydrogen, bool stop_on_empty) {
+  using refcom::psh_ref;
+  farray<double, 1> v(10);
+  int count = 0;
+  next_line(f, "inside a population block"), next_line(f, "inside a population block");
+  for (int i = 1; i <= bascom::n; ++i) {
+    const std::string line = next_line(f, "inside a population block");
+    readl(line, v, count);
+    if (count == 0 && stop_on_empty) return false;
+    const int z = bascom::at(i);
+    const int s = bascom::bas_nsh(z);
+    // Index and charge come first; the slot after the last number reads as 0.
+    if (count + 1 < s + 2) f.fail("too few shell populations for atom " + std::to_string(i));
+    ensure_slots(v, s + 2);
+    for (int k = 1; k <= s; ++k) psh_ref(k, i, spin) = v(k + 2);
+    if (clamp_f) psh_ref(4, i, spin) = std::max(psh_ref(4, i, spin), 0.0);
+    if (merge_hydrogen && z == 1) psh_ref(1, i, spin) += psh_ref(2, i, spin), psh_ref(2, i, spin) = 0.0;
+  }
+  return true;
+}
+
+// The population reader shared by rdpoptz and rdpop.
+void read_populations(std::string_view fname, bool clamp_f, bool merge_hydrogen, bool orbital_energies) {
+  input_file f(fname, "population file");
+  std::string raw;
+  farray<double, 1> v(10);
+  int count = 0;
+  while (f.getline(raw)) {
+    std::string line = fixed_text(raw, 255);
+    if (orbital_energies && (contains(line, " HOMO         :") || contains(line, " LUMO         :"))) {
+      readl(line, v, count);
+      refcom::eps_ref(contains(line, " HOMO         :") ? 1 : 2) = v(1);
+    }
+    if (contains(line, "atomic populations from total density:")) {
+      read_population_block(f, 1, clamp_f, merge_hydrogen, false);
+      line = fixed_text(f.last_line(), 255);
+    }
+    if (contains(line, "Unpaired electrons from D(alpha)-D(beta)"))
+      if (!read_population_block(f, 2, clamp_f, merge_hydrogen, true)) return;
+  }
+}
+
+}  // namespace
+
+void rdtmgrad() {
+  using namespace refcom;
+  const int n = bascom::n;
+  grad_ref.allocate(3, n);
+  print("reading reference (TM) grad ...");
+  input_file f("TZ/gradient", "reference file");
+  std::string line;
+  if (!f.getline(line)) return;
+  gref = true;
+  farray<double, 2> xyz(3, n);
+  int cycles = 0;
+  while (f.getline(line) && !contains(line, "$end")) {
+    for (int i = 1; i <= n; ++i) {
+      double x[3];
+      if (!f.read_record(x)) f.fail("the file ends inside a gradient cycle");
+      for (int k = 1; k <= 3; ++k) xyz(k, i) = x[k - 1];
+    }
+    for (int i = 1; i <= n; ++i) {
+      double g[3];
+      if (!f.read_record(g)) f.fail("the file ends inside a gradient cycle");
+      for (int k = 1; k <= 3; ++k) grad_ref(k, i) = g[k - 1];
+    }
+    ++cycles;
+  }
+  if (cycles == 0) stop("TZ/gradient holds no gradient cycle");
+  for (int i = 1; i <= n; ++i)
+    for (int k = 1; k <= 3; ++k)
+      if (std::abs(xyz(k, i) - bascom::xyz(k, i)) > 1e-8) stop("inconsistent coordinates in gradient and coord");
+}
+
+void rdhess(int m, farray<double, 2>& h, std::string_view fname) {
+  input_file f(fname, "Hessian file");
+  std::string line;
+  do {
+    if (!f.getline(line)) f.fail("no $hessian block");
+  } while (!contains(fixed_text(line, 80), "$hessian"));
+  for (int i = 1; i <= m; ++i) {
+    for (int j0 = 1; j0 <= m; j0 += 5) {
+      if (!f.getline(line)) f.fail("the file ends inside the Hessian");
+      const std::string text = fixed_text(line, 80);
+      for (int j = j0; j < j0 + 5 && j <= m; ++j) {
+        const auto pos = static_cast<std::size_t>(5 + 15 * (j - j0));
+        if (!read_fixed_field(std::string_view(text).substr(pos, 15), 10, h(i, j)))
+          f.fail("not a number in column " + std::to_string(j));
+      }
+    }
+  }
+}
+
+void rdpoptz(std::string_view fname) { read_populations(fname, true, false, false); }
+
+int core_electrons(int z, int l, bool f_in_core) {
+  // Electrons of each angular momentum in the noble-gas cores He, Ne, Ar, Kr, Xe, Rn.
+  static constexpr int gas_z[] = {2, 10, 18, 36, 54, 86};
+  static constexpr int gas_count[6][4] = {{2, 0, 0, 0}, {4, 6, 0, 0}, {6, 12, 0, 0},
+                                          {8, 18, 10, 0}, {10, 24, 20, 0}, {12, 30, 30, 14}};
+  if (l < 0 || l > 3) return 0;
+  int core = 0;
+  for (int g = 5; g >= 0; --g)
+    if (z > gas_z[g]) {
+      core = gas_count[g][l];
+      break;
+    }
+  // Filled inner shells below the valence shell: 3d of Ga-Kr, 4d of In-Xe, 4f of Hf-Rn, 5d of Tl-Rn.
+  if (l == 2 && ((z >= 31 && z <= 36) || (z >= 49 && z <= 54) || (z >= 81 && z <= 86))) core += 10;
+  if (l == 3 && z >= 72 && z <= 86) core += 14;
+  if (l == 3 && f_in_core && z >= 58 && z <= 71) core += z - 57;
+  return core;
+}
+
+void rdpop(std::string_view fname, bool f_in_core, double& valence_excess) {
+  using refcom::psh_ref;
+  read_populations(fname, false, true, true);
+  valence_excess = 0.0;
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    for (int k = 1; k <= bascom::bas_nsh(z); ++k) psh_ref(k, i, 1) -= core_electrons(z, bascom::bas_lsh(k, z), f_in_core);
+    valence_excess += com::valel(z) - (psh_ref(1, i, 1) + psh_ref(2, i, 1) + psh_ref(3, i, 1) + psh_ref(4, i, 1));
+  }
+}
+
+void rdtm() {
+  using namespace refcom;
+  rdref = gref = href = tmpop = false;
+  orca = true;
+  etot_ref = 0.0;
+  dip_ref.fill(0.0), alp_ref.fill(0.0), eps_ref.fill(0.0), psh_ref.fill(0.0);
+  if (!exists("TZ/control")) return;
+  rdref = true;
+  read_control();
+
+  const int m = 3 * bascom::n;
+  if (exists("TZ/gradient")) rdtmgrad();
+  if (exists("TZ/hessian")) {
+    href = true;
+    hess_ref.allocate(m, m), dipd_ref.allocate(3, m), alpd_ref.allocate(6, m);
+    rdhess(m, hess_ref, "TZ/hessian");
+    if (exists("TZ/dipgrad")) read_dipgrad(m);
+  }
+  if (exists("TZ/polgrad")) {
+    raman = true;
+    read_polgrad(m);
+  }
+  if (exists("TZ/scf.out")) rdpoptz("TZ/scf.out");
+}
+
+}  // namespace vorn
