@@ -1,0 +1,218 @@
+// EEQ-BC atomic charges: electronegativity equilibration with bond capacities. The charges solve
+// one bordered symmetric linear system of order n + 1 (n atoms and the total-charge constraint).
+#include "hamiltonian/eeq.hpp"
+
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include "common/blas_lapack.hpp"
+#include "common/fortran_format.hpp"
+#include "common/fortran_input.hpp"
+#include "common/stop.hpp"
+#include "driver/bascom.hpp"
+#include "driver/com.hpp"
+#include "driver/elem.hpp"
+#include "driver/packed.hpp"
+#include "driver/parcom.hpp"
+#include "driver/refcom.hpp"
+#include "driver/setupbas.hpp"
+#include "hamiltonian/eeqcom.hpp"
+
+namespace vorn {
+
+namespace {
+
+constexpr double sqrt_2_over_pi = 0.797884560802866;  // the charge-width self-interaction constant
+constexpr double debye_per_au = double(2.5418f);       // single precision, as the report uses
+constexpr double en_fluorine = 3.98;                    // normalises the electronegativity differences
+
+std::string_view without_trailing_blanks(std::string_view s) {
+  const auto last = s.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
+}
+
+// Coordination number CN_A = sum_B f_AB and coordination charge
+// q_CN_A = sum_B f_AB (EN_B - EN_A) / 3.98 + Q / n, f_AB = 0.5 (1 + erf(k (R_AB - r0_AB) / r0_AB^p)),
+// r0_AB the mean of the two atoms' radii.
+void coordination_charges(int n, const farray<int, 1>& at, double Q, double k, double p, const farray<double, 1>& rab,
+                          farray<double, 1>& cn, farray<double, 1>& qcn) {
+  for (int a = 1; a <= n; ++a) cn(a) = 0.0, qcn(a) = 0.0;
+  for (int a = 2; a <= n; ++a) {
+    const int za = at(a);
+    for (int b = 1; b < a; ++b) {
+      const int zb = at(b);
+      const double r0 = 0.5 * (eeqcom::eeq_rad(za) + eeqcom::eeq_rad(zb));
+      const double f = 0.5 * (1.0 + std::erf(k * (rab(lin(a, b)) - r0) / std::pow(r0, p)));
+      const double den = (com::pen(zb) - com::pen(za)) / en_fluorine;
+      cn(a) += f;
+      cn(b) += f;
+      qcn(a) += f * den;
+      qcn(b) -= f * den;
+    }
+  }
+  for (int a = 1; a <= n; ++a) qcn(a) += Q / n;
+}
+
+void print_banner() {
+  put_line("");
+  const std::string dashes = std::string(21, ' ') + std::string(31, '-');
+  print(dashes);
+  print("                         E E Q (BC)  c h a r g e s");
+  print("                       Sun Dec 15 12:18:58 CET 2024");
+  print(dashes);
+}
+
+void print_report(const std::array<double, 3>& dip, const farray<double, 1>& cn, const farray<double, 1>& qcn) {
+  using namespace bascom;
+  put_line("");
+  put_line("dipole moment  X         Y          Z");
+  const double d = std::sqrt(dip[0] * dip[0] + dip[1] * dip[1] + dip[2] * dip[2]);
+  put_line(ff::F(dip[0], 16, 6) + ff::F(dip[1], 16, 6) + ff::F(dip[2], 16, 6) + "  total     (au/Debye)      :" +
+           ff::F(d, 11, 4) + ff::F(d * debye_per_au, 11, 4));
+  put_line("");
+  print("          CN       q_CN    CN(basis)   q");
+  for (int a = 1; a <= n; ++a) {
+    put_line(ff::I(a, 5) + ff::A(asym(at(a)), 3) + ff::F(cn(a), 9, 4) + ff::F(qcn(a), 9, 4) +
+             ff::F(cn_eeq(a), 9, 4) + ff::F(q_eeq(a), 9, 4));
+  }
+  if (nmol > 1) {
+    put_line("");
+    // The label starts every line of ten values (the format is reused from its start).
+    std::string line;
+    for (int m = 1; m <= nmol; ++m) {
+      if ((m - 1) % 10 == 0) line = "fragment charges       :";
+      line += ff::F(fragc(m), 8, 3);
+      if (m % 10 == 0 || m == nmol) put_line(line);
+    }
+  }
+  put_line("");
+}
+
+}  // namespace
+
+void ncoord_eeq(int n, const farray<int, 1>& at, double Q, double k, double p, const farray<double, 1>& rab,
+                farray<double, 1>& cn, farray<double, 1>& qcn) {
+  coordination_charges(n, at, Q, k, p, rab, cn, qcn);
+}
+
+void rdpar_eeq(std::string_view fname) {
+  const std::string name(without_trailing_blanks(fname));
+  print("reading EEQ BC parameter file ", name);
+  std::ifstream in(name);
+  if (!in) stop("cannot open EEQ BC parameter file " + name);
+  ff::list_reader reader(in);
+  using namespace eeqcom;
+  for (int z = 1; z <= 103; ++z) {
+    // Values that a "/" leaves unread keep what the record holds.
+    std::array<double, 8> rec = {eeq_xi(z),  eeq_gam2(z), eeq_alp(z), eeq_cn1(z),
+                                 eeq_rad(z), eeq_gamq(z), eeq_cn2(z), eeq_boca(z)};
+    if (!reader.read(rec)) {
+      const std::string where = "EEQ BC parameter file " + name + ", record " + std::to_string(z) + " (" +
+                                std::string(without_trailing_blanks(asym(z))) + ")";
+      if (reader.status() == ff::read_status::bad_item) {
+        stop(where + ", line " + std::to_string(reader.line()) + ": '" + reader.item() + "' is not a number");
+      }
+      stop(where + ": the file ends before the record is complete");
+    }
+    eeq_xi(z) = rec[0], eeq_gam2(z) = rec[1], eeq_alp(z) = rec[2], eeq_cn1(z) = rec[3];
+    eeq_rad(z) = rec[4], eeq_gamq(z) = rec[5], eeq_cn2(z) = rec[6], eeq_boca(z) = rec[7];
+  }
+}
+
+void eeq_bc(bool pr) {
+  using namespace bascom;
+  using namespace eeqcom;
+  const double Q = chrg;
+  if (n == 1) {
+    q_eeq(1) = Q;
+    cn_eeq(1) = 0.0;
+    return;
+  }
+  if (pr) print_banner();
+  ncoord_basq(n, at, rab, cn_eeq);
+
+  const int m = n + 1;
+  farray<double, 1> cn(n), qcn(n), alpha(n), gam(n);
+  coordination_charges(n, at, Q, -2.0, 0.75, rab, cn, qcn);
+
+  // Bond capacities c_AB = sqrt(boca_A boca_B) 0.5 (1 + erf(-0.6 (R_AB - R0_AB) / R0_AB)), R0_AB the
+  // pair radius; C_AB = -c_AB, C_AA = sum_B c_AB.
+  farray<double, 2> C(m, m);
+  for (int a = 2; a <= n; ++a) {
+    const int za = at(a);
+    for (int b = 1; b < a; ++b) {
+      const int zb = at(b);
+      const double r0 = parcom::zr3_aesr0(za, zb);
+      const double c = std::sqrt(eeq_boca(za) * eeq_boca(zb)) * 0.5 *
+                       (1.0 + std::erf(-0.6 * (rab(lin(a, b)) - r0) / r0));
+      C(a, b) = -c;
+      C(b, a) = -c;
+      C(a, a) += c;
+      C(b, b) += c;
+    }
+  }
+
+  // x_A = cn1 CN_A - xi + cn2 q_CN_A; alpha_A = alp (1 - 0.14 CN_A / cnav^0.75); gamma_A = gam2 + gamq q_CN_A
+  farray<double, 1> x(m), rhs(m);
+  for (int a = 1; a <= n; ++a) {
+    const int za = at(a);
+    x(a) = eeq_cn1(za) * cn(a) - eeq_xi(za) + eeq_cn2(za) * qcn(a);
+    alpha(a) = eeq_alp(za) * (1.0 - 0.14 * cn(a) / std::pow(com::cnav(za), 0.75));
+    gam(a) = eeq_gam2(za) + eeq_gamq(za) * qcn(a);
+  }
+
+  // b = C x (b_A = sum_B c_AB (x_A - x_B)); b_{n+1} = Q
+  {
+    const char trans = 'N';
+    const int one = 1;
+    const double done = 1.0, dzero = 0.0;
+    dgemv_(&trans, &n, &n, &done, C.data(), &m, x.data(), &one, &dzero, rhs.data(), &one, 1);
+  }
+  rhs(m) = Q;
+
+  // M_AA = C_AA (sqrt(2/pi) / alpha_A + gamma_A) + 1, M_AB = C_AB erf(R_AB / sqrt(alpha_A^2 + alpha_B^2)) / R_AB,
+  // bordered by the charge constraint.
+  farray<double, 2> M(m, m);
+  for (int a = 1; a <= n; ++a) {
+    M(a, a) = C(a, a) * (sqrt_2_over_pi / alpha(a) + gam(a)) + 1.0;
+    for (int b = 1; b < a; ++b) {
+      const double r = rab(lin(a, b));
+      const double v = C(a, b) * std::erf(r / std::sqrt(alpha(a) * alpha(a) + alpha(b) * alpha(b))) / r;
+      M(a, b) = v;
+      M(b, a) = v;
+    }
+    M(a, m) = 1.0;
+    M(m, a) = 1.0;
+  }
+  M(m, m) = 0.0;
+
+  {
+    const char uplo = 'U';
+    const int nrhs = 1;
+    const int lwork = m * m;
+    farray<int, 1> ipiv(m);
+    farray<double, 1> work(lwork);
+    int info = 0;
+    dsysv_(&uplo, &m, &nrhs, M.data(), &m, ipiv.data(), rhs.data(), &m, work.data(), &lwork, &info, 1);
+    if (info != 0) stop("EEQ BC *SYSV failed");
+  }
+  for (int a = 1; a <= n; ++a) q_eeq(a) = rhs(a);
+
+  // Dipole about the coordinate origin and fragment sums.
+  std::array<double, 3> dip{};
+  for (int a = 1; a <= n; ++a) {
+    for (int k = 0; k < 3; ++k) dip[static_cast<std::size_t>(k)] += q_eeq(a) * xyz(k + 1, a);
+  }
+  fragc.fill(0.0);
+  refcom::fragc_ref.fill(0.0);
+  for (int a = 1; a <= n; ++a) {
+    fragc(molvec(a)) += q_eeq(a);
+    refcom::fragc_ref(molvec(a)) += refcom::q_ref(a);
+  }
+
+  if (pr) print_report(dip, cn, qcn);
+}
+
+}  // namespace vorn

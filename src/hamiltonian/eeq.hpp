@@ -1,0 +1,25 @@
+// EEQ-BC atomic charges: electronegativity equilibration with bond capacities.
+#pragma once
+
+#include <string_view>
+
+#include "common/farray.hpp"
+
+namespace vorn {
+
+// Reads the 103 records of the EEQ-BC parameter file (eight values per element, in order of
+// atomic number) into eeqcom. Prints "reading EEQ BC parameter file <name>". A missing file or a
+// record that cannot be read stops the run with a message naming the file and the record.
+void rdpar_eeq(std::string_view fname);
+
+// Charges bascom::q_eeq and coordination numbers bascom::cn_eeq of the current geometry, the
+// fragment charges bascom::fragc and refcom::fragc_ref; with pr the banner and the report.
+// A singular system stops the run with "EEQ BC *SYSV failed".
+void eeq_bc(bool pr);
+
+// Coordination numbers cn and coordination charges qcn of the charge model, with steepness k and
+// radius exponent p of the counting function 0.5 (1 + erf(k (R - r0) / r0^p)) and total charge Q.
+void ncoord_eeq(int n, const farray<int, 1>& at, double Q, double k, double p, const farray<double, 1>& rab,
+                farray<double, 1>& cn, farray<double, 1>& qcn);
+
+}  // namespace vorn
