@@ -258,7 +258,7 @@ std::string I(long long v, int w, int m) {
   }
   const int digits_shown = std::max(nd, m);
   const int len = digits_shown + (neg ? 1 : 0);
-  if (w <= 0) w = len;
+  if (w <= 0) w = std::max(len, 1);  // I0.0 of zero is one blank
   if (len > w) return stars(w);
   std::string s(static_cast<std::size_t>(w - len), ' ');
   if (neg) s += '-';

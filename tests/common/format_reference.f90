@@ -85,6 +85,7 @@ contains
     print *, 'inf', -1d0 / zero, 'nan', sqrt(zero - 1d0)
     print *, (dble(i) / 7d0, i = 1, 30)
     print *, 'k=', 123456789012_8, 'n=', -2147483647 - 1
+    print *, 5_1, -127_1, 'a', 5_2, 5_16
   end subroutine mixed_lines
 
 end program format_reference

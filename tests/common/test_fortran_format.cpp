@@ -104,7 +104,7 @@ TEST(EditDescriptors, IntegersAndLogicalsMatchGfortran) {
                                        std::numeric_limits<long long>::min()};
   const std::vector<std::pair<int, int>> wm = {{0, -1}, {1, -1}, {2, -1}, {3, -1}, {5, -1}, {12, -1},
                                                {20, -1}, {21, -1}, {5, 0}, {5, 1}, {5, 3}, {8, 6},
-                                               {0, 3}, {3, 3}};
+                                               {0, 3}, {3, 3}, {0, 0}};
   std::vector<std::string> requests, expected, what;
   for (auto [w, m] : wm) {
     for (long long v : ints) {
@@ -200,6 +200,12 @@ std::vector<std::string> mixed_lines() {
     m << "k=";
     m.integer(123456789012LL, 8);
     m << "n=" << -2147483647 - 1;
+    l.push_back(m.str());
+  }
+  {
+    ff::list_line m;
+    m.integer(5, 1).integer(-127, 1) << "a";
+    m.integer(5, 2).integer(5, 16);
     l.push_back(m.str());
   }
   return l;
