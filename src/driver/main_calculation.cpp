@@ -8,9 +8,11 @@ void run_calculation(run_settings& rs) {
   // fit-mode early end, basis dimensions, electron counts and occupations).
   read_and_set_up(rs);
 
-  // Charges, the charge-adaptive basis and the set-up lines come here.
+  // Charges, the charge-adaptive basis and the set-up lines.
+  charges_and_basis(rs);
 
-  // Projector basis, integrals and the set-up time come here.
+  // Projector basis, integrals and the set-up time.
+  projector_basis_and_integrals(rs);
 
   short_end(rs);
 }

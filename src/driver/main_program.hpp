@@ -49,6 +49,22 @@ void read_and_set_up(run_settings& rs);
 // s, p, d, f in this order (shell k of angular momentum k - 1), which the basis set-up relies on.
 void check_shell_layout();
 
+// Charges and the charge-adaptive basis: pair radii, EEQ-BC parameters and charges, the charge-only
+// end (short end), the charge check, the energy banner, the basis and the charge and electron lines.
+void charges_and_basis(run_settings& rs);
+
+// Stops with "EEQ - Vorn total charge inconsistency" when the EEQ-BC charges miss the total charge
+// by more than 1e-6.
+void check_total_charge();
+
+// Integrals: the one-time scaling of com::gmunu, the projector basis, the "UKS ?" line, the
+// overlap, dipole and second-moment integrals with the copies the SCF reads, and the set-up time.
+void projector_basis_and_integrals(const run_settings& rs);
+
+// The integral record for the current geometry: jov_intgrad::sdqint3 with the primitive cut-off
+// intcut into intcom, then intcom::d_diat = intcom::d_at and intcom::s = packed intcom::s_at.
+void build_integrals(double intcut);
+
 // Fit-mode early end: ends the run (normal end) when "energy" holds the current checksum.
 void fit_mode_early_end(const run_settings& rs);
 
