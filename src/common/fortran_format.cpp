@@ -5,6 +5,7 @@
 // digits out as Fortran does: sign, optional leading zero, exponent field, asterisks on overflow.
 #include "common/fortran_format.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -27,16 +28,27 @@ namespace ff {
 
 namespace {
 
-std::string stars(int w) { return std::string(static_cast<std::size_t>(w > 0 ? w : 1), '*'); }
+// Every field is built by appending to a string: the public descriptors append to an empty result
+// (no allocation for fields of up to 15 characters), a list-directed line appends its items in
+// place.
 
-// Right-aligns `body` (with an optional '-' in front) in a field of width w; w = 0 means the
-// minimal width.
-std::string right(std::string_view body, int w) {
-  if (w <= 0) return std::string(body);
-  if (static_cast<int>(body.size()) > w) return stars(w);
-  std::string s(static_cast<std::size_t>(w) - body.size(), ' ');
-  s += body;
-  return s;
+void put_stars(std::string& out, int w) { out.append(static_cast<std::size_t>(w > 0 ? w : 1), '*'); }
+
+// Appends `body` right-aligned in w - trailing columns, then `trailing` blanks; asterisks over the
+// whole width when it does not fit; w = 0 means the minimal width.
+void put_field(std::string& out, std::string_view body, int w, int trailing = 0) {
+  if (w <= 0) {
+    out += body;
+    return;
+  }
+  const int room = w - trailing;
+  if (static_cast<int>(body.size()) > room) {
+    put_stars(out, w);
+    return;
+  }
+  out.append(static_cast<std::size_t>(room) - body.size(), ' ');
+  out += body;
+  out.append(static_cast<std::size_t>(trailing), ' ');
 }
 
 // Scratch buffer for digit generation: on the stack for ordinary fields, on the heap for the
@@ -50,23 +62,22 @@ class scratch {
   char* end() { return heap_.empty() ? stack_.data() + stack_.size() : heap_.data() + heap_.size(); }
 
  private:
-  std::array<char, 192> stack_;
+  std::array<char, 128> stack_;
   std::vector<char> heap_;
 };
 
 // Inf and NaN as gfortran writes them in a field of width w: "Inf" or "Infinity" (with '-' when
 // negative) as room allows, "NaN"; asterisks when even the short form does not fit.
-std::string infnan(double x, int w) {
+void put_infnan(std::string& out, double x, int w) {
   if (std::isnan(x)) {
-    if (w == 0) return "NaN";
-    return w < 3 ? stars(w) : right("NaN", w);
+    if (w > 0 && w < 3) return put_stars(out, w);
+    return put_field(out, "NaN", w);
   }
   const bool neg = std::signbit(x);
-  if (w == 0) return neg ? "-Inf" : "Inf";
   const int need = neg ? 4 : 3;
-  if (w < need) return stars(w);
-  if (w >= need + 5) return right(neg ? "-Infinity" : "Infinity", w);
-  return right(neg ? "-Inf" : "Inf", w);
+  if (w > 0 && w < need) return put_stars(out, w);
+  if (w >= need + 5) return put_field(out, neg ? "-Infinity" : "Infinity", w);
+  put_field(out, neg ? "-Inf" : "Inf", w);
 }
 
 // Significant digits of a finite a >= 0 rounded to n digits: a ~ 0.d1 d2 ... dn * 10^exp.
@@ -95,44 +106,34 @@ digits significant(double a, int n, scratch& buf) {
   return {std::string_view(b, static_cast<std::size_t>(n)), x + 1};
 }
 
-// Fixed form with d decimals of a finite value, optional leading zero dropped if the field is
-// too narrow. `trailing` blanks follow the number (G editing); the number itself is right-aligned
-// in w - trailing columns.
-std::string fixed(double x, int w, int d, int trailing = 0) {
-  if (!std::isfinite(x)) return infnan(x, w);
+// Fixed form with d decimals, right-aligned in w - trailing columns and followed by `trailing`
+// blanks (G editing). The zero before the point is dropped when the field is too narrow for it,
+// and in the minimal width of F0.d; a zero without decimals ("F2.0" of 0.3) keeps its "0.".
+void put_fixed(std::string& out, double x, int w, int d, int trailing = 0) {
+  if (!std::isfinite(x)) return put_infnan(out, x, w);
   if (d < 0) d = 0;
   const bool neg = std::signbit(x);
   const double a = std::fabs(x);
   const int room = w > 0 ? w - trailing : 0;
-  // Quick overflow test before generating digits: a >= 10^room can never fit.
-  if (w > 0 && a >= 1.0 && std::log10(a) >= room + 1) return stars(w);
-  scratch buf(static_cast<std::size_t>(d) + 320);
+  // A value of 10^(room + 1) or more can never fit: no digits needed. Below that the digits
+  // before the point number at most room + 1.
+  if (w > 0 && a >= 1.0 && std::log10(a) >= room + 1) return put_stars(out, w);
+  scratch buf(static_cast<std::size_t>(d) + static_cast<std::size_t>(w > 0 ? std::max(room, 0) + 8 : 320));
   char* b = buf.begin() + 1;  // room for the sign
   auto r = std::to_chars(b, buf.end(), a, std::chars_format::fixed, d);
   char* end = r.ptr;
   if (d == 0) *end++ = '.';
   char* start = b;
-  // Leading zero before the point: dropped when the field has no room for it, and in the minimal
-  // width of F0.d. A zero without decimals ("F2.0" of 0.3) keeps its "0.".
   const bool zero_int = b[0] == '0' && b[1] == '.';
-  int len = static_cast<int>(end - start) + (neg ? 1 : 0);
-  if (zero_int && d > 0 && (w <= 0 || len > room)) {
-    ++start;
-    --len;
-  }
+  const int len = static_cast<int>(end - start) + (neg ? 1 : 0);
+  if (zero_int && d > 0 && (w <= 0 || len > room)) ++start;
   if (neg) *--start = '-';
-  std::string_view body(start, static_cast<std::size_t>(end - start));
-  if (w <= 0) return std::string(body);
-  if (len > room) return stars(w);
-  std::string s(static_cast<std::size_t>(room - len), ' ');
-  s += body;
-  s.append(static_cast<std::size_t>(trailing), ' ');
-  return s;
+  put_field(out, std::string_view(start, static_cast<std::size_t>(end - start)), w, trailing);
 }
 
-// Exponent field of a decimal exponent x: "E+dd" / "+ddd" (e = 0) or "E+" and e digits.
-// Returns false when the exponent does not fit.
-bool exponent_field(int x, int e, char letter, std::string& s) {
+// Appends the exponent field of a decimal exponent x: "E+dd" / "+ddd" (e = 0) or "E+" and e
+// digits. Returns false when the exponent does not fit.
+bool put_exponent(char*& p, int x, int e, char letter) {
   const int ax = std::abs(x);
   char digits_buf[16];
   auto r = std::to_chars(digits_buf, digits_buf + sizeof digits_buf, ax);
@@ -140,19 +141,19 @@ bool exponent_field(int x, int e, char letter, std::string& s) {
   int width;
   if (e > 0) {
     if (nd > e) return false;
-    s += letter;
+    *p++ = letter;
     width = e;
   } else if (ax <= 99) {
-    s += letter;
+    *p++ = letter;
     width = 2;
   } else if (ax <= 999) {
     width = 3;
   } else {
     return false;
   }
-  s += x < 0 ? '-' : '+';
-  s.append(static_cast<std::size_t>(width - nd), '0');
-  s.append(digits_buf, r.ptr);
+  *p++ = x < 0 ? '-' : '+';
+  for (int i = nd; i < width; ++i) *p++ = '0';
+  for (const char* q = digits_buf; q < r.ptr; ++q) *p++ = *q;
   return true;
 }
 
@@ -160,13 +161,15 @@ bool exponent_field(int x, int e, char letter, std::string& s) {
 // 0.ddd mantissa with its optional leading zero). The exponent is that of the mantissa as laid out.
 // `carried` asks for the mantissa 10...0 of a value that rounded up to the next power of ten
 // 10^carried, laid out with `lead` digits before the point.
-std::string exponential(double x, int w, int lead, int after, int e, char letter, const int* carried = nullptr) {
-  if (!std::isfinite(x)) return infnan(x, w);
+void put_exponential(std::string& out, double x, int w, int lead, int after, int e, char letter,
+                     const int* carried = nullptr) {
+  if (!std::isfinite(x)) return put_infnan(out, x, w);
   const bool neg = std::signbit(x);
   const double a = std::fabs(x);
-  const int nsig = (lead == 0 ? 0 : lead) + after;
-  if (nsig <= 0) return stars(w);
-  scratch buf(static_cast<std::size_t>(nsig) + 32);
+  const int nsig = lead + after;
+  if (nsig <= 0) return put_stars(out, w);
+  // Digits first, then the field laid out behind them in the same buffer.
+  scratch buf(2 * static_cast<std::size_t>(nsig) + static_cast<std::size_t>(std::max(e, 0)) + 48);
   digits g;
   if (carried) {
     char* b = buf.begin();
@@ -177,27 +180,31 @@ std::string exponential(double x, int w, int lead, int after, int e, char letter
     g = significant(a, nsig, buf);
   }
   const int xexp = a == 0.0 ? 0 : g.exp - lead;
-  std::string s;
-  s.reserve(static_cast<std::size_t>(nsig) + 8);
-  if (neg) s += '-';
-  const bool room_for_zero = lead == 0;
-  if (lead == 0) s += '0';
-  s.append(g.d.substr(0, static_cast<std::size_t>(lead)));
-  s += '.';
-  s.append(g.d.substr(static_cast<std::size_t>(lead)));
-  if (!exponent_field(xexp, e, letter, s)) return stars(w);
-  if (w <= 0) return s;
-  if (static_cast<int>(s.size()) > w && room_for_zero) s.erase(neg ? 1 : 0, 1);
-  return right(s, w);
+  char* const start = buf.begin() + nsig + 24;
+  char* p = start;
+  if (neg) *p++ = '-';
+  char* const zero = p;
+  if (lead == 0) *p++ = '0';
+  for (int i = 0; i < lead; ++i) *p++ = g.d[static_cast<std::size_t>(i)];
+  *p++ = '.';
+  for (int i = lead; i < nsig; ++i) *p++ = g.d[static_cast<std::size_t>(i)];
+  if (!put_exponent(p, xexp, e, letter)) return put_stars(out, w);
+  std::string_view body(start, static_cast<std::size_t>(p - start));
+  if (lead == 0 && w > 0 && static_cast<int>(body.size()) > w) {
+    // No room for the zero before the point: shift the sign over it.
+    if (neg) zero[0] = '-';
+    body.remove_prefix(1);
+  }
+  put_field(out, body, w);
 }
 
 // Engineering form: exponent a multiple of three, one to three digits before the point. The
 // digits before the point follow from the exact value's decade; a rounding carry adds one
 // (99.96 in EN9.1 is "100.0E+00"), or moves to the next multiple of three (999.96 is "1.0E+03").
-std::string engineering(double x, int w, int d, int e) {
-  if (!std::isfinite(x)) return infnan(x, w);
+void put_engineering(std::string& out, double x, int w, int d, int e) {
+  if (!std::isfinite(x)) return put_infnan(out, x, w);
   const double a = std::fabs(x);
-  if (a == 0.0) return exponential(x, w, 1, d, e, 'E');
+  if (a == 0.0) return put_exponential(out, x, w, 1, d, e, 'E');
   // 40 digits decide the decade of any double: none lies within 1e-40 of a power of ten
   // without being it.
   scratch buf(static_cast<std::size_t>(d) + 64);
@@ -206,45 +213,64 @@ std::string engineering(double x, int w, int d, int e) {
   const bool carry = significant(a, lead + d, buf).exp - 1 > p;
   if (carry && lead < 3) {
     const int power = p + 1;
-    return exponential(x, w, lead + 1, d, e, 'E', &power);
+    return put_exponential(out, x, w, lead + 1, d, e, 'E', &power);
   }
   // A carry from three digits moves to the next multiple of three: one digit before the point.
-  return exponential(x, w, carry ? 1 : lead, d, e, 'E');
+  put_exponential(out, x, w, carry ? 1 : lead, d, e, 'E');
 }
-
-}  // namespace
-
-std::string F(double x, int w, int d) { return fixed(x, w, d); }
-
-std::string E(double x, int w, int d, int e) { return exponential(x, w, 0, d, e, 'E'); }
-
-std::string D(double x, int w, int d) { return exponential(x, w, 0, d, 0, 'D'); }
-
-std::string ES(double x, int w, int d, int e) { return exponential(x, w, 1, d, e, 'E'); }
-
-std::string EN(double x, int w, int d, int e) { return engineering(x, w, d, e); }
-
-// With the scale factor 1P, one digit stands before the point and d after it.
-std::string P1E(double x, int w, int d, int e) { return exponential(x, w, 1, d, e, 'E'); }
 
 // Gw.d: fixed form with d significant digits for 0.1 <= |x| < 10^d, exponent form otherwise. The
 // decade is decided by comparing |x| with 10^s (1 - 0.5 10^-d) in double arithmetic, as the Fortran
 // runtime does, so a value just below a rounding boundary may show one decimal fewer.
-std::string G(double x, int w, int d, int e) {
-  if (!std::isfinite(x)) return infnan(x, w);
+void put_general(std::string& out, double x, int w, int d, int e) {
+  if (!std::isfinite(x)) return put_infnan(out, x, w);
   const int trailing = e > 0 ? e + 2 : 4;
   const double a = std::fabs(x);
-  if (d <= 0) return exponential(x, w, 0, d, e, 'E');
-  if (a == 0.0) return fixed(x, w, d - 1, trailing);
+  if (d <= 0) return put_stars(out, w);
+  if (a == 0.0) return put_fixed(out, x, w, d - 1, trailing);
   const double r_sc = 1.0 - 0.5 / std::pow(10.0, d);
-  if (a < 0.1 * r_sc) return exponential(x, w, 0, d, e, 'E');
-  double decade = 1.0;
-  for (int s = 0; s <= d; ++s) {
-    if (a < decade * r_sc) return fixed(x, w, d - s, trailing);
-    decade *= 10.0;
+  if (a >= 0.1 * r_sc) {
+    double decade = 1.0;
+    for (int s = 0; s <= d; ++s) {
+      if (a < decade * r_sc) return put_fixed(out, x, w, d - s, trailing);
+      decade *= 10.0;
+    }
   }
-  return exponential(x, w, 0, d, e, 'E');
+  put_exponential(out, x, w, 0, d, e, 'E');
 }
+
+template <class Put, class... Args>
+std::string field(int w, Put put, Args... args) {
+  std::string s;
+  s.reserve(static_cast<std::size_t>(w > 0 ? w : 24));
+  put(s, args...);
+  return s;
+}
+
+}  // namespace
+
+std::string F(double x, int w, int d) {
+  return field(w, [](std::string& s, double v, int w_, int d_) { put_fixed(s, v, w_, d_); }, x, w, d);
+}
+
+std::string E(double x, int w, int d, int e) {
+  return field(w, [](std::string& s, double v, int w_, int d_, int e_) { put_exponential(s, v, w_, 0, d_, e_, 'E'); }, x, w, d, e);
+}
+
+std::string D(double x, int w, int d) {
+  return field(w, [](std::string& s, double v, int w_, int d_) { put_exponential(s, v, w_, 0, d_, 0, 'D'); }, x, w, d);
+}
+
+std::string ES(double x, int w, int d, int e) {
+  return field(w, [](std::string& s, double v, int w_, int d_, int e_) { put_exponential(s, v, w_, 1, d_, e_, 'E'); }, x, w, d, e);
+}
+
+std::string EN(double x, int w, int d, int e) { return field(w, put_engineering, x, w, d, e); }
+
+// With the scale factor 1P, one digit stands before the point and d after it.
+std::string P1E(double x, int w, int d, int e) { return ES(x, w, d, e); }
+
+std::string G(double x, int w, int d, int e) { return field(w, put_general, x, w, d, e); }
 
 std::string I(long long v, int w, int m) {
   char buf[24];
@@ -259,7 +285,7 @@ std::string I(long long v, int w, int m) {
   const int digits_shown = std::max(nd, m);
   const int len = digits_shown + (neg ? 1 : 0);
   if (w <= 0) w = std::max(len, 1);  // I0.0 of zero is one blank
-  if (len > w) return stars(w);
+  if (len > w) return std::string(static_cast<std::size_t>(w), '*');
   std::string s(static_cast<std::size_t>(w - len), ' ');
   if (neg) s += '-';
   s.append(static_cast<std::size_t>(digits_shown - nd), '0');
@@ -290,24 +316,25 @@ namespace {
 // 0.1 <= |x| < 10^nsig (after rounding), in a field of fw columns followed by ed + 2 blanks,
 // exponent form (one digit before the point, ed exponent digits) otherwise; the whole item
 // occupies fw + ed + 2 columns.
-void list_real(std::string& s, double x, int nsig, int fw, int ed) {
+void put_list_real(std::string& s, double x, int nsig, int fw, int ed) {
   const int w = fw + ed + 2;
-  if (!std::isfinite(x)) {
-    s += infnan(x, w);
-    return;
-  }
+  if (!std::isfinite(x)) return put_infnan(s, x, w);
   const double a = std::fabs(x);
-  if (a == 0.0) {
-    s += fixed(x, w, nsig - 1, ed + 2);
-    return;
-  }
-  scratch buf(static_cast<std::size_t>(nsig) + 32);
-  const digits g = significant(a, nsig, buf);
-  if (g.exp >= 0 && g.exp <= nsig) {
-    s += fixed(x, w, nsig - g.exp, ed + 2);
-  } else {
-    s += exponential(x, w, 1, nsig - 1, ed, 'E');
-  }
+  scratch buf(2 * static_cast<std::size_t>(nsig) + 32);
+  digits g = significant(a, nsig, buf);
+  if (a == 0.0) g.exp = 1;  // zero is written as 0.000...
+  if (g.exp < 0 || g.exp > nsig) return put_exponential(s, x, w, 1, nsig - 1, ed, 'E');
+  // Fixed form straight from the significant digits: rounding to nsig digits is rounding to
+  // nsig - exp decimals.
+  char* const start = buf.begin() + nsig + 8;
+  char* p = start;
+  if (std::signbit(x)) *p++ = '-';
+  if (g.exp == 0) *p++ = '0';
+  const std::size_t point = static_cast<std::size_t>(g.exp);
+  for (std::size_t i = 0; i < point; ++i) *p++ = g.d[i];
+  *p++ = '.';
+  for (std::size_t i = point; i < g.d.size(); ++i) *p++ = g.d[i];
+  put_field(s, std::string_view(start, static_cast<std::size_t>(p - start)), w, ed + 2);
 }
 
 int integer_width(int kind_bytes) {
@@ -353,14 +380,14 @@ list_line& list_line::integer(long long v, int kind_bytes) {
 
 list_line& list_line::operator<<(double v) {
   s_ += ' ';
-  list_real(s_, v, 17, 20, 3);
+  put_list_real(s_, v, 17, 20, 3);
   last_ = item::number;
   return *this;
 }
 
 list_line& list_line::operator<<(single v) {
   s_ += ' ';
-  list_real(s_, static_cast<double>(v.v), 9, 12, 2);
+  put_list_real(s_, static_cast<double>(v.v), 9, 12, 2);
   last_ = item::number;
   return *this;
 }
