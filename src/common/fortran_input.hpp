@@ -5,6 +5,8 @@
 //   the end of a line counts as a blank, so one record may span several lines when a line holds
 //   too few values, and blank lines are skipped.
 // - Each read starts on a new line: the rest of the last line read by the previous read is dropped.
+//   A caller may take lines from the same stream between reads (a title line, say); line() counts
+//   only the lines the reader itself took.
 // - Reals: optional sign, digits with an optional point, an optional exponent written with E or D
 //   (either case) or as a bare signed number ("1.5-3" is 1.5e-3); "NaN", "Inf" and "Infinity" (any
 //   case, signed) are accepted. A value beyond the double range reads as an infinity, one below it

@@ -227,6 +227,7 @@ TEST(ListDirected, PrintWritesOneLineToTheReportStream) {
   testing::internal::CaptureStdout();
   vorn::print("nel    ", 8);
   vorn::put_line(ff::F(0.5, 6, 3) + ff::I(3, 3));
+  vorn::print("nat", std::size_t{3});  // a count from a container prints as a default integer
   vorn::out().flush();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), " nel               8\n 0.500  3\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " nel               8\n 0.500  3\n nat           3\n");
 }
