@@ -1,0 +1,39 @@
+// The integral steps of the set-up: projector basis, overlap, dipole and second-moment integrals.
+#include "common/fortran_format.hpp"
+#include "driver/bascom.hpp"
+#include "driver/com.hpp"
+#include "driver/main_program.hpp"
+#include "driver/packed.hpp"
+#include "driver/timing.hpp"
+#include "integrals/ebas.hpp"
+#include "integrals/intcom.hpp"
+#include "integrals/intgrad.hpp"
+
+namespace vorn {
+
+namespace {
+
+constexpr double setup_intcut = 25.0;  // primitive-pair cut-off of the start-up integrals
+
+}  // namespace
+
+void build_integrals(double intcut) {
+  jov_intgrad::sdqint3(bascom::bas_nsh, bascom::bas_lsh, bascom::n, bascom::at, bascom::ndim, bascom::xyz, intcut,
+                       bascom::caoshell, bascom::aoshell, bascom::prim_npr, bascom::prim_count, bascom::prim_exp,
+                       bascom::prim_cnt, intcom::s_at, intcom::d_at, intcom::qint_at, intcom::norm);
+  intcom::d_diat = intcom::d_at;
+  packsym(bascom::ndim, intcom::s_at, intcom::s);
+}
+
+void projector_basis_and_integrals(const run_settings& rs) {
+  com::scale_gmunu_once();
+  setupcbas0();
+  setupcbas();
+  print("UKS ?  ", bascom::nspin > 1);
+  build_integrals(setup_intcut);
+  double cpu = 0.0, wall = 0.0;
+  timing(cpu, wall);
+  prtime(6, cpu - rs.cpu0, wall - rs.wall0, "setup, EEQ and integrals");
+}
+
+}  // namespace vorn

@@ -1,0 +1,157 @@
+// The projector basis and the projector potential.
+#include "integrals/ebas.hpp"
+
+#include <cmath>
+
+#include "common/blas_lapack.hpp"
+#include "common/fortran_format.hpp"
+#include "driver/bascom.hpp"
+#include "driver/packed.hpp"
+#include "driver/parcom.hpp"
+#include "integrals/ebascom.hpp"
+#include "integrals/intcom.hpp"
+#include "integrals/integral_trafo.hpp"
+#include "integrals/intgrad.hpp"
+
+namespace vorn {
+
+namespace {
+
+constexpr double pi = 3.141592653589793;
+constexpr double overlap_cut = 20.0;    // primitive-pair cut-off of the projector overlaps
+constexpr double pair_cut_r2 = 1600.0;  // AO atom and projector atom farther than 40 Bohr: no overlap
+
+int ncart(int l) { return (l + 1) * (l + 2) / 2; }
+
+// (2l - 1)!! for l = 0 .. 3.
+double odd_double_factorial(int l) {
+  constexpr double v[4] = {1.0, 1.0, 3.0, 15.0};
+  return v[l];
+}
+
+}  // namespace
+
+void set_acp_prim(int k, double alpha, double& c) {
+  const int l = k - 1;
+  // c = (2 alpha/pi)^(3/4) (4 alpha)^(l/2) / sqrt((2l - 1)!!)
+  c = std::pow(2.0 * alpha / pi, 0.75) * std::pow(4.0 * alpha, 0.5 * l) / std::sqrt(odd_double_factorial(l));
+}
+
+void setupcbas0() {
+  using namespace ebascom;
+  for (int z = 1; z <= 103; ++z) {
+    cbas_nsh(z) = 3;
+    cbas_lsh(1, z) = 0, cbas_lsh(2, z) = 1, cbas_lsh(3, z) = 2, cbas_lsh(4, z) = 0;
+    if (std::abs(parcom::zr3_acp(1, 4, z)) > 1e-6 && parcom::zr3_acp(2, 4, z) > 0.001) {
+      cbas_nsh(z) = 4;
+      cbas_lsh(4, z) = 3;
+    }
+  }
+  const int n = bascom::n;
+  corelist.allocate(n);
+  ncorelist = n;
+  for (int k = 1; k <= n; ++k) corelist(k) = k;
+  cnsao = cncao = cnpr = 0;
+  for (int k = 1; k <= ncorelist; ++k) {
+    const int z = bascom::at(corelist(k));
+    for (int ish = 1; ish <= cbas_nsh(z); ++ish) {
+      const int l = cbas_lsh(ish, z);
+      cnsao += 2 * l + 1, cncao += ncart(l), cnpr += ncart(l);
+    }
+  }
+  cprim_npr.allocate(cncao), cprim_count.allocate(cncao);
+  cprim_exp.allocate(cnpr), cprim_cnt.allocate(cnpr);
+  caoshellc.allocate(4, n), aoshellc.allocate(4, n);
+}
+
+void setupcbas() {
+  using namespace ebascom;
+  cnsao = cncao = cnpr = 0;
+  int cart = 0, sph = 0;
+  for (int k = 1; k <= ncorelist; ++k) {
+    const int i = corelist(k);
+    const int z = bascom::at(i);
+    for (int ish = 1; ish <= cbas_nsh(z); ++ish) {
+      const int l = cbas_lsh(ish, z);
+      caoshellc(ish, i) = cart, aoshellc(ish, i) = sph;
+      cart += ncart(l), sph += 2 * l + 1;
+      cnsao += 2 * l + 1;
+      const double alpha = parcom::zr3_acp(2, ish, z);
+      double c = 0.0;
+      set_acp_prim(l + 1, alpha, c);
+      for (int j = 1; j <= ncart(l); ++j) {
+        cprim_npr(cncao + j) = 1;
+        cprim_exp(cnpr + j) = alpha;
+        cprim_cnt(cnpr + j) = (l == 2 && j >= 4) ? c * std::sqrt(3.0) : c;
+      }
+      cncao += ncart(l), cnpr += ncart(l);
+    }
+  }
+  int off = 0;
+  for (int k = 1; k <= cncao; ++k) cprim_count(k) = off, off += cprim_npr(k);
+  print("acpsao ", cnsao);
+}
+
+void csint(int ndim, farray<double, 2>& s) {
+  using namespace ebascom;
+  s.allocate(cnsao, ndim);
+  static const double origin[3] = {0.0, 0.0, 0.0};
+  const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
+  const jov_intgrad::prim_basis pr{cprim_npr, cprim_count, cprim_exp, cprim_cnt};
+  jov_intgrad::cart_blocks c;
+  double sph[100];
+  for (int ia = 1; ia <= bascom::n; ++ia) {
+    const int za = bascom::at(ia);
+    for (int k = 1; k <= ncorelist; ++k) {
+      const int ib = corelist(k);
+      const int zb = bascom::at(ib);
+      const double r = bascom::rab(lin(ia, ib));
+      if (r * r > pair_cut_r2) continue;
+      for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish) {
+        const int la = bascom::bas_lsh(ish, za);
+        for (int jsh = 1; jsh <= cbas_nsh(zb); ++jsh) {
+          const int lb = cbas_lsh(jsh, zb);
+          jov_intgrad::shell_pair_blocks({bascom::caoshell(ish, ia), la, ncart(la), &bascom::xyz(1, ia)},
+                                         {caoshellc(jsh, ib), lb, ncart(lb), &bascom::xyz(1, ib)}, origin, overlap_cut,
+                                         ao, pr, false, c);
+          lumeno_integral_trafo::transform_block(lb, la, c.s, 10, sph, 10);
+          for (int ii = 1; ii <= 2 * la + 1; ++ii) {
+            const int mu = bascom::aoshell(ish, ia) + ii;
+            for (int jj = 1; jj <= 2 * lb + 1; ++jj)
+              s(aoshellc(jsh, ib) + jj, mu) = sph[(jj - 1) + 10 * (ii - 1)] * intcom::norm(mu);
+          }
+        }
+      }
+    }
+  }
+}
+
+void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
+  using namespace ebascom;
+  farray<double, 2> s;
+  csint(ndim, s);
+  // B(k, mu) = c_k S(k, mu), c_k = (cn(B) zr3_acpcn(Z) + 1) zr3_acp(1, jsh, Z)
+  farray<double, 2> b(cnsao, ndim);
+  int k = 0;
+  for (int kk = 1; kk <= ncorelist; ++kk) {
+    const int ib = corelist(kk);
+    const int z = bascom::at(ib);
+    for (int jsh = 1; jsh <= cbas_nsh(z); ++jsh) {
+      const double c = (cn(ib) * parcom::zr3_acpcn(z) + 1.0) * parcom::zr3_acp(1, jsh, z);
+      for (int m = 1; m <= 2 * cbas_lsh(jsh, z) + 1; ++m) {
+        ++k;
+        for (int mu = 1; mu <= ndim; ++mu) b(k, mu) = c * s(k, mu);
+      }
+    }
+  }
+  if (ndim < 1) return;
+  farray<double, 2> v(ndim, ndim);
+  if (cnsao > 0) {
+    const double one = 1.0, zero = 0.0;
+    dgemm_("T", "N", &ndim, &ndim, &cnsao, &one, s.data(), &cnsao, b.data(), &cnsao, &zero, v.data(), &ndim, 1, 1);
+  }
+  for (int i = 1; i <= ndim; ++i)
+    for (int j = 1; j <= i; ++j) h(i * (i - 1) / 2 + j) += v(j, i);
+}
+
+}  // namespace vorn

@@ -1,0 +1,23 @@
+// The projector basis and the projector potential V = S^T diag(c) S, S the overlap between the
+// projector functions and the renormalised AOs, c strengths that grow linearly with the projector
+// atom's coordination number.
+#pragma once
+
+#include "common/farray.hpp"
+
+namespace vorn {
+
+// Projector shells of every element (s, p, d, and f when |zr3_acp(1, 4, Z)| > 1e-6 and
+// zr3_acp(2, 4, Z) > 0.001), the atom list, the counts and the arrays of ebascom.
+void setupcbas0();
+// Exponents, normalisation coefficients and offsets of the projector basis; prints "acpsao ".
+void setupcbas();
+// Normalisation coefficient of a projector primitive with l = k - 1 and exponent alpha.
+void set_acp_prim(int k, double alpha, double& c);
+
+// s(cnsao, ndim): overlap of every spherical projector function with every renormalised AO.
+void csint(int ndim, farray<double, 2>& s);
+// h (packed, ndim(ndim+1)/2) += V, with the coordination numbers cn(n) of the projector atoms.
+void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h);
+
+}  // namespace vorn

@@ -1,0 +1,242 @@
+// Overlap, dipole and second-moment integrals over contracted Cartesian Gaussian shells: the
+// module tables, the primitive-pair building blocks and the shell-pair blocks.
+#include "integrals/intgrad.hpp"
+
+#include <cmath>
+
+#include "integrals/intgrad_detail.hpp"
+
+namespace jov_intgrad {
+
+namespace {
+
+template <class T, std::size_t N>
+farray<T, 1> table(const T (&v)[N], vorn::index_t lo = 1) {
+  farray<T, 1> a(vorn::fbounds{lo, lo + static_cast<vorn::index_t>(N) - 1});
+  for (std::size_t k = 0; k < N; ++k) a(lo + static_cast<vorn::index_t>(k)) = v[k];
+  return a;
+}
+
+farray<int, 2> make_lxyz() {
+  farray<int, 2> a(3, 84);
+  for (int k = 0; k < 84; ++k) {
+    a(1, k + 1) = detail::cart_lx[k];
+    a(2, k + 1) = detail::cart_ly[k];
+    a(3, k + 1) = detail::cart_lz[k];
+  }
+  return a;
+}
+
+farray<double, 2> make_trafo() {
+  farray<double, 2> u(6, 6);
+  for (int c = 0; c < 6; ++c)
+    for (int r = 0; r < 6; ++r) u(r + 1, c + 1) = detail::dtrafo6[r + 6 * c];
+  return u;
+}
+
+}  // namespace
+
+const farray<int, 1> lx = table(detail::cart_lx);
+const farray<int, 1> ly = table(detail::cart_ly);
+const farray<int, 1> lz = table(detail::cart_lz);
+const farray<int, 2> lxyz = make_lxyz();
+const farray<int, 1> itt = table(detail::itt0, 0);
+const farray<int, 1> llao = table(detail::llao0, 0);
+const farray<int, 1> llao2 = table(detail::llao20, 0);
+const farray<double, 1> dftr = table(detail::dftr0, 0);
+const farray<double, 2> trafo = make_trafo();
+
+void gpcenter(double p[3], double a, const double ra[3], double b, const double rb[3]) {
+  const double ab = 1.0 / (a + b);
+  for (int k = 0; k < 3; ++k) p[k] = (a * ra[k] + b * rb[k]) * ab;
+}
+
+void build_kab(const double ra[3], double a, const double rb[3], double b, double& p, double& k) {
+  p = a + b;
+  double r2 = 0.0;
+  for (int c = 0; c < 3; ++c) r2 += (ra[c] - rb[c]) * (ra[c] - rb[c]);
+  k = detail::gauss_prefactor(r2 / p * a * b, p);
+}
+
+void horizontal_shift(double d, int l, double* c) { detail::shift(d, l, c); }
+
+void build_hshift2(double* c, double a, double e, int l) {
+  const double d = e - a;
+  switch (l) {
+    case 1: c[0] = d * c[1]; break;
+    case 2: c[0] = d * d * c[2], c[1] = 2.0 * d * c[2]; break;
+    case 3: c[0] = d * d * d * c[3], c[1] = 3.0 * d * d * c[3], c[2] = 3.0 * d * c[3]; break;
+    case 4:
+      c[0] = d * d * d * d * c[4], c[1] = 4.0 * d * d * d * c[4], c[2] = 6.0 * d * d * c[4], c[3] = 4.0 * d * c[4];
+      break;
+    default: break;
+  }
+}
+
+void form_product(const double* a, const double* b, int la, int lb, double* d) { detail::product(a, b, la, lb, d); }
+void prod3(const double* a, const double* b, int la, int lb, double* d) { detail::product(a, b, la, lb, d); }
+
+void overlap_3d(const double ra[3], const double rb[3], const double p[3], double, double, const int li[3],
+                const int lj[3], const double* m, double& s) {
+  s = 1.0;
+  for (int k = 0; k < 3; ++k) {
+    double v[13];
+    detail::pair_poly(p[k] - ra[k], li[k], p[k] - rb[k], lj[k], v);
+    double sk = 0.0;
+    for (int e = 0; e <= li[k] + lj[k]; ++e) sk += v[e] * m[e];
+    s *= sk;
+  }
+}
+
+void multipole_3d(const double ra[3], const double rb[3], const double c[3], const double p[3], double, double,
+                  const int li[3], const int lj[3], const double* m, double v[10]) {
+  double s[3], d[3], q[3];
+  for (int k = 0; k < 3; ++k) {
+    double poly[13];
+    detail::pair_poly(p[k] - ra[k], li[k], p[k] - rb[k], lj[k], poly);
+    detail::moments_1d(poly, li[k] + lj[k], p[k] - c[k], m, s[k], d[k], q[k]);
+  }
+  detail::combine_ten(s, d, q, v);
+}
+
+bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double point[3], double thr,
+                       const prim_basis& bi, const prim_basis& bj, bool moments, cart_blocks& b) {
+  const int ni = si.ncart, nj = sj.ncart;
+  for (int ki = 0; ki < ni; ++ki)
+    for (int kj = 0; kj < nj; ++kj) b.s[kj + 10 * ki] = 0.0;
+  if (moments)
+    for (int ki = 0; ki < ni; ++ki)
+      for (int kj = 0; kj < nj; ++kj) {
+        for (int c = 0; c < 3; ++c) b.d[c][kj + 10 * ki] = 0.0;
+        for (int c = 0; c < 6; ++c) b.q[c][kj + 10 * ki] = 0.0;
+      }
+  const double* ri = si.centre;
+  const double* rj = sj.centre;
+  const double r2 = (ri[0] - rj[0]) * (ri[0] - rj[0]) + (ri[1] - rj[1]) * (ri[1] - rj[1]) +
+                    (ri[2] - rj[2]) * (ri[2] - rj[2]);
+  if (r2 > detail::pair_cut_r2) return false;
+
+  // Primitive arrays seen 0-based: the primitives of Cartesian function k (0-based) of the shell
+  // start at count[cao + k].
+  const int* cnt_i = bi.count.data() + si.cao;
+  const int* cnt_j = bj.count.data() + sj.cao;
+  const double* exp_i = bi.exps.data();
+  const double* exp_j = bj.exps.data();
+  const double* cof_i = bi.cnt.data();
+  const double* cof_j = bj.cnt.data();
+  const int npi = bi.npr.data()[si.cao];
+  const int npj = bj.npr.data()[sj.cao];
+  const int* fi_x = detail::cart_lx + detail::itt0[si.l];
+  const int* fi_y = detail::cart_ly + detail::itt0[si.l];
+  const int* fi_z = detail::cart_lz + detail::itt0[si.l];
+  const int* fj_x = detail::cart_lx + detail::itt0[sj.l];
+  const int* fj_y = detail::cart_ly + detail::itt0[sj.l];
+  const int* fj_z = detail::cart_lz + detail::itt0[sj.l];
+  const int mmax = si.l + sj.l + (moments ? 2 : 0);
+
+  for (int ip = 0; ip < npi; ++ip) {
+    const double a = exp_i[cnt_i[0] + ip];
+    for (int jp = 0; jp < npj; ++jp) {
+      const double bexp = exp_j[cnt_j[0] + jp];
+      const double ab = a + bexp;
+      const double e = r2 / ab * a * bexp;
+      if (e > thr) continue;
+      const double kab = detail::gauss_prefactor(e, ab);
+      double p[3];
+      for (int k = 0; k < 3; ++k) p[k] = (a * ri[k] + bexp * rj[k]) / ab;
+      double m[detail::max_moment + 1];
+      detail::moment_table(ab, mmax, m);
+
+      // One-dimensional integrals of every power pair (la on A, lb on B), per direction.
+      detail::pair_tables_1d t;
+      detail::fill_tables(ri, rj, p, point, si.l, sj.l, m, moments, t);
+
+      for (int ki = 0; ki < ni; ++ki) {
+        const double wi = cof_i[cnt_i[ki] + ip] * kab;
+        const int ax = fi_x[ki], ay = fi_y[ki], az = fi_z[ki];
+        for (int kj = 0; kj < nj; ++kj) {
+          const double w = cof_j[cnt_j[kj] + jp] * wi;
+          const int bx = fj_x[kj], by = fj_y[kj], bz = fj_z[kj];
+          const double sx = t.s[0][ax][bx], sy = t.s[1][ay][by], sz = t.s[2][az][bz];
+          const int o = kj + 10 * ki;
+          b.s[o] += w * (sx * sy * sz);
+          if (!moments) continue;
+          const double dx = t.d[0][ax][bx], dy = t.d[1][ay][by], dz = t.d[2][az][bz];
+          const double qx = t.q[0][ax][bx], qy = t.q[1][ay][by], qz = t.q[2][az][bz];
+          b.d[0][o] += w * (dx * sy * sz);
+          b.d[1][o] += w * (sx * dy * sz);
+          b.d[2][o] += w * (sx * sy * dz);
+          b.q[0][o] += w * (qx * sy * sz);
+          b.q[1][o] += w * (sx * qy * sz);
+          b.q[2][o] += w * (sx * sy * qz);
+          b.q[3][o] += w * (dx * dy * sz);
+          b.q[4][o] += w * (dx * sy * dz);
+          b.q[5][o] += w * (sx * dy * dz);
+        }
+      }
+    }
+  }
+  return true;
+}
+
+namespace {
+
+void zero(farray_view<double, 2> v) {
+  for (vorn::index_t c = 1; c <= v.extent(2); ++c)
+    for (vorn::index_t r = 1; r <= v.extent(1); ++r) v(r, c) = 0.0;
+}
+void zero(farray_view<double, 3> v) {
+  for (vorn::index_t c = 1; c <= v.extent(3); ++c)
+    for (vorn::index_t r = 1; r <= v.extent(2); ++r)
+      for (vorn::index_t k = 1; k <= v.extent(1); ++k) v(k, r, c) = 0.0;
+}
+
+// Copies the leading nj x ni part of the scratch blocks into the caller's views.
+void put(const double* blk, int ni, int nj, farray_view<double, 2> v) {
+  for (int ki = 0; ki < ni; ++ki)
+    for (int kj = 0; kj < nj; ++kj) v(kj + 1, ki + 1) = blk[kj + 10 * ki];
+}
+template <std::size_t NC>
+void put(const double (&blk)[NC][100], int ni, int nj, farray_view<double, 3> v) {
+  for (int ki = 0; ki < ni; ++ki)
+    for (int kj = 0; kj < nj; ++kj)
+      for (std::size_t c = 0; c < NC; ++c) v(static_cast<vorn::index_t>(c) + 1, kj + 1, ki + 1) = blk[c][kj + 10 * ki];
+}
+
+}  // namespace
+
+void get_multiints(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                   const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
+                   const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+                   farray_view<double, 2> ss, farray_view<double, 3> dd, farray_view<double, 3> qq) {
+  zero(ss), zero(dd), zero(qq);
+  const prim_basis basis{primcount_npr, primcount, alp, cont};
+  cart_blocks b;
+  if (!shell_pair_blocks({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, point, thr, basis, basis, true, b)) return;
+  put(b.s, naoi, naoj, ss);
+  put(b.d, naoi, naoj, dd);
+  put(b.q, naoi, naoj, qq);
+}
+
+void get_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                 const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
+                 const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+                 farray_view<double, 2> ss) {
+  get_overlap_core(icao, jcao, naoi, naoj, ishtyp, jshtyp, ri, rj, point, thr, primcount_npr, primcount_npr,
+                   primcount, primcount, alp, alp, cont, cont, ss);
+}
+
+void get_overlap_core(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                      const double rj[3], const double point[3], double thr, const farray<int, 1>& npr_i,
+                      const farray<int, 1>& npr_j, const farray<int, 1>& count_i, const farray<int, 1>& count_j,
+                      const farray<double, 1>& exp_i, const farray<double, 1>& exp_j,
+                      const farray<double, 1>& cnt_i, const farray<double, 1>& cnt_j, farray_view<double, 2> ss) {
+  zero(ss);
+  cart_blocks b;
+  if (!shell_pair_blocks({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, point, thr,
+                         {npr_i, count_i, exp_i, cnt_i}, {npr_j, count_j, exp_j, cnt_j}, false, b))
+    return;
+  put(b.s, naoi, naoj, ss);
+}
+
+}  // namespace jov_intgrad

@@ -1,0 +1,140 @@
+// Overlap, dipole and second-moment integrals over contracted Cartesian Gaussian shells.
+//
+// A primitive pair is reduced to one Gaussian at the product centre (Gaussian product theorem),
+// each Cartesian power is re-expanded about that centre, the two one-dimensional polynomials are
+// multiplied and every power is integrated with the one-dimensional Gaussian moment. Positions in
+// Bohr, exponents in Bohr^-2. Blocks hold the functions of the second shell of a call (j) along
+// their first index and those of the first shell (i) along the second; multipole blocks put the
+// component first (dipole x, y, z; second moments xx, yy, zz, xy, xz, yz).
+#pragma once
+
+#include "common/farray.hpp"
+
+namespace jov_intgrad {
+
+using vorn::farray;
+using vorn::farray_view;
+
+// Cartesian exponents of function k (1-based) for the blocks l = 0 .. 6; lxyz(:, k) = (lx, ly, lz).
+extern const farray<int, 1> lx, ly, lz;  // (84)
+extern const farray<int, 2> lxyz;        // (3, 84)
+extern const farray<int, 1> itt;         // (0:3) columns of lxyz before the block of type l
+extern const farray<int, 1> llao;        // (0:3) Cartesian functions per shell
+extern const farray<int, 1> llao2;       // (0:3) spherical functions per shell
+extern const farray<double, 1> dftr;     // (0:7) (2m-1)!!
+extern const farray<double, 2> trafo;    // (6, 6) d-shell table of the alternative driver
+
+// ---- Primitive-pair building blocks ----
+
+// P = (a A + b B)/(a + b).
+void gpcenter(double p[3], double a, const double ra[3], double b, const double rb[3]);
+// p = a + b and the product prefactor K = exp(-a b |A - B|^2 / p) (pi/p)^(3/2).
+void build_kab(const double ra[3], double a, const double rb[3], double b, double& p, double& k);
+// Adds the re-expansion of c(l) (x - A)^l about P = A + d into c(0 .. l-1); l = 0 .. 4.
+void horizontal_shift(double d, int l, double* c);
+// Overwrites c(0 .. l-1) with the re-expansion of c(l) (x - a)^l about e.
+void build_hshift2(double* c, double a, double e, int l);
+// d(0 .. la+lb) = a b for polynomials of degree at most 4 (coefficients from power 0).
+void form_product(const double* a, const double* b, int la, int lb, double* d);
+void prod3(const double* a, const double* b, int la, int lb, double* d);
+// Primitive-pair overlap divided by K; m is the moment table about P from order 0.
+void overlap_3d(const double ra[3], const double rb[3], const double p[3], double a, double b, const int li[3],
+                const int lj[3], const double* m, double& s);
+// Overlap, dipole x, y, z and second moments xx, yy, zz, xy, xz, yz about C, divided by K.
+void multipole_3d(const double ra[3], const double rb[3], const double c[3], const double p[3], double a, double b,
+                  const int li[3], const int lj[3], const double* m, double v[10]);
+
+// ---- Shell pairs ----
+
+// The primitives of a basis, one block per Cartesian function (layout of the AO basis).
+struct prim_basis {
+  const farray<int, 1>& npr;       // primitives of each Cartesian function
+  const farray<int, 1>& count;     // primitives before each Cartesian function (0-based offset)
+  const farray<double, 1>& exps;   // exponent of each primitive
+  const farray<double, 1>& cnt;    // contraction coefficient of each primitive
+};
+
+// One shell of a call: 0-based Cartesian offset, type l, Cartesian count, centre.
+struct shell_ref {
+  int cao;
+  int l;
+  int ncart;
+  const double* centre;
+};
+
+// Contracted Cartesian overlap, dipole and second-moment blocks of shells i and j about the
+// reference point c. Atom pairs with |A - B|^2 > 2000 and primitive pairs with
+// a b |A - B|^2 / (a + b) > thr give zero. Each output view is zeroed whole and its leading part filled.
+void get_multiints(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                   const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
+                   const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+                   farray_view<double, 2> ss, farray_view<double, 3> dd, farray_view<double, 3> qq);
+void get_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                 const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
+                 const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+                 farray_view<double, 2> ss);
+// Overlap between a shell of basis i and a shell of basis j with primitive arrays of its own.
+void get_overlap_core(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                      const double rj[3], const double point[3], double thr, const farray<int, 1>& npr_i,
+                      const farray<int, 1>& npr_j, const farray<int, 1>& count_i, const farray<int, 1>& count_j,
+                      const farray<double, 1>& exp_i, const farray<double, 1>& exp_j,
+                      const farray<double, 1>& cnt_i, const farray<double, 1>& cnt_j, farray_view<double, 2> ss);
+
+// Cartesian scratch blocks of one shell pair with leading dimension 10: element (kj, ki) at kj + 10 ki.
+struct cart_blocks {
+  double s[100];
+  double d[3][100];
+  double q[6][100];
+};
+// The kernel behind the routines above: fills b.s (and b.d, b.q when `moments`) for shells i and j;
+// returns false when the pair distance cut leaves every block zero.
+bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double point[3], double thr,
+                       const prim_basis& bi, const prim_basis& bj, bool moments, cart_blocks& b);
+
+// ---- The molecule ----
+
+// Overlap s(ndim, ndim), dipole d(3, ndim, ndim), second moments q(6, ndim, ndim) about the origin
+// over the spherical AO basis, renormalised to unit self-overlap; norm(ndim) = 1/sqrt(S_ii).
+void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n, const farray<int, 1>& at,
+             int ndim, const farray<double, 2>& xyz, double intcut, const farray<int, 2>& caoshell,
+             const farray<int, 2>& aoshell, const farray<int, 1>& prim_npr, const farray<int, 1>& prim_count,
+             const farray<double, 1>& prim_exp, const farray<double, 1>& prim_cnt, farray<double, 2>& s,
+             farray<double, 3>& d, farray<double, 3>& q, farray<double, 1>& norm);
+
+// ---- Derivatives with respect to the centre A of the first shell ----
+
+void overlap_grad_3d(const double ra[3], const double rb[3], const double p[3], double a, double b, const int li[3],
+                     const int lj[3], const double* m, double& s, double ds[3]);
+// v: the ten integrals about c; g(3, 10) column-major: g[k + 3 c] = d v(c) / d A_k.
+void multipole_grad_3d(const double ra[3], const double rb[3], const double c[3], const double p[3], double a,
+                       double b, const int li[3], const int lj[3], const double* m, double v[10], double g[30]);
+// sdq(fj, fi) overlap, dsdq(3, fj, fi) its derivative.
+void get_grad_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                      const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
+                      const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+                      farray_view<double, 2> sdq, farray_view<double, 3> dsdq);
+// sdq(>=10, fj, fi) the ten integrals about B; dsdq(3, >=19, fj, fi): entries 1-10 their derivatives,
+// 11-19 the derivatives of the dipole and second moments about A.
+void get_grad_multiint(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                       const double rj[3], double thr, const farray<int, 1>& primcount_npr,
+                       const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+                       farray_view<double, 3> sdq, farray_view<double, 4> dsdq);
+// Moves the reference point of the derivative integrals of one function pair by r (new - old).
+void shiftintg(farray_view<double, 2> g, const double s[4], const double r[3]);
+
+// ---- Alternative driver: lattice images, d-only transformation, no renormalisation ----
+
+double olapp(int m, double p);
+void build_sdq_ints_gpu(const double a[3], const double b[3], int iii, int jjj, int kkk, int ip, int jp, double f,
+                        const double* t, const double p[3], const farray<int, 1>& lx_, const farray<int, 1>& ly_,
+                        const farray<int, 1>& lz_, double r[10]);
+// s(6, 6) in place: first index over the Cartesian functions of a shell of type l1, second of type l2.
+void dtrf2(farray_view<double, 2> s, int l2, int l1);
+void sdqint_gpu(const farray<int, 1>& nshell, const farray<int, 2>& angshell, int n, const farray<int, 1>& at,
+                int unused5, int unused6, const farray<double, 2>& xyz, const farray<double, 2>& trans,
+                double intcut, const farray<int, 2>& caoshell, const farray<int, 2>& saoshell,
+                const farray<int, 1>& primcount_npr, const farray<int, 1>& primcount, const farray<double, 1>& alp,
+                const farray<double, 1>& cont, farray<double, 2>& sint, farray<double, 3>& dpint,
+                farray<double, 3>& qpint);
+
+}  // namespace jov_intgrad

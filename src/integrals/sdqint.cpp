@@ -1,0 +1,129 @@
+// Overlap, dipole and second-moment matrices of the whole molecule over the spherical AO basis,
+// about the coordinate origin, renormalised so that every AO has unit self-overlap.
+#include <cmath>
+
+#include "integrals/integral_trafo.hpp"
+#include "integrals/intgrad.hpp"
+#include "integrals/intgrad_detail.hpp"
+
+namespace jov_intgrad {
+
+namespace {
+
+// Spherical blocks of one shell pair (leading dimension 10), made from the Cartesian ones. s and p
+// shells need no transformation: the Cartesian blocks are read as they are.
+struct sph_blocks {
+  const double* s;
+  const double* d[3];
+  const double* q[6];
+};
+
+sph_blocks to_spherical(int lj, int li, const cart_blocks& c, cart_blocks& work) {
+  if (lj <= 1 && li <= 1) return {c.s, {c.d[0], c.d[1], c.d[2]}, {c.q[0], c.q[1], c.q[2], c.q[3], c.q[4], c.q[5]}};
+  using lumeno_integral_trafo::transform_block;
+  transform_block(lj, li, c.s, 10, work.s, 10);
+  for (int k = 0; k < 3; ++k) transform_block(lj, li, c.d[k], 10, work.d[k], 10);
+  for (int k = 0; k < 6; ++k) transform_block(lj, li, c.q[k], 10, work.q[k], 10);
+  return {work.s, {work.d[0], work.d[1], work.d[2]}, {work.q[0], work.q[1], work.q[2], work.q[3], work.q[4], work.q[5]}};
+}
+
+}  // namespace
+
+void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n, const farray<int, 1>& at,
+             int ndim, const farray<double, 2>& xyz, double intcut, const farray<int, 2>& caoshell,
+             const farray<int, 2>& aoshell, const farray<int, 1>& prim_npr, const farray<int, 1>& prim_count,
+             const farray<double, 1>& prim_exp, const farray<double, 1>& prim_cnt, farray<double, 2>& s,
+             farray<double, 3>& d, farray<double, 3>& q, farray<double, 1>& norm) {
+  s.fill(0.0), d.fill(0.0), q.fill(0.0);
+  if (n < 1 || ndim < 1) return;
+#ifdef VORN_BOUNDS_CHECK
+  if (s.size() < static_cast<vorn::index_t>(ndim) * ndim || d.size() < 3 * static_cast<vorn::index_t>(ndim) * ndim ||
+      q.size() < 6 * static_cast<vorn::index_t>(ndim) * ndim || norm.size() < ndim)
+    throw std::out_of_range("sdqint3: integral arrays smaller than ndim");
+#endif
+  const vorn::index_t nd = ndim;
+  double* sm = s.data();
+  double* dm = d.data();
+  double* qm = q.data();
+  double* nm = norm.data();
+  const double origin[3] = {0.0, 0.0, 0.0};
+  const prim_basis basis{prim_npr, prim_count, prim_exp, prim_cnt};
+  cart_blocks cart, work;
+
+  // Writes the spherical block of shells (a of atom ia, b of atom ib) at rows of b and columns of
+  // a and mirrored, times the AO normalisation factors; `lower_only` takes from a diagonal
+  // block only the elements with q <= p.
+  auto scatter = [&](const sph_blocks& blk, int la, int lb, int offa, int offb, bool lower_only, bool scale) {
+    for (int i = 0; i < 2 * la + 1; ++i) {
+      const vorn::index_t p = offa + i;  // 0-based AO
+      for (int j = 0; j < 2 * lb + 1; ++j) {
+        const vorn::index_t qq = offb + j;
+        if (lower_only && qq > p) continue;
+        const int o = j + 10 * i;
+        const double f = scale ? nm[p] * nm[qq] : 1.0;
+        sm[p + nd * qq] = blk.s[o] * f;
+        sm[qq + nd * p] = blk.s[o] * f;
+        for (int k = 0; k < 3; ++k) {
+          dm[k + 3 * (p + nd * qq)] = blk.d[k][o] * f;
+          dm[k + 3 * (qq + nd * p)] = blk.d[k][o] * f;
+        }
+        for (int k = 0; k < 6; ++k) {
+          qm[k + 6 * (p + nd * qq)] = blk.q[k][o] * f;
+          qm[k + 6 * (qq + nd * p)] = blk.q[k][o] * f;
+        }
+      }
+    }
+  };
+
+  // Blocks on one atom (never screened, R = 0), then the renormalisation factors of the atom's AOs
+  // from the diagonal, applied to the atom's block in place.
+  for (int ia = 1; ia <= n; ++ia) {
+    const int za = at(ia);
+    const int nsh = bas_nsh(za);
+    if (nsh < 1) continue;
+    const double* ra = &xyz(1, ia);
+    for (int a = 1; a <= nsh; ++a) {
+      const int la = bas_lsh(a, za);
+      for (int b = 1; b <= a; ++b) {
+        const int lb = bas_lsh(b, za);
+        shell_pair_blocks({caoshell(a, ia), la, detail::llao0[la], ra}, {caoshell(b, ia), lb, detail::llao0[lb], ra},
+                          origin, intcut, basis, basis, true, cart);
+        scatter(to_spherical(lb, la, cart, work), la, lb, aoshell(a, ia), aoshell(b, ia), a == b, false);
+      }
+    }
+    const int first = aoshell(1, ia);
+    const int last = aoshell(nsh, ia) + 2 * bas_lsh(nsh, za) + 1;  // one past, 0-based
+    for (int p = first; p < last; ++p) nm[p] = 1.0 / std::sqrt(sm[p + nd * p]);
+    for (vorn::index_t c = first; c < last; ++c)
+      for (vorn::index_t r = first; r < last; ++r) {
+        const double f = nm[r] * nm[c];
+        sm[r + nd * c] *= f;
+        for (int k = 0; k < 3; ++k) dm[k + 3 * (r + nd * c)] *= f;
+        for (int k = 0; k < 6; ++k) qm[k + 6 * (r + nd * c)] *= f;
+      }
+  }
+
+  // Pairs of distinct atoms within the pair cut; the blocks come out already renormalised.
+  for (int ia = 2; ia <= n; ++ia) {
+    const int za = at(ia);
+    const double* ra = &xyz(1, ia);
+    for (int ib = 1; ib < ia; ++ib) {
+      const int zb = at(ib);
+      const double* rb = &xyz(1, ib);
+      const double r2 = (ra[0] - rb[0]) * (ra[0] - rb[0]) + (ra[1] - rb[1]) * (ra[1] - rb[1]) +
+                        (ra[2] - rb[2]) * (ra[2] - rb[2]);
+      if (r2 > detail::pair_cut_r2) continue;
+      for (int a = 1; a <= bas_nsh(za); ++a) {
+        const int la = bas_lsh(a, za);
+        for (int b = 1; b <= bas_nsh(zb); ++b) {
+          const int lb = bas_lsh(b, zb);
+          shell_pair_blocks({caoshell(a, ia), la, detail::llao0[la], ra}, {caoshell(b, ib), lb, detail::llao0[lb], rb},
+                            origin, intcut, basis, basis, true, cart);
+          scatter(to_spherical(lb, la, cart, work), la, lb, aoshell(a, ia), aoshell(b, ib), false, true);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace jov_intgrad

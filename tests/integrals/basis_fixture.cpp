@@ -1,0 +1,33 @@
+#include "basis_fixture.hpp"
+
+#include "integrals/intgrad.hpp"
+
+namespace vorn_test {
+
+void compute_integrals(double intcut) {
+  jov_intgrad::sdqint3(bascom::bas_nsh, bascom::bas_lsh, bascom::n, bascom::at, bascom::ndim, bascom::xyz, intcut,
+                       bascom::caoshell, bascom::aoshell, bascom::prim_npr, bascom::prim_count, bascom::prim_exp,
+                       bascom::prim_cnt, intcom::s_at, intcom::d_at, intcom::qint_at, intcom::norm);
+}
+
+element_basis spdf_basis() {
+  return {
+      {1, {{0, {3.42525091, 0.62391373, 0.16885540}, {0.15432897, 0.53532814, 0.44463454}}}},
+      {6,
+       {{0, {2.9412494, 0.6834831, 0.2222899}, {-0.09996723, 0.39951283, 0.70011547}},
+        {1, {2.9412494, 0.6834831, 0.2222899}, {0.15591627, 0.60768372, 0.39195739}},
+        {2, {0.8, 0.25}, {0.6, 0.5}}}},
+      {8,
+       {{0, {5.0331513, 1.1695961, 0.3803890}, {-0.09996723, 0.39951283, 0.70011547}},
+        {1, {5.0331513, 1.1695961, 0.3803890}, {0.15591627, 0.60768372, 0.39195739}},
+        {2, {1.2}, {1.0}},
+        {3, {0.9, 0.3}, {0.7, 0.4}}}},
+      {26,
+       {{0, {1.1, 0.25}, {0.3, 0.8}},
+        {1, {0.9, 0.2}, {0.4, 0.7}},
+        {2, {4.0, 1.2, 0.35}, {0.3, 0.5, 0.4}},
+        {3, {1.5}, {1.0}}}},
+  };
+}
+
+}  // namespace vorn_test
