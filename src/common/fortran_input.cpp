@@ -138,14 +138,40 @@ bool list_reader::next_line() {
   return true;
 }
 
-bool list_reader::store(const target& t, std::string_view token) {
-  const bool ok = t.is_int ? parse_int(token, *static_cast<int*>(t.p))
-                           : parse_real(token, -1, false, *static_cast<double*>(t.p));
+bool list_reader::store(const target& t, std::string_view token, bool quoted) {
+  bool ok = true;
+  switch (t.k) {
+    case kind::text: static_cast<std::string*>(t.p)->assign(token); break;
+    case kind::integer: ok = !quoted && parse_int(token, *static_cast<int*>(t.p)); break;
+    case kind::real: ok = !quoted && parse_real(token, -1, false, *static_cast<double*>(t.p)); break;
+  }
   if (!ok) {
     status_ = read_status::bad_item;
     bad_.assign(token);
   }
   return ok;
+}
+
+// A text in quotes starting at pos_: a doubled quote stands for one; a line that ends inside the
+// text continues with the next line.
+bool list_reader::read_quoted(std::string& text) {
+  const char q = buf_[pos_++];
+  text.clear();
+  for (;;) {
+    if (pos_ >= buf_.size()) {
+      if (!next_line()) return false;
+      continue;
+    }
+    const char c = buf_[pos_++];
+    if (c != q) {
+      text += c;
+    } else if (pos_ < buf_.size() && buf_[pos_] == q) {
+      text += q;
+      ++pos_;
+    } else {
+      return true;
+    }
+  }
 }
 
 bool list_reader::fill(const target_list& targets) {
@@ -163,7 +189,7 @@ bool list_reader::fill(const target_list& targets) {
   std::size_t k = 0;
   while (k < targets.n) {
     if (repeat > 0) {
-      if (!repeat_null && !store(targets[k], repeat_value)) return false;
+      if (!repeat_null && !store(targets[k], repeat_value, false)) return false;
       --repeat;
       ++k;
       continue;
@@ -188,27 +214,36 @@ bool list_reader::fill(const target_list& targets) {
       continue;
     }
     if (c == '/') return true;
-    const std::size_t start = pos_;
-    while (pos_ < buf_.size() && !ends_item(buf_[pos_])) ++pos_;
-    const std::string_view token(buf_.data() + start, pos_ - start);
     after_value = true;
-    const std::size_t star = token.find('*');
-    if (star == std::string_view::npos) {
-      if (!store(targets[k], token)) return false;
+    if (c == '\'' || c == '"') {
+      if (!read_quoted(quoted_)) {
+        status_ = read_status::end_of_file;
+        return false;
+      }
+      if (!store(targets[k], quoted_, true)) return false;
       ++k;
       continue;
     }
-    // Repeat count r*v or r* (r nulls).
+    const std::size_t start = pos_;
+    while (pos_ < buf_.size() && !ends_item(buf_[pos_])) ++pos_;
+    const std::string_view token(buf_.data() + start, pos_ - start);
+    // A repeat count r*v or r* (r nulls) starts with digits and a star; any other item is a value.
+    const std::size_t star = token.find('*');
+    const std::string_view count = token.substr(0, star == std::string_view::npos ? 0 : star);
+    bool counted = !count.empty();
+    for (char ch : count) counted = counted && is_digit(ch);
+    if (!counted) {
+      if (!store(targets[k], token, false)) return false;
+      ++k;
+      continue;
+    }
     long r = 0;
-    const std::string_view count = token.substr(0, star);
-    bool ok = !count.empty();
     for (char ch : count) {
-      ok = ok && is_digit(ch);
-      if (ok && r < 1000000000L) r = r * 10 + (ch - '0');
+      if (r < 1000000000L) r = r * 10 + (ch - '0');
     }
     repeat_value = token.substr(star + 1);
     repeat_null = repeat_value.empty();
-    if (!ok || r == 0 || repeat_value.find('*') != std::string_view::npos) {
+    if (r == 0 || repeat_value.find('*') != std::string_view::npos) {
       status_ = read_status::bad_item;
       bad_.assign(token);
       return false;
@@ -218,9 +253,11 @@ bool list_reader::fill(const target_list& targets) {
   return true;
 }
 
-bool list_reader::read(std::span<double> v) { return fill(target_list{nullptr, v.data(), false, v.size()}); }
+bool list_reader::read(std::span<double> v) { return fill(target_list{nullptr, v.data(), kind::real, v.size()}); }
 
-bool list_reader::read_ints(std::span<int> v) { return fill(target_list{nullptr, v.data(), true, v.size()}); }
+bool list_reader::read_ints(std::span<int> v) {
+  return fill(target_list{nullptr, v.data(), kind::integer, v.size()});
+}
 
 double read_fixed(std::string_view field, int d) {
   // Blanks are ignored: squeeze them out first.

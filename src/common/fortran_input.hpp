@@ -11,11 +11,14 @@
 //   (either case) or as a bare signed number ("1.5-3" is 1.5e-3); "NaN", "Inf" and "Infinity" (any
 //   case, signed) are accepted. A value beyond the double range reads as an infinity, one below it
 //   as zero, as the Fortran runtime does. Integers: optional sign and digits only ("3.0" and "1e2"
-//   are bad items); a value outside the int range is a bad item.
+//   are bad items); a value outside the int range is a bad item. Texts (read_items into a
+//   std::string): the item as it stands up to a separator, or a text in quotes ('...' or "...",
+//   a doubled quote standing for one, continued on the next line if the line ends inside it).
 // - Null values leave their target unchanged: an empty item between two commas, a comma at the
 //   start of a record, and "r*" (r nulls). A comma at the end of a line is only a separator.
-// - Repeat counts "r*v" stand for r copies of v (r a positive integer; "0*5" is a bad item). Copies
-//   beyond the end of the read are dropped with the rest of the line.
+// - Repeat counts "r*v" stand for r copies of v (r a positive integer; "0*5" is a bad item; a
+//   quoted text is not repeated). Copies beyond the end of the read are dropped with the rest of
+//   the line.
 // - A "/" ends the record: the targets not yet read keep their values, and the read succeeds.
 // A read fails with end_of_file when the input ends before every target got an item (or a "/"),
 // and with bad_item when an item is not a number of the target's type; line() and item() then
@@ -29,6 +32,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vorn::ff {
 
@@ -45,7 +49,8 @@ class list_reader {
   // An empty span skips one line.
   bool read(std::span<double> v);
   bool read_ints(std::span<int> v);
-  // One read into scalars of either type, in order: read_items(n, x, y) is "read(u, *) n, x, y".
+  // One read into scalars (double, int, std::string), in order: read_items(sym, x, y, z) is
+  // "read(u, *) sym, x, y, z".
   template <class... T>
   bool read_items(T&... targets);
 
@@ -53,31 +58,33 @@ class list_reader {
   // Number (1-based) of the line holding the last item read, the bad item, or the last line
   // before the end of the input; 0 before anything was read.
   long line() const { return line_no_; }
-  // The item that was not a number (after bad_item).
+  // The item that was not a number of its target's type (after bad_item).
   const std::string& item() const { return bad_; }
 
  private:
+  enum class kind { real, integer, text };
   struct target {
-    bool is_int;
+    kind k;
     void* p;
   };
-  // The targets of one read: a list of scalars, or one homogeneous array.
+  // The targets of one read: a list of scalars, or one array of reals or integers.
   struct target_list {
     const target* list;
     void* array;
-    bool array_is_int;
+    kind array_kind;
     std::size_t n;
     target operator[](std::size_t k) const {
       if (list) return list[k];
-      return {array_is_int, array_is_int ? static_cast<void*>(static_cast<int*>(array) + k)
-                                         : static_cast<void*>(static_cast<double*>(array) + k)};
+      return {array_kind, array_kind == kind::integer ? static_cast<void*>(static_cast<int*>(array) + k)
+                                                      : static_cast<void*>(static_cast<double*>(array) + k)};
     }
   };
   bool fill(const target_list& targets);
   template <class T>
   static target target_of(T& x);
   bool next_line();
-  bool store(const target& t, std::string_view token);
+  bool store(const target& t, std::string_view token, bool quoted);
+  bool read_quoted(std::string& text);
 
   std::unique_ptr<std::istringstream> own_;
   std::istream* in_;
@@ -86,18 +93,22 @@ class list_reader {
   long line_no_ = 0;
   read_status status_ = read_status::ok;
   std::string bad_;
+  std::string quoted_;
 };
 
 template <class T>
 list_reader::target list_reader::target_of(T& x) {
-  static_assert(std::is_same_v<T, double> || std::is_same_v<T, int>, "list_reader reads double and int items");
-  return {std::is_same_v<T, int>, &x};
+  static_assert(std::is_same_v<T, double> || std::is_same_v<T, int> || std::is_same_v<T, std::string>,
+                "list_reader reads double, int and std::string items");
+  if constexpr (std::is_same_v<T, double>) return {kind::real, &x};
+  else if constexpr (std::is_same_v<T, int>) return {kind::integer, &x};
+  else return {kind::text, &x};
 }
 
 template <class... T>
 bool list_reader::read_items(T&... targets) {
-  const target t[] = {target_of(targets)..., target{false, nullptr}};
-  return fill(target_list{t, nullptr, false, sizeof...(T)});
+  const target t[] = {target_of(targets)..., target{kind::real, nullptr}};
+  return fill(target_list{t, nullptr, kind::real, sizeof...(T)});
 }
 
 // Thrown by read_fixed for a field that is not a number.

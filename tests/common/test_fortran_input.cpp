@@ -23,7 +23,7 @@ namespace {
 struct scenario {
   const char* name;
   std::string data;
-  std::vector<std::string> plan;  // "r n", "i n", "s", "f w d"
+  std::vector<std::string> plan;  // "r n", "i n", "t", "s", "f w d"
 };
 
 // The kit's account of the plan, in the reference program's words.
@@ -51,6 +51,15 @@ std::vector<std::string> kit_reads(const scenario& s) {
       case 'i': {
         std::vector<int> n(static_cast<std::size_t>(count), -9);
         if (reader.read_ints(n)) line = fmt::format("ok {}", fmt::join(n, " "));
+        break;
+      }
+      case 't': {
+        std::string text = "?";
+        double x[3] = {-9.0, -9.0, -9.0};
+        if (reader.read_items(text, x[0], x[1], x[2])) {
+          line = "ok [" + text + "]";
+          for (double v : x) line += fmt::format(" {:016X}", std::bit_cast<std::uint64_t>(v));
+        }
         break;
       }
       case 'f': {
@@ -103,6 +112,10 @@ const std::vector<scenario> scenarios = {
     {"integers", "1 2 3\n+3 -4 5\n2147483647 -2147483648 1\n2*5 1\n3.0 1 1\n99999999999 1 1\n1e2 1 1\n- 1 1\n2*\n",
      times(9, "i 3")},
     {"skipped_lines", "\n\n1 2\nskip me\n3\n", {"r 2", "s", "r 1", "r 1"}},
+    {"atom_lines",
+     "C 0.0 1.5d0 -2\nH1, 1 2 3\n'He 2' 1 2 3\n\"it''s\" 1 2 3\n'it''s' 1 2\n3\nNa/ 1\n,1 2 3\n"
+     "'two\nlines' 1 2 3\n7 1 2 3\nO 1 2 x\n",
+     times(11, "t")},
     {"crlf_lines", "1 2\r\n3 4\r\n", {"r 2", "r 2", "s"}},
     {"fixed_fields",
      "   12345\n  1.5\n 1 2 3\n\n  -\n 12345E2\n 1.5D-1\n 1.5d+1\n 123-2\n  1.5+3\n -.5\n 5.\nabc\n1.5E\n"
