@@ -30,8 +30,8 @@ operands& shared() {
 
 void report(benchmark::State& state) {
   // one product is 2 n^3 floating-point operations
-  state.counters["GFLOP/s"] = benchmark::Counter(2.0 * order * order * order, benchmark::Counter::kIsIterationInvariantRate,
-                                                 benchmark::Counter::kIs1000);
+  state.counters["GFLOP/s"] = benchmark::Counter(
+      2.0 * order * order * order, benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
 
 void dgemm_library(benchmark::State& state) {

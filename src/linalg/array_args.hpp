@@ -120,15 +120,6 @@ struct matrix_view {
   }
 };
 
-// A contiguous array of any rank seen as a matrix whose rows run over the merged dimensions 1..split
-// and whose columns over split+1..rank: (a1 a2) x a3 is split 2 of a three-index array. No element
-// moves.
-template <class A>
-auto split_view(A&& a, int split) {
-  using T = std::remove_pointer_t<decltype(a.data())>;
-  return matrix_view<T>{a.data(), merged(a, 1, split), merged(a, split + 1, array_t<A>::rank)};
-}
-
 // "n" and "N" mean not transposed; every other letter means transposed.
 inline bool not_transposed(char trans) { return trans == 'n' || trans == 'N'; }
 
@@ -149,6 +140,15 @@ auto in_place(A&& a) {
   if (!is_contiguous(a)) throw std::invalid_argument("BLAS wrapper: this argument must be a contiguous array");
 #endif
   return a.data();
+}
+
+// A contiguous array of any rank seen as a matrix whose rows run over the merged dimensions 1..split
+// and whose columns over split+1..rank: (a1 a2) x a3 is split 2 of a three-index array. No element
+// moves.
+template <class A>
+auto split_view(A&& a, int split) {
+  using T = std::remove_pointer_t<decltype(a.data())>;
+  return matrix_view<T>{in_place(a), merged(a, 1, split), merged(a, split + 1, array_t<A>::rank)};
 }
 
 // The routine of one precision out of the S, C, D, Z family (or the S, D or C, Z pair).

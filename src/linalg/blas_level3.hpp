@@ -18,25 +18,13 @@ namespace vrn_la_level3 {
 using vrn_la::element_t;
 using vrn_la::real_t;
 
+namespace detail {
+
 // Inner dimension of a product or update: cols(a) for "n" or "N", else rows(a).
 template <class A>
 int inner_dimension(const A& a, char trans) {
   return vrn_la::not_transposed(trans) ? vrn_la::cols(a) : vrn_la::rows(a);
 }
-
-// c := alpha op(a) op(b) + beta c; m x n = rows(c) x cols(c), k from a and transa (transb plays no
-// part in the sizes).
-template <vrn_la::matrix A, vrn_la::matrix B, vrn_la::matrix C, class T = element_t<A>>
-  requires vrn_la::same_element<A, B, C> && vrn_la::writable<C>
-void la_gemm(const A& a, const B& b, C&& c, char transa = 'n', char transb = 'n', std::type_identity_t<T> alpha = T(1),
-             std::type_identity_t<T> beta = T(0)) {
-  const int m = vrn_la::rows(c), n = vrn_la::cols(c), k = inner_dimension(a, transa);
-  const int lda = vrn_la::leading(vrn_la::rows(a)), ldb = vrn_la::leading(vrn_la::rows(b)), ldc = vrn_la::leading(m);
-  vrn_la::pick<T>(sgemm_, cgemm_, dgemm_, zgemm_)(&transa, &transb, &m, &n, &k, &alpha, vrn_la::in_place(a), &lda,
-                                                 vrn_la::in_place(b), &ldb, &beta, vrn_la::in_place(c), &ldc, 1, 1);
-}
-
-namespace detail {
 
 // c := alpha a b + beta c or alpha b a + beta c with a symmetric or Hermitian; m x n = rows(c) x cols(c).
 template <class F, class A, class B, class C, class T>
@@ -77,6 +65,18 @@ void triangular(F routine, const A& a, B& b, char side, char uplo, char transa, 
 }
 
 }  // namespace detail
+
+// c := alpha op(a) op(b) + beta c; m x n = rows(c) x cols(c), k from a and transa (transb plays no
+// part in the sizes).
+template <vrn_la::matrix A, vrn_la::matrix B, vrn_la::matrix C, class T = element_t<A>>
+  requires vrn_la::same_element<A, B, C> && vrn_la::writable<C>
+void la_gemm(const A& a, const B& b, C&& c, char transa = 'n', char transb = 'n', std::type_identity_t<T> alpha = T(1),
+             std::type_identity_t<T> beta = T(0)) {
+  const int m = vrn_la::rows(c), n = vrn_la::cols(c), k = detail::inner_dimension(a, transa);
+  const int lda = vrn_la::leading(vrn_la::rows(a)), ldb = vrn_la::leading(vrn_la::rows(b)), ldc = vrn_la::leading(m);
+  vrn_la::pick<T>(sgemm_, cgemm_, dgemm_, zgemm_)(&transa, &transb, &m, &n, &k, &alpha, vrn_la::in_place(a), &lda,
+                                                 vrn_la::in_place(b), &ldb, &beta, vrn_la::in_place(c), &ldc, 1, 1);
+}
 
 template <vrn_la::matrix A, vrn_la::matrix B, vrn_la::matrix C, class T = element_t<A>>
   requires vrn_la::same_element<A, B, C> && vrn_la::writable<C>

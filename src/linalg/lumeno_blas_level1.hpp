@@ -31,7 +31,7 @@ template <vrn_la::vector X, vrn_la::matrix Y, class T = vrn_la::element_t<X>>
   requires vrn_la::same_element<X, Y> && vrn_la::real_scalar<T>
 T dot12(const X& x, const Y& y) {
   vrn_la::contiguous_block xb(x);
-  return dot<T>(vrn_la::size(x), xb.data(), y.data());
+  return dot<T>(vrn_la::size(x), xb.data(), vrn_la::in_place(y));
 }
 
 // x a two-index array, y plain vector
@@ -39,14 +39,14 @@ template <vrn_la::matrix X, vrn_la::vector Y, class T = vrn_la::element_t<X>>
   requires vrn_la::same_element<X, Y> && vrn_la::real_scalar<T>
 T dot21(const X& x, const Y& y) {
   vrn_la::contiguous_block yb(y);
-  return dot<T>(vrn_la::size(x), x.data(), yb.data());
+  return dot<T>(vrn_la::size(x), vrn_la::in_place(x), yb.data());
 }
 
 // both two-index arrays
 template <vrn_la::matrix X, vrn_la::matrix Y, class T = vrn_la::element_t<X>>
   requires vrn_la::same_element<X, Y> && vrn_la::real_scalar<T>
 T dot22(const X& x, const Y& y) {
-  return dot<T>(vrn_la::size(x), x.data(), y.data());
+  return dot<T>(vrn_la::size(x), vrn_la::in_place(x), vrn_la::in_place(y));
 }
 
 }  // namespace detail

@@ -55,7 +55,7 @@ template <vrn_la::array_of_rank<4> A, vrn_la::matrix X, vrn_la::matrix Y, class 
   requires vrn_la::same_element<A, X, Y> && vrn_la::real_scalar<T> && vrn_la::writable<Y>
 void gemv422(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, std::type_identity_t<T> beta = 0,
              char trans = 'n') {
-  gemv<T>(trans, vrn_la::split_view(a, 2), x.data(), y.data(), alpha, beta);
+  gemv<T>(trans, vrn_la::split_view(a, 2), vrn_la::in_place(x), vrn_la::in_place(y), alpha, beta);
 }
 
 // Three-index A as (a1 a2) x a3 for trans "n" or "N", else a1 x (a2 a3); x plain vector, y two-index.
@@ -64,7 +64,8 @@ template <vrn_la::array_of_rank<3> A, vrn_la::vector X, vrn_la::matrix Y, class 
 void gemv312(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, std::type_identity_t<T> beta = 0,
              char trans = 'n') {
   vrn_la::contiguous_block xb(x);
-  gemv<T>(trans, vrn_la::split_view(a, vrn_la::not_transposed(trans) ? 2 : 1), xb.data(), y.data(), alpha, beta);
+  const auto view = vrn_la::split_view(a, vrn_la::not_transposed(trans) ? 2 : 1);
+  gemv<T>(trans, view, xb.data(), vrn_la::in_place(y), alpha, beta);
 }
 
 // Three-index A as a1 x (a2 a3) for trans "n" or "N", else (a1 a2) x a3; x two-index, y plain vector.
@@ -73,7 +74,8 @@ template <vrn_la::array_of_rank<3> A, vrn_la::matrix X, vrn_la::vector Y, class 
 void gemv321(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, std::type_identity_t<T> beta = 0,
              char trans = 'n') {
   vrn_la::contiguous_block yb(y);
-  gemv<T>(trans, vrn_la::split_view(a, vrn_la::not_transposed(trans) ? 1 : 2), x.data(), yb.data(), alpha, beta);
+  const auto view = vrn_la::split_view(a, vrn_la::not_transposed(trans) ? 1 : 2);
+  gemv<T>(trans, view, vrn_la::in_place(x), yb.data(), alpha, beta);
   yb.put_back();
 }
 

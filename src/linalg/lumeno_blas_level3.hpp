@@ -30,9 +30,11 @@ void gemm(char transa, char transb, vrn_la::matrix_view<const T> a, vrn_la::matr
                                        &beta, c.data, &ldc, 1, 1);
 }
 
+// A plain matrix argument through its contiguous block.
 template <class B, class A>
 auto plain(const B& block, const A& a) {
-  return vrn_la::matrix_view<std::remove_pointer_t<typename B::pointer>>{block.data(), vrn_la::rows(a), vrn_la::cols(a)};
+  using T = std::remove_pointer_t<typename B::pointer>;
+  return vrn_la::matrix_view<T>{block.data(), vrn_la::rows(a), vrn_la::cols(a)};
 }
 
 template <vrn_la::matrix A, vrn_la::matrix B, vrn_la::matrix C, class T = vrn_la::element_t<A>>

@@ -1,6 +1,7 @@
 // Specific names of the generic BLAS wrappers: la_gemm_rdp is la_gemm restricted to arrays of
-// double, wrap_dgemv is the double-precision member of a generic gemv, and so on. The first argument of the generic is an array whose element type selects the
-// variant; every argument, defaults included, is that of the generic.
+// double, wrap_dgemv is the double-precision member of a generic gemv, and so on. The first
+// argument of the generic is an array whose element type selects the variant; every argument,
+// defaults included, is that of the generic.
 #pragma once
 
 #include <complex>

@@ -40,7 +40,8 @@ template <class T>
 farray<T, 2> band_of(const farray<T, 2>& a, index_t kl, index_t ku) {
   farray<T, 2> band(kl + ku + 1, a.extent(2));
   for (index_t j = 1; j <= a.extent(2); ++j)
-    for (index_t i = std::max<index_t>(1, j - ku); i <= std::min(a.extent(1), j + kl); ++i) band(ku + 1 + i - j, j) = a(i, j);
+    for (index_t i = std::max<index_t>(1, j - ku); i <= std::min(a.extent(1), j + kl); ++i)
+      band(ku + 1 + i - j, j) = a(i, j);
   return band;
 }
 
@@ -160,14 +161,20 @@ TYPED_TEST(Level2, SymmetricOrHermitianProducts) {
     reference_gemv(full, x, expected, T(2), T(0.5), 'n');
 
     auto y = y0;  // full storage: n = cols(a)
-    if constexpr (is_complex<T>) la_hemv(stored, x, y, uplo, T(2), T(0.5)); else la_symv(stored, x, y, uplo, T(2), T(0.5));
+    if constexpr (is_complex<T>)
+      la_hemv(stored, x, y, uplo, T(2), T(0.5));
+    else
+      la_symv(stored, x, y, uplo, T(2), T(0.5));
     expect_all_close(y, expected);
 
     y = y0;  // packed storage with surplus elements that must not be read: n = size(x)
     const auto ap = pack(stored, uplo, 3);
     farray<T, 1> xn(n);
     for (index_t i = 1; i <= n; ++i) xn(i) = x(i);
-    if constexpr (is_complex<T>) la_hpmv(ap, xn, y, uplo, T(2), T(0.5)); else la_spmv(ap, xn, y, uplo, T(2), T(0.5));
+    if constexpr (is_complex<T>)
+      la_hpmv(ap, xn, y, uplo, T(2), T(0.5));
+    else
+      la_spmv(ap, xn, y, uplo, T(2), T(0.5));
     expect_all_close(y, expected);
 
     // band storage with k = 1 and two surplus columns: n = size(x)
@@ -176,14 +183,20 @@ TYPED_TEST(Level2, SymmetricOrHermitianProducts) {
     expected = y0;
     reference_gemv(tri, xn, expected, T(2), T(0.5), 'n');
     y = y0;
-    if constexpr (is_complex<T>) la_hbmv(band, xn, y, uplo, T(2), T(0.5)); else la_sbmv(band, xn, y, uplo, T(2), T(0.5));
+    if constexpr (is_complex<T>)
+      la_hbmv(band, xn, y, uplo, T(2), T(0.5));
+    else
+      la_sbmv(band, xn, y, uplo, T(2), T(0.5));
     expect_all_close(y, expected);
   }
   // a band array of one row is a diagonal matrix; defaults uplo "u", alpha 1, beta 0
   const auto diag = random_array<T>(16, 1, n);
   const auto x = random_array<T>(17, n);
   farray<T, 1> y(n);
-  if constexpr (is_complex<T>) la_hbmv(diag, x, y); else la_sbmv(diag, x, y);
+  if constexpr (is_complex<T>)
+    la_hbmv(diag, x, y);
+  else
+    la_sbmv(diag, x, y);
   for (index_t i = 1; i <= n; ++i) expect_close(y(i), (is_complex<T> ? T(std::real(diag(1, i))) : diag(1, i)) * x(i));
 }
 
@@ -217,10 +230,16 @@ TYPED_TEST(Level2, RankUpdatesThroughStridedViews) {
           if (upper(uplo) ? i <= j : i >= j) expect_close(ap(packed_index(uplo, n, i, j)), expected(i, j));
     };
     auto ap = pack(start, uplo);
-    if constexpr (is_complex<T>) la_hpr(ap, x, uplo, real_alpha); else la_spr(ap, x, uplo, real_alpha);
+    if constexpr (is_complex<T>)
+      la_hpr(ap, x, uplo, real_alpha);
+    else
+      la_spr(ap, x, uplo, real_alpha);
     check_packed(ap, rank1);
     ap = pack(start, uplo);
-    if constexpr (is_complex<T>) la_hpr2(ap, x, y, uplo, alpha); else la_spr2(ap, x, y, uplo, alpha);
+    if constexpr (is_complex<T>)
+      la_hpr2(ap, x, y, uplo, alpha);
+    else
+      la_spr2(ap, x, y, uplo, alpha);
     check_packed(ap, rank2);
 
     // full storage: the n x n block at (2, 2) of a 5 x 5 matrix
@@ -251,7 +270,10 @@ TYPED_TEST(Level2, RankUpdatesThroughStridedViews) {
   auto a = random_array<T>(22, 2, 2);
   const auto a0 = a;
   const auto x = random_array<T>(23, 2);
-  if constexpr (is_complex<T>) la_her(a, x); else la_syr(a, x);
+  if constexpr (is_complex<T>)
+    la_her(a, x);
+  else
+    la_syr(a, x);
   expect_close(a(1, 2), a0(1, 2) + x(1) * conj_if(x(2)));
   EXPECT_EQ(a(2, 1), a0(2, 1));
 }
