@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "driver/bascom.hpp"
-#include "driver/packed.hpp"
+#include "driver/rdcoord.hpp"
 #include "driver/parcom.hpp"
 #include "driver/refcom.hpp"
 #include "hamiltonian/eeq.hpp"
@@ -40,13 +40,7 @@ void water_cluster(int n) {
     bascom::xyz(2, i) = 5.6 * gy + offset[k][1];
     bascom::xyz(3, i) = 5.6 * gz + offset[k][2];
   }
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= i; ++j) {
-      double r2 = 0.0;
-      for (int c = 1; c <= 3; ++c) r2 += std::pow(bascom::xyz(c, i) - bascom::xyz(c, j), 2);
-      bascom::rab(vorn::lin(i, j)) = i == j ? 1e-12 : std::sqrt(r2);
-    }
-  }
+  vorn::calcrab(n, bascom::at, bascom::xyz, bascom::rab);
   bascom::chrg = n % 3 == 0 ? 0.0 : -1.0;
 }
 

@@ -19,6 +19,7 @@
 #include "driver/com.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
+#include "driver/rdcoord.hpp"
 #include "driver/refcom.hpp"
 #include "hamiltonian/eeq.hpp"
 #include "hamiltonian/eeqcom.hpp"
@@ -72,13 +73,7 @@ void molecule(const std::vector<atom>& atoms, double charge, std::vector<int> fr
     bascom::xyz(1, i) = a.x, bascom::xyz(2, i) = a.y, bascom::xyz(3, i) = a.z_;
     bascom::molvec(i) = frag[i - 1];
   }
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j <= i; ++j) {
-      double r2 = 0.0;
-      for (int k = 1; k <= 3; ++k) r2 += std::pow(bascom::xyz(k, i) - bascom::xyz(k, j), 2);
-      bascom::rab(vorn::lin(i, j)) = i == j ? 1e-12 : std::sqrt(r2);
-    }
-  }
+  vorn::calcrab(n, bascom::at, bascom::xyz, bascom::rab);
   bascom::nmol = *std::max_element(frag.begin(), frag.end());
   bascom::fragc.allocate(bascom::nmol);
   refcom::fragc_ref.allocate(bascom::nmol);
