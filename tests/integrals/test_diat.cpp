@@ -1,0 +1,198 @@
+// Bond-frame rotation and scaling, the diatomic-scaled overlap and the scaling of AO matrices.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "basis_fixture.hpp"
+#include "common/blas_lapack.hpp"
+#include "driver/packed.hpp"
+#include "driver/parcom.hpp"
+#include "integrals/diat_trafo.hpp"
+#include "integrals/sint_diat.hpp"
+
+namespace {
+
+using vorn::farray;
+using vorn_test::atom_def;
+namespace dt = lumeno_integral_diat_trafo;
+
+TEST(BondDirection, SnapsOntoAxesAndPlanesWithin4e8) {
+  struct row {
+    double v[3];
+    double want[3];
+  };
+  const double c = 1.0 - 3e-8, f = 1.0 - 5e-8;
+  const row rows[] = {
+      {{0.0, 0.0, c}, {0.0, 0.0, 1.0}},
+      {{0.0, 0.0, f}, {0.0, 0.0, f}},
+      {{-c, 0.0, 0.0}, {-1.0, 0.0, 0.0}},
+      {{2e-8, 0.6, 0.8}, {0.0, 0.6, 0.8}},
+      {{1e-13, 0.6, 0.8}, {1e-13, 0.6, 0.8}},
+      {{0.6, 0.8, -2e-8}, {0.6, 0.8, 0.0}},
+  };
+  for (const auto& r : rows) {
+    double e[3];
+    dt::relvec(r.v, 1.0, e);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(e[k], r.want[k], 1e-16) << r.v[0] << " " << r.v[1] << " " << r.v[2];
+  }
+}
+
+TEST(BondFrame, BondAlongZPermutesThePFunctions) {
+  farray<double, 2> t;
+  const double up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+  dt::harmtr(1, up, t);
+  EXPECT_EQ(t(3, 2), 1.0);  // p_y in slot 2
+  EXPECT_EQ(t(2, 3), 1.0);  // p_x in slot 3
+  EXPECT_EQ(t(4, 4), 1.0);  // p_z in slot 4
+  dt::harmtr(1, down, t);
+  EXPECT_EQ(t(2, 3), -1.0);  // x' = (-1, 0, 0)
+  EXPECT_EQ(t(3, 2), 1.0);   // y' = (0, 1, 0)
+  EXPECT_EQ(t(4, 4), -1.0);  // z' = (0, 0, -1)
+}
+
+farray<double, 2> random_block(unsigned seed) {
+  farray<double, 2> b(16, 16);
+  for (int j = 1; j <= 16; ++j)
+    for (int i = 1; i <= 16; ++i) b(i, j) = std::sin(0.7 * i + 1.3 * j + seed);
+  return b;
+}
+
+TEST(BondFrame, UnitFactorsReturnTheLeadingBlockAndZeroTheRest) {
+  double e[3];
+  const double v[3] = {0.3, -0.5, 0.81};
+  dt::relvec(v, std::sqrt(0.09 + 0.25 + 0.81 * 0.81), e);
+  for (int maxl = 0; maxl <= 3; ++maxl) {
+    auto b = random_block(maxl);
+    const auto orig = b;
+    dt::diat_trafo(b, e, 1.0, 1.0, 1.0, maxl, 1.0, 1.0);
+    const int n = (maxl + 1) * (maxl + 1);
+    for (int j = 1; j <= 16; ++j)
+      for (int i = 1; i <= 16; ++i) EXPECT_NEAR(b(i, j), i <= n && j <= n ? orig(i, j) : 0.0, 1e-14);
+  }
+}
+
+TEST(BondFrame, FSlotsAreNeverScaledAndMaxl0ScalesOnlyTheSElement) {
+  double e[3];
+  const double v[3] = {0.6, 0.0, 0.8};
+  dt::relvec(v, 1.0, e);
+  auto b = random_block(7);
+  const auto orig = b;
+  dt::diat_trafo(b, e, 2.0, 0.3, 5.0, 3, 0.7, 1.9);
+  for (int j = 10; j <= 16; ++j)
+    for (int i = 10; i <= 16; ++i) EXPECT_NEAR(b(i, j), orig(i, j), 1e-14);
+  b = orig;
+  dt::diat_trafo(b, e, 2.0, 0.3, 5.0, 0);
+  EXPECT_EQ(b(1, 1), 2.0 * orig(1, 1));
+  EXPECT_EQ(std::count(b.begin(), b.end(), 0.0), 255);
+}
+
+// Factors of the diatomic-scaled overlap: sigma and pi per element, delta fixed at 5.
+void set_h0k(double sigma, double pi) {
+  for (int z = 1; z <= 103; ++z) parcom::zr3_h0k(1, z) = sigma, parcom::zr3_h0k(2, z) = pi;
+}
+
+vorn_test::element_basis sp_basis() {
+  auto b = vorn_test::spdf_basis();
+  b[6].resize(2);  // C: s, p
+  b[8].resize(2);  // O: s, p
+  b.erase(26);
+  return b;
+}
+
+std::vector<atom_def> formaldehyde_water(double turn) {
+  std::vector<atom_def> a{{6, {0.0, 0.0, 0.0}},   {8, {0.0, 0.0, 2.28}},  {1, {1.77, 0.0, -1.1}},
+                          {1, {-1.77, 0.0, -1.1}}, {8, {0.5, 3.9, 3.4}},   {1, {0.4, 3.1, 4.9}}};
+  for (auto& x : a) {  // rotate about an axis through the origin
+    const double c = std::cos(turn), s = std::sin(turn);
+    const double y = x.r[1], z = x.r[2], xx = x.r[0];
+    x.r = {c * xx - s * y, s * c * xx + c * c * y - s * z, s * s * xx + s * c * y + c * z};
+  }
+  return a;
+}
+
+farray<double, 1> scaled_overlap() {
+  farray<double, 1> sd(vorn::packed_size(bascom::nsao));
+  vorn::sintm_diat(farray<double, 1>(bascom::n), sd);
+  return sd;
+}
+
+TEST(DiatomicOverlap, UnitSigmaAndPiFactorsGiveThePlainOverlapForSAndPShells) {
+  set_h0k(1.0, 1.0);
+  vorn_test::build_molecule(formaldehyde_water(0.4), sp_basis());
+  const auto sd = scaled_overlap();
+  vorn_test::compute_integrals(20.0);  // the same primitive cut-off
+  for (int i = 1; i <= bascom::nsao; ++i)
+    for (int j = 1; j <= i; ++j) {
+      const bool same_atom = bascom::aoat(i) == bascom::aoat(j);
+      EXPECT_NEAR(sd(vorn::lin(i, j)), same_atom ? (i == j ? 1.0 : 0.0) : intcom::s_at(i, j), 1e-14);
+    }
+}
+
+TEST(DiatomicOverlap, H2OffDiagonalIsSigmaTimesTheOverlap) {
+  set_h0k(1.0, 1.0);
+  parcom::zr3_h0k(1, 1) = 1.37;
+  vorn_test::build_molecule({{1, {0.1, 0.2, 0.3}}, {1, {0.9, 1.0, 0.7}}}, sp_basis());
+  const auto sd = scaled_overlap();
+  vorn_test::compute_integrals(20.0);
+  EXPECT_NEAR(sd(2), 1.37 * intcom::s_at(1, 2), 1e-15);
+  EXPECT_EQ(sd(1), 1.0);
+  EXPECT_EQ(sd(3), 1.0);
+}
+
+std::vector<double> eigenvalues(const farray<double, 1>& packed, int n) {
+  farray<double, 2> a(n, n);
+  vorn::blowsym(n, packed, a);
+  std::vector<double> w(n), work(3 * n);
+  int lwork = 3 * n, info = 0;
+  dsyev_("N", "L", &n, a.data(), &n, w.data(), work.data(), &lwork, &info, 1, 1);
+  EXPECT_EQ(info, 0);
+  return w;
+}
+
+// The scaling acts in each bond's own frame, so turning the molecule changes nothing physical.
+TEST(DiatomicOverlap, EigenvaluesDoNotChangeWhenTheMoleculeIsRotated) {
+  set_h0k(1.2, 0.8);
+  auto basis = vorn_test::spdf_basis();
+  basis.erase(26);
+  basis[8].resize(3);  // O: s, p, d
+  vorn_test::build_molecule(formaldehyde_water(0.0), basis);
+  const auto w0 = eigenvalues(scaled_overlap(), bascom::nsao);
+  for (double turn : {0.7, 2.1}) {
+    vorn_test::build_molecule(formaldehyde_water(turn), basis);
+    const auto w = eigenvalues(scaled_overlap(), bascom::nsao);
+    for (std::size_t k = 0; k < w.size(); ++k) EXPECT_NEAR(w[k], w0[k], 1e-12) << "turn " << turn;
+  }
+}
+
+TEST(DiatomicOverlap, OneAtomGivesTheUnitMatrixAndPairsBeyond40BohrNothing) {
+  set_h0k(1.0, 1.0);
+  vorn_test::build_molecule({{8, {0, 0, 0}}}, sp_basis());
+  for (int k = 1; k <= 10; ++k) EXPECT_EQ(scaled_overlap()(k), (k == 1 || k == 3 || k == 6 || k == 10) ? 1.0 : 0.0);
+  vorn_test::build_molecule({{1, {0, 0, 0}}, {1, {0, 0, 41.0}}}, {{1, {{0, {0.001}, {1.0}}}}});
+  EXPECT_EQ(scaled_overlap()(2), 0.0);
+  vorn_test::build_molecule({{1, {0, 0, 0}}, {1, {0, 0, 40.0}}}, {{1, {{0, {0.001}, {1.0}}}}});
+  EXPECT_GT(scaled_overlap()(2), 0.0);
+}
+
+TEST(DiatomicScaling, UnitFactorsCopyTheMatrixTakingOffAtomBlocksFromAbove) {
+  auto basis = vorn_test::spdf_basis();
+  vorn_test::build_molecule(formaldehyde_water(0.3), basis);
+  const int n = bascom::ndim;
+  farray<double, 2> a(n, n), b(n, n);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) a(i, j) = a(j, i) = std::cos(0.37 * i + 0.11 * j);
+  // Spoil the lower triangle of every off-atom block: it must not be read.
+  for (int j = 1; j <= n; ++j)
+    for (int i = j + 1; i <= n; ++i)
+      if (bascom::aoat(i) != bascom::aoat(j)) a(i, j) = 99.0;
+  vorn::diat_scale_matrix(a.view(), 1.0, 1.0, 1.0, b.view(), 1.0, 1.0);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) {
+      const double want = bascom::aoat(i) == bascom::aoat(j) ? a(i, j) : a(std::min(i, j), std::max(i, j));
+      EXPECT_NEAR(b(i, j), want, 1e-14);
+    }
+}
+
+}  // namespace
