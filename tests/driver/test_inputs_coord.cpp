@@ -1,0 +1,311 @@
+// Coordinate files, the distance table, fragments and orbital occupations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "driver/mrec.hpp"
+#include "driver/occ.hpp"
+#include "driver/rdcoord.hpp"
+#include "test_inputs_util.hpp"
+
+namespace {
+
+using namespace inputs_test;
+using vorn::farray;
+
+using coords = scratch_dir;
+
+struct molecule {
+  int n = 0;
+  farray<double, 2> xyz;
+  farray<int, 1> at;
+};
+
+molecule read_molecule(const std::string& name) {
+  molecule m;
+  vorn::rd0(name, m.n);
+  m.xyz.allocate(3, m.n), m.at.allocate(m.n);
+  testing::internal::CaptureStdout();
+  vorn::rd(true, name, m.n, m.xyz, m.at);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " reading ... " + name + "\n");
+  return m;
+}
+
+TEST_F(coords, coord_atom_lines_in_either_order_any_case_and_with_comments) {
+  write("coord",
+        "$coord\n  0.0 0.0 0.0 c\nc 1.0 0.0 0.0\n\n# a comment line\n  0.0 2.0 0.0 CL\n\t0 0 3.5\tcl f\n"
+        "$user-defined bonds\n  9 9 9 h\n$end\n");
+  const molecule m = read_molecule("coord");
+  ASSERT_EQ(m.n, 4);
+  EXPECT_EQ((std::vector{m.at(1), m.at(2), m.at(3), m.at(4)}), (std::vector{6, 6, 17, 17}));
+  EXPECT_EQ(m.xyz(1, 2), 1.0);
+  EXPECT_EQ(m.xyz(2, 3), 2.0);
+  EXPECT_EQ(m.xyz(3, 4), 3.5);
+  for (const char* end : {"$redundant\n 1 1 1 h\n", "$end\n", "$periodic 0\n", ""}) {
+    write("c2", std::string("$coord\n 0 0 0 h\n 0 0 1.4 h\n") + end);
+    int n = 0;
+    vorn::rd0("c2", n);
+    EXPECT_EQ(n, 2) << end;
+  }
+}
+
+TEST_F(coords, xyz_files_are_angstrom_and_only_names_with_dot_xyz_are_xyz) {
+  write("water.xyz", "3 atoms\ncomment 1 2 3\nO 0.0 0.0 0.0\nH, 0.9572, 0.0, 0.0 extra text\nh 0.0\n 0.0 0.9572\n");
+  const molecule m = read_molecule("water.xyz");
+  ASSERT_EQ(m.n, 3);
+  EXPECT_EQ((std::vector{m.at(1), m.at(2), m.at(3)}), (std::vector{8, 1, 1}));
+  EXPECT_EQ(m.xyz(1, 2), 0.9572 / 0.5291772484779358);
+  EXPECT_NEAR(m.xyz(1, 2), 1.80885, 5e-6);
+  EXPECT_EQ(m.xyz(3, 3), m.xyz(1, 2)) << "a record continues on the next line";
+
+  // Upper-case suffix and "xyz" without the point: coord format in both passes.
+  write("MOL.XYZ", "$coord\n 0 0 0 o\n 0 0 1.8 h\n$end\n");
+  EXPECT_EQ(read_molecule("MOL.XYZ").n, 2);
+  write("coord_xyz", "$coord\n 0 0 0 o\n$end\n");
+  const molecule c = read_molecule("coord_xyz");
+  EXPECT_EQ(c.n, 1);
+  EXPECT_EQ(c.at(1), 8);
+}
+
+TEST_F(coords, broken_coordinate_files_stop_naming_the_file_line_or_atom) {
+  int n = -1;
+  vorn::rd0("missing", n);
+  EXPECT_EQ(n, 0) << "a missing file counts no atoms";
+
+  const struct {
+    const char* what;
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"two words", "c", "$coord\n 0 0 0 c h\n$end\n", "c, line 2: neither an atom line"},
+      {"four numbers", "c", "$coord\n 0 0 0 1 c\n$end\n", "c, line 2: neither"},
+      {"empty", "c", "", "coordinate file c is empty"},
+      {"empty xyz", "e.xyz", "", "coordinate file e.xyz is empty"},
+      {"no count", "w.xyz", "water\n\nO 0 0 0\n", "w.xyz, line 1: the first line of an xyz file"},
+      {"unknown symbol", "c", "$coord\n 0 0 0 h\n 0 0 1 xx\n$end\n", "unknown element symbol 'xx' of atom 2 in c"},
+      {"dummy atom", "c", "$coord\n 0 0 0 d\n$end\n", "unknown element symbol 'd' of atom 1"},
+      {"short xyz", "s.xyz", "3\n\nO 0 0 0\nH 1 0 0\n", "coordinate file s.xyz ends after 2 of 3 atoms"},
+  };
+  for (const auto& c : cases) {
+    write(c.name, c.text);
+    const std::string m = stop_message([&] {
+      molecule mol;
+      vorn::rd0(c.name, mol.n);
+      mol.xyz.allocate(3, std::max(mol.n, 1)), mol.at.allocate(std::max(mol.n, 1));
+      testing::internal::CaptureStdout();
+      try {
+        vorn::rd(false, c.name, mol.n, mol.xyz, mol.at);
+      } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+      }
+      testing::internal::GetCapturedStdout();
+    });
+    EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
+  }
+}
+
+TEST_F(coords, coordinates_only_reader) {
+  write("c", "$coord\n 1 2 3 h\n 4 5 6 o\n$end\n");
+  farray<double, 2> xyz(3, 2);
+  vorn::rdxyz("c", 2, xyz);
+  EXPECT_EQ(xyz(3, 2), 6.0);
+  write("m.xyz", "2\n\n 1 0 0 1.0\n 8 0 0 2.0\n");
+  vorn::rdxyz("m.xyz", 2, xyz);
+  EXPECT_EQ(xyz(3, 2), 2.0 / vorn::bohr_angstrom_single);
+  EXPECT_EQ(xyz(1, 2), 0.0);
+}
+
+// Coordinates of the files as ASE and Open Babel read them, in each file's own unit: Angstrom for
+// xyz files, Bohr for coord files (the tool's Angstrom divided by the tool's own Bohr radius, which
+// for Open Babel is measured with a probe file). One line per tool and file: "tool file values...".
+std::map<std::string, std::vector<double>> peer_coordinates(const std::vector<std::string>& files) {
+  std::ofstream("peer.py") << R"(import sys
+from ase.io import read
+from ase.units import Bohr
+from openbabel import pybel
+
+def babel(fmt, name):
+    for m in pybel.readfile(fmt, name):
+        return [v for a in m.atoms for v in a.coords]
+
+open('probe.coord', 'w').write('$coord\n 1.0 0.0 0.0 h\n$end\n')
+babel_bohr = babel('tmol', 'probe.coord')[0]
+for name in sys.argv[1:]:
+    coord = name.endswith('.coord')
+    ase = read(name, format='turbomole' if coord else 'xyz').positions.flatten()
+    print('ase', name, ' '.join(repr(float(v) / (Bohr if coord else 1.0)) for v in ase))
+    ob = babel('tmol' if coord else 'xyz', name)
+    print('openbabel', name, ' '.join(repr(v / (babel_bohr if coord else 1.0)) for v in ob))
+)";
+  std::string cmd = std::string(VORN_SYSTEM_PYTHON) + " peer.py";
+  for (const auto& f : files) cmd += " " + f;
+  FILE* p = popen((cmd + " 2>/dev/null").c_str(), "r");
+  std::string out;
+  char buf[4096];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  if (p) pclose(p);
+  std::map<std::string, std::vector<double>> result;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::string tool, file;
+    in >> tool >> file;
+    auto& v = result[tool + " " + file];
+    for (double x; in >> x;) v.push_back(x);
+  }
+  return result;
+}
+
+TEST_F(coords, files_written_by_ase_and_open_babel_read_as_the_tools_read_them) {
+  // Compared in each file's own unit, so the different Bohr radii of the tools do not enter; the
+  // tolerance of 1e-7 relative covers Open Babel's coord reader, which keeps about 4e-8.
+  std::vector<std::string> files;
+  for (const char* name : {"water.xyz", "water.coord", "methane.coord", "methane.xyz", "water_dimer.xyz", "hf.coord"})
+    files.push_back((fixtures / "molecules" / name).string());
+  const auto peers = peer_coordinates(files);
+  for (const auto& file : files) {
+    const molecule m = read_molecule(file);
+    const double unit = vorn::is_xyz_name(file) ? vorn::bohr_angstrom_single : 1.0;
+    for (const char* tool : {"ase", "openbabel"}) {
+      const auto it = peers.find(std::string(tool) + " " + file);
+      ASSERT_NE(it, peers.end()) << tool << " " << file;
+      const std::vector<double>& ref = it->second;
+      ASSERT_EQ(ref.size(), static_cast<std::size_t>(3 * m.n)) << tool << " " << file;
+      for (int i = 1; i <= m.n; ++i)
+        for (int k = 1; k <= 3; ++k) {
+          const double ours = m.xyz(k, i) * unit, theirs = ref[3 * (i - 1) + k - 1];
+          EXPECT_NEAR(ours, theirs, 1e-7 * std::max(std::abs(theirs), 1e-5)) << tool << " " << file << " " << i;
+        }
+    }
+  }
+}
+
+TEST(distances, packed_distances_and_cold_fusion) {
+  farray<double, 2> xyz(3, 3);
+  farray<int, 1> at(3);
+  farray<double, 1> rab(6);
+  xyz(1, 2) = 1.0;
+  xyz(2, 3) = 3.0, xyz(1, 3) = 4.0;
+  vorn::calcrab(3, at, xyz, rab);
+  const std::vector<double> expected = {1e-12, 1.0, 1e-12, 5.0, std::sqrt(9.0 + 9.0), 1e-12};
+  for (int k = 1; k <= 6; ++k) EXPECT_DOUBLE_EQ(rab(k), expected[k - 1]) << k;
+
+  xyz(1, 3) = 1.0, xyz(2, 3) = 5e-7;  // atom 3 within 1e-6 Bohr of atom 2
+  EXPECT_EQ(stop_message([&] { vorn::calcrab(3, at, xyz, rab); }), "cold fusion!");
+  xyz(1, 3) = std::nan("");
+  vorn::calcrab(3, at, xyz, rab);  // a NaN distance does not stop
+  EXPECT_TRUE(std::isnan(rab(4)));
+}
+
+// Fragments of the molecule in a file.
+std::vector<int> fragments(const std::string& file, int& nmol) {
+  int n = 0;
+  vorn::rd0(file, n);
+  farray<double, 2> xyz(3, n);
+  farray<int, 1> at(n), molvec(n);
+  vorn::rd(false, file, n, xyz, at);
+  vorn::mrec(nmol, xyz, n, at, molvec);
+  return std::vector<int>(molvec.begin(), molvec.end());
+}
+
+TEST_F(coords, fragments_follow_the_covalent_bonds) {
+  int nmol = 0;
+  EXPECT_EQ(fragments((fixtures / "molecules" / "water_dimer.xyz").string(), nmol), (std::vector{1, 1, 1, 2, 2, 2}));
+  EXPECT_EQ(nmol, 2);
+  EXPECT_EQ(fragments((fixtures / "molecules" / "methane.coord").string(), nmol), (std::vector{1, 1, 1, 1, 1}));
+  EXPECT_EQ(nmol, 1);
+
+  // H2 at 1.4 Bohr: bond 1 / (1 + exp(-16 (1.612566 / 1.4 - 1))), about 0.92, so one picked bond.
+  write("c", "$coord\n 0 0 0 h\n 0 0 1.4 h\n 0 0 30 he\n 25 0 0 h\n$end\n");
+  EXPECT_EQ(fragments("c", nmol), (std::vector{1, 1, 2, 3}));
+  EXPECT_EQ(nmol, 3);
+  EXPECT_NEAR(2 * vorn::mrec_radius(1), 1.612566, 1e-6);
+  EXPECT_NEAR(vorn::mrec_radius(6), 1.889726, 1e-6);
+  EXPECT_EQ(vorn::mrec_radius(100), double(3.9f));
+
+  farray<double, 2> xyz(3, 1);
+  farray<int, 1> at(1), molvec(1);
+  at(1) = 8;
+  vorn::mrec(nmol, xyz, 1, at, molvec);
+  EXPECT_EQ(nmol, 1);
+  EXPECT_EQ(molvec(1), 1);
+  vorn::mrec(nmol, xyz, 0, at, molvec);
+  EXPECT_EQ(nmol, 0);
+}
+
+TEST(fragments_walk, a_weakly_bound_atom_joins_a_fragment_only_when_picked) {
+  // Carbon with three hydrogens on the axes at 2.766 Bohr: each bond about 0.4, so every hydrogen
+  // has cn below 0.5 (no picks of its own) and carbon's cn of 1.2 gives one pick, which goes to the
+  // lowest-numbered of the equal bonds.
+  farray<double, 2> xyz(3, 4);
+  farray<int, 1> at(4), molvec(4);
+  farray<double, 1> cn(4);
+  farray<double, 2> bond(4, 4);
+  at(1) = 6, at(2) = at(3) = at(4) = 1;
+  xyz(1, 2) = xyz(2, 3) = xyz(3, 4) = 2.766;
+  vorn::xcoord(4, at, xyz, cn, bond);
+  ASSERT_NEAR(bond(2, 1), 0.4, 0.01);
+  ASSERT_LT(cn(2), 0.5);
+  ASSERT_NEAR(cn(1), 1.2, 0.03);
+  int nmol = 0;
+  vorn::mrec(nmol, xyz, 4, at, molvec);
+  EXPECT_EQ(nmol, 3);
+  EXPECT_EQ(std::vector<int>(molvec.begin(), molvec.end()), (std::vector{1, 1, 2, 3}));
+}
+
+TEST(occupations, electrons_fill_from_the_bottom_with_the_unpaired_ones_on_top) {
+  const struct {
+    int nel, nopen;
+    std::vector<double> focc;
+    int nela, nelb, ihomo;
+  } cases[] = {
+      {10, 0, {2, 2, 2, 2, 2, 0, 0}, 5, 5, 5},  {10, 2, {2, 2, 2, 2, 1, 1, 0}, 6, 4, 6},
+      {10, 1, {2, 2, 2, 2, 2, 0, 0}, 5, 5, 5},  {10, 3, {2, 2, 2, 2, 1, 1, 0}, 6, 4, 6},
+      {9, 0, {2, 2, 2, 2, 1, 0, 0}, 5, 4, 5},   {9, 1, {2, 2, 2, 2, 1, 0, 0}, 5, 4, 5},
+      {9, 2, {2, 2, 2, 2, 1, 0, 0}, 5, 4, 5},   {9, 3, {2, 2, 2, 1, 1, 1, 0}, 6, 3, 6},
+      {0, 0, {0, 0, 0, 0, 0, 0, 0}, 0, 0, 0},   {1, 2, {1, 0, 0, 0, 0, 0, 0}, 1, 0, 1},
+      {14, 0, {2, 2, 2, 2, 2, 2, 2}, 7, 7, 7},
+  };
+  for (const auto& c : cases) {
+    farray<double, 1> focc(7);
+    focc.fill(5.0);
+    int ihomo = -1, nela = -1, nelb = -1;
+    vorn::occ(7, c.nel, c.nopen, ihomo, nela, nelb, focc.view());
+    EXPECT_EQ(std::vector<double>(focc.begin(), focc.end()), c.focc) << c.nel << " " << c.nopen;
+    EXPECT_EQ(nela, c.nela);
+    EXPECT_EQ(nelb, c.nelb);
+    EXPECT_EQ(ihomo, c.ihomo);
+  }
+  // He with one s shell; H atom with two unpaired electrons requested.
+  farray<double, 1> one(1);
+  int ihomo = 0, nela = 0, nelb = 0;
+  vorn::occ(1, 2, 0, ihomo, nela, nelb, one.view());
+  EXPECT_EQ(one(1), 2.0);
+}
+
+TEST(occupations, electrons_that_cannot_be_placed_stop_the_run) {
+  const struct {
+    int ndim, nel, nopen;
+    const char* message;
+  } cases[] = {
+      {7, 16, 0, "cannot place 8 electrons of one spin in 7 orbitals"},
+      {7, 13, 3, "cannot place 8 electrons of one spin in 7 orbitals"},
+      {7, 2, 4, "cannot place 4 unpaired electrons among 2 electrons"},
+      {7, 3, 5, "cannot place 5 unpaired electrons among 3 electrons"},
+      {7, -1, 0, "negative number of electrons (-1)"},
+  };
+  for (const auto& c : cases) {
+    farray<double, 1> focc(c.ndim);
+    int ihomo = 0, nela = 0, nelb = 0;
+    const std::string m = stop_message([&] { vorn::occ(c.ndim, c.nel, c.nopen, ihomo, nela, nelb, focc.view()); });
+    EXPECT_NE(m.find(c.message), std::string::npos) << m;
+  }
+}
+
+}  // namespace
