@@ -120,7 +120,7 @@ bool parse_int(std::string_view s, int& n) {
   return true;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool ends_item(char c) { return is_blank(c) || c == ',' || c == ';' || c == '/'; }
 
@@ -133,6 +133,7 @@ list_reader::list_reader(std::string_view text)
 
 bool list_reader::next_line() {
   if (!std::getline(*in_, buf_)) return false;
+  if (!buf_.empty() && buf_.back() == '\r') buf_.pop_back();  // a line ended by CR LF
   ++line_no_;
   pos_ = 0;
   return true;
