@@ -1,0 +1,277 @@
+// Reference data of the directory TZ (Turbomole layout) and the fit-data file.
+#include <gtest/gtest.h>
+
+#include "driver/rdcoord.hpp"
+#include "driver/rdtm.hpp"
+#include "test_inputs_util.hpp"
+
+namespace {
+
+using namespace inputs_test;
+
+class reference : public scratch_dir {
+ protected:
+  // The molecule of the TZ fixture (water of molecules/water.coord) with one s and one p shell on O.
+  void water() {
+    bascom::n = 3;
+    bascom::at.allocate(3), bascom::xyz.allocate(3, 3);
+    testing::internal::CaptureStdout();
+    vorn::rd(false, (fixtures / "molecules" / "water.coord").string(), 3, bascom::xyz, bascom::at);
+    testing::internal::GetCapturedStdout();
+    bascom::bas_nsh(8) = 2, bascom::bas_nsh(1) = 1;
+    refcom::psh_ref.allocate(4, 3, 2);
+  }
+  // Runs rdtm and returns what it printed.
+  static std::string run_rdtm() {
+    testing::internal::CaptureStdout();
+    try {
+      vorn::rdtm();
+    } catch (...) {
+      testing::internal::GetCapturedStdout();
+      throw;
+    }
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(reference, fixture_directory_fills_every_reference_array) {
+  water();
+  fs::copy(fixtures / "TZ", "TZ");
+  EXPECT_EQ(run_rdtm(), " reading energy/gradient/dipole from TZ/control\n reading reference (TM) grad ...\n");
+  using namespace refcom;
+  EXPECT_TRUE(rdref);
+  EXPECT_FALSE(orca) << "the control file has an $atoms line";
+  EXPECT_EQ(etot_ref, -76.4123456789);
+  EXPECT_EQ(dip_ref(1), 0.0);
+  EXPECT_DOUBLE_EQ(dip_ref(3), 0.8);
+  EXPECT_EQ((std::vector{alp_ref(1), alp_ref(3), alp_ref(6)}), (std::vector{7.0, 8.0, 7.5}));
+  ASSERT_TRUE(gref);
+  EXPECT_EQ(grad_ref(3, 1), 2.21431408859262e-2) << "the last cycle is kept";
+  EXPECT_EQ(grad_ref(2, 2), -1.71651457050311e-2);
+  ASSERT_TRUE(href);
+  EXPECT_EQ(hess_ref(1, 1), -0.02);
+  EXPECT_EQ(hess_ref(2, 2), 0.6178661474);
+  EXPECT_EQ(hess_ref(6, 9), 0.0010000000);
+  for (int i = 1; i <= 9; ++i)
+    for (int j = 1; j <= 9; ++j) EXPECT_EQ(hess_ref(i, j), hess_ref(j, i)) << i << " " << j;
+  EXPECT_EQ(dipd_ref(1, 1), -0.8);
+  EXPECT_EQ(dipd_ref(2, 5), 0.4);
+  EXPECT_EQ(dipd_ref(1, 5), 0.0);
+  EXPECT_EQ(alpd_ref.extent(1), 6);
+  EXPECT_FALSE(raman);
+}
+
+TEST_F(reference, control_keywords_and_their_value_lines) {
+  water();
+  write("TZ/control",
+        "$subenergy  Etot ...\n-40.5 -80 30 -5 -0.2\n$dipole from ridft\nx 0.1 y 0.0 z -0.7 a.u.\n"
+        "$charge from ridft\n0.000 (not to be modified here)\n$end\n");
+  run_rdtm();
+  EXPECT_TRUE(refcom::orca);
+  EXPECT_FALSE(refcom::gref);
+  EXPECT_EQ(refcom::etot_ref, -40.5);
+  EXPECT_DOUBLE_EQ(refcom::dip_ref(1), 0.1);
+  EXPECT_EQ(refcom::dip_ref(2), 0.0);
+  EXPECT_DOUBLE_EQ(refcom::dip_ref(3), -0.7);
+
+  // Fewer than three numbers on a value line leave the value at 0; the file may end after a keyword.
+  write("TZ/control", "$subenergy\n-40.5 -80\n$dipole\n");
+  run_rdtm();
+  EXPECT_EQ(refcom::etot_ref, 0.0);
+  EXPECT_EQ(refcom::dip_ref(3), 0.0);
+
+  bascom::chrg = 1.0;
+  write("TZ/control", "$charge from ridft\n0.000 (not to be modified here)\n");
+  EXPECT_EQ(stop_message([] { run_rdtm(); }), "TZ charge inconsistency");
+  bascom::chrg = 0.05;
+  run_rdtm();
+}
+
+TEST_F(reference, without_control_nothing_is_read) {
+  water();
+  fs::copy(fixtures / "TZ", "TZ");
+  fs::remove("TZ/control");
+  EXPECT_EQ(run_rdtm(), "");
+  EXPECT_FALSE(refcom::rdref);
+  EXPECT_FALSE(refcom::gref);
+  EXPECT_FALSE(refcom::href);
+  EXPECT_TRUE(refcom::orca);
+}
+
+TEST_F(reference, gradient_for_other_coordinates_or_without_a_cycle_stops) {
+  water();
+  write("TZ/control", "$end\n");
+  const std::string grad = read(fixtures / "TZ" / "gradient");
+  std::string moved = grad;
+  moved.replace(moved.rfind("1.10715704429631      h"), 16, "1.10715704529631");  // 1e-9 off: passes
+  write("TZ/gradient", moved);
+  run_rdtm();
+  EXPECT_TRUE(refcom::gref);
+  moved.replace(moved.rfind("1.10715704529631      h"), 16, "1.10715706429631");  // 2e-8 off
+  write("TZ/gradient", moved);
+  EXPECT_EQ(stop_message([] { run_rdtm(); }), "inconsistent coordinates in gradient and coord");
+
+  write("TZ/gradient", "$grad\n$end\n");
+  EXPECT_EQ(stop_message([] { run_rdtm(); }), "TZ/gradient holds no gradient cycle");
+  write("TZ/gradient", grad.substr(0, grad.rfind("  0.0")));
+  const std::string cut = stop_message([] { run_rdtm(); });
+  EXPECT_NE(cut.find("TZ/gradient, line 14: the file ends inside"), std::string::npos) << cut;
+  write("TZ/gradient", "");
+  run_rdtm();
+  EXPECT_FALSE(refcom::gref) << "an empty gradient file";
+}
+
+// A Hessian block of order m with element (i, j) = i + j / 100, in lines of five fields.
+std::string hessian_text(int m) {
+  std::string s = "$hessian\n";
+  char field[32];
+  for (int i = 1; i <= m; ++i)
+    for (int j0 = 1, line = 1; j0 <= m; j0 += 5, ++line) {
+      std::snprintf(field, sizeof field, "%2d%3d", i % 100, line);
+      s += field;
+      for (int j = j0; j < j0 + 5 && j <= m; ++j) {
+        std::snprintf(field, sizeof field, "%15.10f", i + j / 100.0);
+        s += field;
+      }
+      s += "\n";
+    }
+  return s + "$end\n";
+}
+
+TEST(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
+  const fs::path file = fs::temp_directory_path() / "vorn-inputs-hessian";
+  std::ofstream(file) << "$title\n" << hessian_text(12);
+  vorn::farray<double, 2> h(12, 12);
+  vorn::rdhess(12, h, file.string());
+  EXPECT_EQ(h(1, 1), 1.01);
+  EXPECT_EQ(h(3, 12), 3.12);
+  EXPECT_EQ(h(12, 6), 12.06);
+  std::ofstream(file) << hessian_text(12).substr(0, 300);
+  EXPECT_NE(stop_message([&] { vorn::rdhess(12, h, file.string()); }).find("ends inside the Hessian"),
+            std::string::npos);
+  std::ofstream(file) << "no block\n";
+  EXPECT_NE(stop_message([&] { vorn::rdhess(12, h, file.string()); }).find("no $hessian block"), std::string::npos);
+  fs::remove(file);
+}
+
+TEST_F(reference, polarizability_derivatives_without_a_hessian) {
+  water();
+  write("TZ/control", "$end\n");
+  std::string text = "$polgrad\n header\n";
+  char field[32];
+  for (int c = 1; c <= 6; ++c) {
+    text += " component\n";
+    for (int k = 1; k <= 9; ++k) {
+      std::snprintf(field, sizeof field, "%22.14E", c * 10.0 + k);
+      text += field;
+      if (k % 3 == 0) text += "\n";
+    }
+  }
+  write("TZ/polgrad", text);
+  run_rdtm();
+  EXPECT_TRUE(refcom::raman);
+  EXPECT_FALSE(refcom::href);
+  ASSERT_EQ(refcom::alpd_ref.extent(2), 9);
+  EXPECT_EQ(refcom::alpd_ref(1, 1), 11.0);
+  EXPECT_EQ(refcom::alpd_ref(6, 9), 69.0);
+  EXPECT_EQ(refcom::alpd_ref(4, 5), 45.0);
+}
+
+const char* populations =
+    "some header\n"
+    " atomic populations from total density:\n\n atom  charge  n(s)  n(p)  n(d)  n(f)\n"
+    "   1 o  -0.60  1.90  4.70 -0.05 -0.01\n   2 h   0.30  0.65  0.05\n   3 h   0.30  0.60  0.10\n"
+    " HOMO         :   -0.45 H\n LUMO         :    0.12 H\n"
+    " Unpaired electrons from D(alpha)-D(beta)\n\n atom\n   1 o  0.0  0.1  0.2  0.3 -0.4\n\n";
+
+TEST_F(reference, shell_populations_of_the_total_and_the_unpaired_density) {
+  water();
+  bascom::bas_nsh(8) = 4;
+  write("TZ/control", "$end\n");
+  write("TZ/scf.out", populations);
+  run_rdtm();
+  using refcom::psh_ref;
+  // The line scanner's digit arithmetic is not correctly rounded: compare to a few ulps.
+  EXPECT_DOUBLE_EQ(psh_ref(1, 1, 1), 1.90);
+  EXPECT_DOUBLE_EQ(psh_ref(2, 1, 1), 4.70);
+  EXPECT_DOUBLE_EQ(psh_ref(3, 1, 1), -0.05) << "negative s, p and d populations are kept";
+  EXPECT_EQ(psh_ref(4, 1, 1), 0.0) << "a negative f population becomes 0";
+  EXPECT_DOUBLE_EQ(psh_ref(1, 3, 1), 0.60);
+  EXPECT_EQ(psh_ref(2, 3, 1), 0.0) << "hydrogen has one shell";
+  EXPECT_EQ(psh_ref(4, 1, 2), 0.0);
+  EXPECT_DOUBLE_EQ(psh_ref(3, 1, 2), 0.3);
+  EXPECT_EQ(psh_ref(1, 2, 2), 0.0) << "the unpaired block ends at a line without numbers";
+  EXPECT_EQ(refcom::eps_ref(1), 0.0);
+
+  write("TZ/scf.out", " atomic populations from total density:\n\n\n   1 o  -0.60\n");
+  EXPECT_NE(stop_message([] { run_rdtm(); }).find("too few shell populations for atom 1"), std::string::npos);
+}
+
+TEST_F(reference, population_analysis_with_core_electrons_and_orbital_energies) {
+  water();
+  bascom::bas_nsh(8) = 4, bascom::bas_nsh(1) = 2;
+  bascom::bas_lsh(2, 8) = 1, bascom::bas_lsh(3, 8) = 2, bascom::bas_lsh(4, 8) = 3, bascom::bas_lsh(2, 1) = 1;
+  write("pop", populations);
+  double excess = 0.0;
+  vorn::rdpop("pop", false, excess);
+  using refcom::psh_ref;
+  EXPECT_NEAR(psh_ref(1, 1, 1), 1.90 - 2, 1e-12) << "oxygen's 1s core";
+  EXPECT_DOUBLE_EQ(psh_ref(4, 1, 1), -0.01) << "no clamping";
+  EXPECT_DOUBLE_EQ(psh_ref(1, 2, 1), 0.65 + 0.05) << "hydrogen's second shell joins its first";
+  EXPECT_EQ(psh_ref(2, 2, 1), 0.0);
+  EXPECT_DOUBLE_EQ(refcom::eps_ref(1), -0.45);
+  EXPECT_DOUBLE_EQ(refcom::eps_ref(2), 0.12);
+  // Valence electrons minus populations: O 6 - (-0.1 + 4.7 - 0.05 - 0.01), H 1 - 0.7 twice.
+  EXPECT_NEAR(excess, 6 - 4.54 + 0.3 + 0.3, 1e-12);
+}
+
+TEST(core_electrons, noble_gas_cores_and_filled_inner_shells) {
+  const struct {
+    int z, l;
+    bool f_in_core;
+    int core;
+  } cases[] = {{1, 0, false, 0},  {6, 0, false, 2},  {6, 1, false, 0},   {11, 0, false, 4}, {11, 1, false, 6},
+               {26, 2, false, 0}, {31, 2, false, 10}, {35, 1, false, 12}, {53, 2, false, 20}, {58, 3, false, 0},
+               {58, 3, true, 1},  {71, 3, true, 14}, {79, 3, false, 14}, {82, 2, false, 30}, {92, 3, false, 14}};
+  for (const auto& c : cases) EXPECT_EQ(vorn::core_electrons(c.z, c.l, c.f_in_core), c.core) << c.z << " " << c.l;
+}
+
+using fit_data = scratch_dir;
+
+TEST_F(fit_data, a_file_this_run_wrote_is_renamed_at_the_end) {
+  vorn::fit_data_file f;
+  f.open();
+  f.put_line("0.0 0.0");
+  EXPECT_TRUE(f.is_open());
+  f.finish();
+  EXPECT_FALSE(fs::exists(".data0"));
+  EXPECT_EQ(read(".data"), "0.0 0.0\n");
+
+  // An older ".data" is replaced; after the end nothing more is renamed.
+  f.open();
+  f.stream() << "1.0 2.0\n";
+  f.close();
+  EXPECT_TRUE(f.written());
+  f.finish();
+  EXPECT_EQ(read(".data"), "1.0 2.0\n");
+  f.finish();
+  EXPECT_EQ(read(".data"), "1.0 2.0\n");
+}
+
+TEST_F(fit_data, a_file_left_by_an_earlier_run_stays_where_it_is) {
+  write(".data0", "stale\n");
+  write(".data", "previous\n");
+  vorn::fit_data_file f;
+  f.finish();
+  EXPECT_EQ(read(".data0"), "stale\n");
+  EXPECT_EQ(read(".data"), "previous\n");
+  EXPECT_EQ(stop_message([&] { f.put_line("x"); }), "the fit-data file .data0 is not open");
+}
+
+TEST_F(fit_data, a_file_that_cannot_be_created_stops_the_run) {
+  fs::create_directory(".data0");
+  vorn::fit_data_file f;
+  EXPECT_EQ(stop_message([&] { f.open(); }), "cannot create the fit-data file .data0");
+}
+
+}  // namespace
