@@ -90,15 +90,15 @@ std::string kit(const field& f, double x) {
 }  // namespace
 
 TEST(EditDescriptors, RealsMatchGfortranForEveryValueAndField) {
-  std::vector<std::string> requests, expected, what;
+  std::vector<std::string> requests, kit_lines, what;
   for (const field& f : fields) {
     for (double x : values) {
       requests.push_back(fmt::format("R {} {} {} {} {}", f.desc, f.w, f.d, f.e, hex(x)));
-      expected.push_back(kit(f, x));
+      kit_lines.push_back(kit(f, x));
       what.push_back(fmt::format("{}{}.{}E{} of {:.17g}", f.desc, f.w, f.d, f.e, x));
     }
   }
-  expect_lines(run_reference(requests, "reals"), expected, what);
+  expect_lines(run_reference(requests, "reals"), kit_lines, what);
 }
 
 TEST(EditDescriptors, IntegersAndLogicalsMatchGfortran) {
@@ -108,22 +108,22 @@ TEST(EditDescriptors, IntegersAndLogicalsMatchGfortran) {
   const std::vector<std::pair<int, int>> wm = {{0, -1}, {1, -1}, {2, -1}, {3, -1}, {5, -1}, {12, -1},
                                                {20, -1}, {21, -1}, {5, 0}, {5, 1}, {5, 3}, {8, 6},
                                                {0, 3}, {3, 3}, {0, 0}};
-  std::vector<std::string> requests, expected, what;
+  std::vector<std::string> requests, kit_lines, what;
   for (auto [w, m] : wm) {
     for (long long v : ints) {
       requests.push_back(fmt::format("I {} {} {}", w, m, v));
-      expected.push_back(m < 0 ? ff::I(v, w) : ff::I(v, w, m));
+      kit_lines.push_back(m < 0 ? ff::I(v, w) : ff::I(v, w, m));
       what.push_back(fmt::format("I{}.{} of {}", w, m, v));
     }
   }
   for (int w : {1, 2, 5}) {
     for (bool b : {true, false}) {
       requests.push_back(fmt::format("L {} {}", w, b ? 'T' : 'F'));
-      expected.push_back(ff::L(b, w));
+      kit_lines.push_back(ff::L(b, w));
       what.push_back(fmt::format("L{} of {}", w, b));
     }
   }
-  expect_lines(run_reference(requests, "integers"), expected, what);
+  expect_lines(run_reference(requests, "integers"), kit_lines, what);
 }
 
 TEST(EditDescriptors, TextFieldsCutOrRightAlign) {
@@ -135,7 +135,7 @@ TEST(EditDescriptors, TextFieldsCutOrRightAlign) {
 }
 
 TEST(ListDirected, SingleItemsMatchGfortran) {
-  std::vector<std::string> requests, expected, what;
+  std::vector<std::string> requests, kit_lines, what;
   std::vector<double> reals = values;
   // The switch points between fixed and exponent form.
   for (double x : {0.1, 1e17, 1e16, 1e-2}) {
@@ -145,7 +145,7 @@ TEST(ListDirected, SingleItemsMatchGfortran) {
   for (double x : {99999999999999984.0, 12345678901234567.0, 1.0 / 3.0, -2.0 / 3.0, 1e-300, 5e-324}) reals.push_back(x);
   for (double x : reals) {
     requests.push_back("d " + hex(x));
-    expected.push_back(ff::list(x));
+    kit_lines.push_back(ff::list(x));
     what.push_back(fmt::format("real(8) {:.17g}", x));
   }
   std::vector<float> singles = {0.0f, -0.0f, 1.5f, 0.1f, std::nextafter(0.1f, 0.0f), 1e9f,
@@ -155,20 +155,20 @@ TEST(ListDirected, SingleItemsMatchGfortran) {
                                 std::numeric_limits<float>::quiet_NaN()};
   for (float x : singles) {
     requests.push_back("s " + hex(x));
-    expected.push_back(ff::list(ff::single{x}));
+    kit_lines.push_back(ff::list(ff::single{x}));
     what.push_back(fmt::format("real(4) {:.9g}", x));
   }
   for (int v : {0, 7, -7, 2147483647, -2147483647 - 1}) {
     requests.push_back(fmt::format("i {}", v));
-    expected.push_back(ff::list(v));
+    kit_lines.push_back(ff::list(v));
     what.push_back(fmt::format("integer {}", v));
   }
   for (long long v : {0LL, -1LL, 123456789012LL, std::numeric_limits<long long>::min()}) {
     requests.push_back(fmt::format("k {}", v));
-    expected.push_back(ff::list_line().integer(v, 8).str());
+    kit_lines.push_back(ff::list_line().integer(v, 8).str());
     what.push_back(fmt::format("integer(8) {}", v));
   }
-  expect_lines(run_reference(requests, "list_items"), expected, what);
+  expect_lines(run_reference(requests, "list_items"), kit_lines, what);
 }
 
 namespace {
@@ -217,10 +217,10 @@ std::vector<std::string> mixed_lines() {
 }  // namespace
 
 TEST(ListDirected, MixedLinesMatchGfortran) {
-  const std::vector<std::string> expected = mixed_lines();
+  const std::vector<std::string> kit_lines = mixed_lines();
   std::vector<std::string> what;
-  for (std::size_t k = 1; k <= expected.size(); ++k) what.push_back(fmt::format("mixed line {}", k));
-  expect_lines(run_reference({"mixed"}, "mixed"), expected, what);
+  for (std::size_t k = 1; k <= kit_lines.size(); ++k) what.push_back(fmt::format("mixed line {}", k));
+  expect_lines(run_reference({"mixed"}, "mixed"), kit_lines, what);
 }
 
 TEST(ListDirected, PrintWritesOneLineToTheReportStream) {
