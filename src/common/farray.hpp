@@ -119,6 +119,9 @@ class farray {
 
   void fill(const T& v) { std::fill(data_.begin(), data_.end(), v); }
 
+  // An owning array is always stored packed in column-major order.
+  bool contiguous() const { return true; }
+
   // Pointer to element (idx...), for handing a column or a block start to BLAS.
   template <class... Idx>
   T* ptr(Idx... idx) {
@@ -252,7 +255,8 @@ farray_view<const T, Rank> farray<T, Rank>::view() const {
 }
 
 // Contiguous reshape: the same storage seen with other extents (a rank-4 array as a matrix).
-// The element count must not exceed the storage; checked under VORN_BOUNDS_CHECK.
+// The source must be contiguous and hold at least the new element count; both are checked under
+// VORN_BOUNDS_CHECK.
 template <int Rank2, class A, class... Ext>
 auto reshape(A& a, Ext... extents) {
   using T = std::remove_reference_t<decltype(*a.data())>;
@@ -261,6 +265,7 @@ auto reshape(A& a, Ext... extents) {
   index_t n = 1;
   for (auto x : e) n *= x;
   if (n > a.size()) throw std::out_of_range("reshape larger than its array");
+  if (!a.contiguous()) throw std::invalid_argument("reshape of a strided view");
 #endif
   return farray_view<T, Rank2>(a.data(), e);
 }
