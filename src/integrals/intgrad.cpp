@@ -137,15 +137,11 @@ bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double po
   for (int ip = 0; ip < npi; ++ip) {
     const double a = exp_i[cnt_i[0] + ip];
     for (int jp = 0; jp < npj; ++jp) {
-      const double bexp = exp_j[cnt_j[0] + jp];
-      const double ab = a + bexp;
-      const double e = r2 / ab * a * bexp;
-      if (e > thr) continue;
-      const double kab = detail::gauss_prefactor(e, ab);
-      double p[3];
-      for (int k = 0; k < 3; ++k) p[k] = (a * ri[k] + bexp * rj[k]) / ab;
-      double m[detail::max_moment + 1];
-      detail::moment_table(ab, mmax, m);
+      detail::product_gaussian g;
+      if (!detail::reduce_pair(a, ri, exp_j[cnt_j[0] + jp], rj, r2, thr, mmax, g)) continue;
+      const double kab = g.kab;
+      const double* p = g.p;
+      const double* m = g.m;
 
       // One-dimensional integrals of every power pair (la on A, lb on B), per direction.
       detail::pair_tables_1d t;

@@ -56,6 +56,26 @@ inline void moment_table(double p, int kmax, double* m) {
   }
 }
 
+// A primitive pair (exponents a on A, b on B, |A - B|^2 = r2) reduced to its product Gaussian:
+// prefactor K, product centre P and the moment table up to order mmax. False when the screening
+// quantity e = r2 a b / (a + b) exceeds thr (e equal to thr is kept).
+struct product_gaussian {
+  double kab;
+  double p[3];
+  double m[max_moment + 1];
+};
+
+inline bool reduce_pair(double a, const double* ra, double b, const double* rb, double r2, double thr, int mmax,
+                        product_gaussian& g) {
+  const double ab = a + b;
+  const double e = r2 / ab * a * b;
+  if (e > thr) return false;
+  g.kab = gauss_prefactor(e, ab);
+  for (int k = 0; k < 3; ++k) g.p[k] = (a * ra[k] + b * rb[k]) / ab;
+  moment_table(ab, mmax, g.m);
+  return true;
+}
+
 // (x - A)^l = ((x - P) + d)^l: adds binom(l, k) d^(l-k) c(l) to c(k), k < l.
 inline void shift(double d, int l, double* c) {
   switch (l) {
