@@ -49,8 +49,8 @@ void rdbas(std::string_view fname) {
     numbers.fill(0.0);
     readl(fixed_text(line, 80), numbers, count);
     ensure_slots(numbers, 4);
+    if (!(numbers(1) >= 1.0 && numbers(1) < 104.0)) break;  // Z truncated to an integer must be 1..103
     const int z = static_cast<int>(numbers(1));
-    if (z < 1 || z > 103) break;
     for (int k = 1; k <= 3; ++k) bas_par(k, z) = numbers(k + 1);
 
     bool closed = false;

@@ -1,0 +1,115 @@
+// The set-up of a run: what the main program has allocated, counted and occupied before the charges.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "driver/main_program.hpp"
+#include "test_inputs_util.hpp"
+
+namespace {
+
+using namespace inputs_test;
+
+class setup : public scratch_dir {
+ protected:
+  void SetUp() override {
+    scratch_dir::SetUp();
+    rs.pname = (fixtures / "params" / ".vorn").string();
+    rs.bname = (fixtures / "params" / ".basisq").string();
+    bascom::chrg = 0.0, bascom::nopen = 0, bascom::nspin = 1;
+  }
+  std::string run() {
+    testing::internal::CaptureStdout();
+    try {
+      vorn::read_and_set_up(rs);
+    } catch (...) {
+      testing::internal::GetCapturedStdout();
+      throw;
+    }
+    return testing::internal::GetCapturedStdout();
+  }
+  vorn::run_settings rs;
+};
+
+TEST_F(setup, water_is_read_counted_and_occupied) {
+  rs.cname = (fixtures / "molecules" / "water.coord").string();
+  const std::string out = run();
+  EXPECT_NE(out.find(" basis read.\n reading ... " + rs.cname + "\n"), std::string::npos) << out;
+  using namespace bascom;
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(nmol, 1);
+  EXPECT_EQ(fragc.size(), 1);
+  EXPECT_EQ(z(1), 6.0);
+  EXPECT_EQ(nel, 8);
+  EXPECT_EQ(ndim, 6);
+  EXPECT_EQ((std::vector{nela, nelb, ihomo, nopen, nspin}), (std::vector{4, 4, 4, 0, 1}));
+  EXPECT_EQ(focc.extent(1), 6);
+  EXPECT_EQ(focc.extent(2), 2);
+  EXPECT_EQ((std::vector<double>(focc.begin(), focc.begin() + 6)), (std::vector<double>{2, 2, 2, 2, 0, 0}));
+  EXPECT_EQ(rab.size(), 6);
+  EXPECT_EQ(intcom::s.size(), 21);
+  EXPECT_EQ(intcom::d.extent(2), 3);
+  EXPECT_EQ(intcom::qint_at.size(), 6 * 36);
+  EXPECT_EQ(intcom::d_diat.size(), 3 * 36);
+  EXPECT_EQ(rs.p.extent(1), 21);
+  EXPECT_EQ(rs.p.extent(2), 1);
+  EXPECT_EQ(refcom::psh_ref.size(), 4 * 3 * 2);
+  EXPECT_EQ(refcom::q_ref.size(), 3);
+  EXPECT_NE(refcom::checksum, 0.0);
+}
+
+TEST_F(setup, an_odd_electron_count_without_unpaired_request_opens_the_shell) {
+  rs.cname = (fixtures / "molecules" / "hydroxide.coord").string();
+  run();
+  EXPECT_EQ(bascom::nel, 7);
+  EXPECT_EQ((std::vector{bascom::nela, bascom::nelb, bascom::nopen, bascom::nspin}), (std::vector{4, 3, 1, 2}));
+  EXPECT_EQ(rs.p.extent(2), 2);
+
+  bascom::reset(), intcom::reset(), refcom::reset();
+  bascom::chrg = -1.0, bascom::nopen = 0, bascom::nspin = 1;  // the anion is closed-shell
+  run();
+  EXPECT_EQ(bascom::nel, 8);
+  EXPECT_EQ(bascom::nspin, 1);
+}
+
+// Two hydrogen chains (1.4 Bohr spacing) 30 Bohr apart, or pairs far apart, of n atoms in all.
+void write_chains(const std::string& name, int n, bool pairs) {
+  FILE* f = std::fopen(name.c_str(), "w");
+  std::fprintf(f, "$coord\n");
+  for (int i = 0; i < n; ++i) {
+    if (pairs)
+      std::fprintf(f, "%f 0 %f h\n", (i / 2) * 10.0, (i % 2) * 1.4);
+    else
+      std::fprintf(f, "%f %f 0 h\n", (i % 150) * 1.4, (i / 150) * 30.0);
+  }
+  std::fprintf(f, "$end\n");
+  std::fclose(f);
+}
+
+TEST_F(setup, molecules_of_300_atoms_or_more_are_one_fragment) {
+  write_chains("chains", 299, false);
+  rs.cname = "chains";
+  run();
+  EXPECT_EQ(bascom::nmol, 2);
+  EXPECT_EQ(bascom::molvec(299), 2);
+
+  bascom::reset(), intcom::reset(), refcom::reset();
+  write_chains("pairs", 300, true);
+  rs.cname = "pairs";
+  run();
+  EXPECT_EQ(bascom::nmol, 1);
+  EXPECT_EQ(bascom::molvec(300), 1);
+}
+
+TEST_F(setup, elements_without_parameters_are_reported_and_without_basis_functions_stop) {
+  rs.cname = (fixtures / "molecules" / "hf.coord").string();
+  const std::string out = run();
+  EXPECT_NE(out.find(" parameters missing, atom, OZ:            2           9\n"), std::string::npos) << out;
+
+  bascom::reset(), intcom::reset(), refcom::reset();
+  write("he", "$coord\n 0 0 0 he\n$end\n");
+  rs.cname = "he";
+  EXPECT_NE(stop_message([&] { run(); }).find("no basis functions"), std::string::npos);
+}
+
+}  // namespace
