@@ -1,12 +1,12 @@
 #include "driver/rdcoord.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "common/fortran_input.hpp"
 #include "common/stop.hpp"
 #include "driver/elem.hpp"
 #include "driver/input_file.hpp"
@@ -67,19 +67,15 @@ void rd0(std::string_view fname, int& n) {
   if (!std::filesystem::exists(std::filesystem::path(fname))) return;
   input_file f(fname, "coordinate file");
   if (is_xyz_name(fname)) {
-    // The atom count is the first value of the first line; text may follow it ("3 atoms").
+    // The atom count is the first value of the first line, read in free format; text may follow
+    // it ("3 atoms").
     std::string line;
     if (!f.getline(line)) stop("coordinate file " + f.name() + " is empty");
-    farray<double, 1> numbers(10);
-    farray<std::string, 1> words(word_slots);
-    int nwords = 0, nnumbers = 0;
-    readline(fixed_text(line, 128), numbers, words, nwords, nnumbers);
-    const auto first = line.find_first_not_of(" \t");
-    double count = nnumbers > 0 ? numbers(1) : -1.0;
-    if (first == std::string::npos || !std::isdigit(static_cast<unsigned char>(line[first])) ||
-        count != std::floor(count) || count > 1e9)
+    ff::list_reader count(line);
+    int nat = 0;
+    if (!count.read_ints(std::span<int>(&nat, 1)) || nat < 0)
       f.fail("the first line of an xyz file must start with the atom count");
-    n = static_cast<int>(count);
+    n = nat;
     return;
   }
   std::string line;

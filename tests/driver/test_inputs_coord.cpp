@@ -87,6 +87,7 @@ TEST_F(coords, broken_coordinate_files_stop_naming_the_file_line_or_atom) {
       {"empty", "c", "", "coordinate file c is empty"},
       {"empty xyz", "e.xyz", "", "coordinate file e.xyz is empty"},
       {"no count", "w.xyz", "water\n\nO 0 0 0\n", "w.xyz, line 1: the first line of an xyz file"},
+      {"count after a blank line", "b.xyz", "\n3\n\nO 0 0 0\n", "b.xyz, line 1: the first line of an xyz file"},
       {"unknown symbol", "c", "$coord\n 0 0 0 h\n 0 0 1 xx\n$end\n", "unknown element symbol 'xx' of atom 2 in c"},
       {"dummy atom", "c", "$coord\n 0 0 0 d\n$end\n", "unknown element symbol 'd' of atom 1"},
       {"short xyz", "s.xyz", "3\n\nO 0 0 0\nH 1 0 0\n", "coordinate file s.xyz ends after 2 of 3 atoms"},
