@@ -73,7 +73,7 @@ void rdbas(std::string_view fname) {
       bas_lsh(ish, z) = l;
       bas_npr(ish, z) = nprim;
       for (int p = 1; p <= nprim; ++p) {
-        double v[3];
+        double v[3] = {};
         if (!f.read_record(v)) f.fail("the file ends inside the primitives of a shell");
         for (int k = 0; k < 3; ++k) bas_ec(k + 1, p, ish, z) = v[k];
         if (std::abs(bas_ec(3, p, ish, z)) < 1e-6) bas_ec(3, p, ish, z) = 0.0;

@@ -80,7 +80,7 @@ void rd0(std::string_view fname, int& n) {
   }
   std::string line;
   if (!f.getline(line)) stop("coordinate file " + f.name() + " is empty");
-  double x[3];
+  double x[3] = {};
   std::string symbol;
   while (f.getline(line)) {
     const coord_line kind = classify(line, x, symbol);
@@ -98,7 +98,7 @@ void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray
     f.getline(line), f.getline(line);
     for (int i = 1; i <= n; ++i) {
       std::string symbol;
-      double v[3];
+      double v[3] = {};
       if (!f.read_record(symbol, v)) too_few_atoms(f, i - 1, n);
       for (int k = 0; k < 3; ++k) xyz(k + 1, i) = v[k];
       at(i) = element_of(symbol.substr(0, 3), i, f);
@@ -109,7 +109,7 @@ void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray
   }
   f.getline(line);
   int i = 0;
-  double x[3];
+  double x[3] = {};
   std::string symbol;
   while (i < n) {
     if (!f.getline(line)) too_few_atoms(f, i, n);
@@ -130,7 +130,7 @@ void rdxyz(std::string_view fname, int n, farray<double, 2>& xyz) {
   f.getline(line);
   if (xyz_file) f.getline(line);
   for (int i = 1; i <= n; ++i) {
-    double v[4];
+    double v[4] = {};
     const std::span<double> values = xyz_file ? std::span<double>(v, 4) : std::span<double>(v + 1, 3);
     if (!f.read_record(values)) too_few_atoms(f, i - 1, n);
     for (int k = 1; k <= 3; ++k) xyz(k, i) = v[k];

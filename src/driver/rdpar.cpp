@@ -56,18 +56,18 @@ void rdpar(std::string_view fname) {
   auto record = [&](std::span<double> v) {
     if (!f.read_record(v)) f.fail("the file ends inside the global parameters or an element block");
   };
-  double g[10];
+  double g[10] = {};
   record(g);
   for (int k = 1; k <= 10; ++k) zr3_glob(k) = g[k - 1];
   record(g);
   for (int k = 1; k <= 10; ++k) zr3_glob(10 + k) = g[k - 1];
 
   for (int block = 1; block <= 103; ++block) {
-    int zrec[1];
+    int zrec[1] = {};
     if (!f.read_record(std::span<int>(zrec))) break;
     const int z = zrec[0];
     if (z < 1 || z > 103) f.fail("atomic number " + std::to_string(z) + " outside 1..103");
-    double b[10], v[8];
+    double b[10] = {}, v[8] = {};
     record(b);
     for (int k = 1; k <= 5; ++k) zr3_rep(k, z) = b[k - 1];
     zr3_rad(z) = b[5], zr3_g2cn(z) = b[6], zr3_poly(z) = b[7], zr3_e1cn(z) = b[8], zr3_atspin(z) = b[9];

@@ -56,7 +56,7 @@ void read_control() {
     }
     if (contains(line, "$electronic polarizability")) {
       // Lower triangle row by row: xx; yx, yy; zx, zy, zz.
-      double a[6];
+      double a[6] = {};
       for (auto [first, len] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{3, 3}})
         if (!f.read_record(std::span<double>(a + first, len))) f.fail("the file ends inside the polarizability");
       for (int k = 1; k <= 6; ++k) alp_ref(k) = a[k - 1];
@@ -75,7 +75,7 @@ void read_dipgrad(int m) {
   std::string line;
   f.getline(line);
   for (int k = 1; k <= m; ++k) {
-    double d[3];
+    double d[3] = {};
     if (!f.read_record(d)) f.fail("the file ends before the derivatives of all " + std::to_string(m) + " displacements");
     for (int c = 1; c <= 3; ++c) refcom::dipd_ref(c, k) = d[c - 1];
   }
@@ -161,12 +161,12 @@ void rdtmgrad() {
   int cycles = 0;
   while (f.getline(line) && !contains(line, "$end")) {
     for (int i = 1; i <= n; ++i) {
-      double x[3];
+      double x[3] = {};
       if (!f.read_record(x)) f.fail("the file ends inside a gradient cycle");
       for (int k = 1; k <= 3; ++k) xyz(k, i) = x[k - 1];
     }
     for (int i = 1; i <= n; ++i) {
-      double g[3];
+      double g[3] = {};
       if (!f.read_record(g)) f.fail("the file ends inside a gradient cycle");
       for (int k = 1; k <= 3; ++k) grad_ref(k, i) = g[k - 1];
     }
