@@ -39,7 +39,9 @@ TEST_F(basis, fixture_holds_the_sto3g_valence_shells) {
 TEST_F(basis, block_structure_header_values_and_skipped_lines) {
   // Header 6, 0.1, 0.02, 0.003; a p shell of two primitives; the third primitive-looking line
   // (three numbers) is an ordinary line of the block and skipped; comment lines are skipped.
-  read_basis("text before the first block is ignored 1\n*\n6 0.1 0.02 0.003\na comment\n2 p\n1.0 0.5 0.1\n"
+  // Numbers after c1 on a primitive line and after the fourth header value are ignored, however many.
+  read_basis("text before the first block is ignored 1\n*\n6 0.1 0.02 0.003 5 6 7 8 9 10 11 12\na comment\n2 p\n"
+             "1.0 0.5 0.1 4 5 6 7 8 9 10 11 12\n"
              "2.0 0.25 0.2\n3.0 0.125 0.3\n*\n");
   using namespace bascom;
   EXPECT_EQ(bas_nsh(6), 1);
