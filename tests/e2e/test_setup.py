@@ -31,7 +31,7 @@ class SetupTest(VornTestCase):
         r = self.run_vorn()
         self.assertEqual(r.status, 0, r.stdout)
         self.assertInOrder(r.lines, [f" reading Vorn parameter file {self.home}/.vorn", " basis read.",
-                                     " reading ... coord"])
+                                     " reading ... coord", f" reading EEQ BC parameter file {self.home}/.eeq"])
         self.assertNotIn("parameters missing", r.stdout)
 
     def test_an_xyz_file_is_read_in_angstrom(self):
