@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
 #include "basis_fixture.hpp"
 #include "common/blas_lapack.hpp"
+#include "common/stop.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
 #include "integrals/diat_trafo.hpp"
@@ -192,6 +194,60 @@ TEST(DiatomicScaling, UnitFactorsCopyTheMatrixTakingOffAtomBlocksFromAbove) {
     for (int i = 1; i <= n; ++i) {
       const double want = bascom::aoat(i) == bascom::aoat(j) ? a(i, j) : a(std::min(i, j), std::max(i, j));
       EXPECT_NEAR(b(i, j), want, 1e-14);
+    }
+}
+
+// The 9 x 9 rotation with its own row and column order, and its derivatives through the azimuth
+// (x, y) and the polar angle (z), against central differences in the angles.
+TEST(BondFrame, OrderedRotationDerivativesFollowTheAngles) {
+  auto dir = [](double th, double ph) {
+    return std::array<double, 3>{std::sin(th) * std::cos(ph), std::sin(th) * std::sin(ph), std::cos(th)};
+  };
+  const double th = 0.7, ph = 1.1, h = 1e-6;
+  const auto e = dir(th, ph);
+  farray<double, 2> t, tp, tm;
+  farray<double, 3> dt0, scratch;
+  testing::internal::CaptureStdout();
+  dt::d_harmtr(2, e.data(), t, dt0);
+  dt::d_harmtr(2, dir(th, ph + h).data(), tp, scratch);
+  dt::d_harmtr(2, dir(th, ph - h).data(), tm, scratch);
+  farray<double, 2> tq, tr;
+  dt::d_harmtr(2, dir(th + h, ph).data(), tq, scratch);
+  dt::d_harmtr(2, dir(th - h, ph).data(), tr, scratch);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().substr(0, 32), " We are doing a pair with up to ");
+  const double rho2 = e[0] * e[0] + e[1] * e[1];
+  for (int c = 1; c <= 9; ++c)
+    for (int r = 1; r <= 9; ++r) {
+      const double dph = (tp(r, c) - tm(r, c)) / (2 * h), dth = (tq(r, c) - tr(r, c)) / (2 * h);
+      EXPECT_NEAR(dt0(1, r, c), dph * (-e[1] / rho2), 1e-8);
+      EXPECT_NEAR(dt0(2, r, c), dph * (e[0] / rho2), 1e-8);
+      EXPECT_NEAR(dt0(3, r, c), dth * (-1.0 / std::sqrt(1.0 - e[2] * e[2])), 1e-8);
+    }
+  // Orthogonal, with the p rows y, z, x: the bond direction e is frame column 3 (sigma).
+  EXPECT_NEAR(t(2, 3), e[1], 1e-15);
+  EXPECT_NEAR(t(3, 3), e[2], 1e-15);
+  EXPECT_NEAR(t(4, 3), e[0], 1e-15);
+  try {
+    dt::d_harmtr(3, e.data(), t, dt0);
+    FAIL();
+  } catch (const vorn::run_stop& s) {
+    EXPECT_EQ(s.message(), "ERROR: f function or higher ang. mom. not implemented in harmtr");
+    EXPECT_EQ(s.stream(), vorn::stop_stream::err);
+  }
+}
+
+// The older 9 x 9 form: sigma columns first, sqrt(3)/2 in single precision, still orthogonal to
+// that precision.
+TEST(BondFrame, OlderRotationPutsSigmaFirst) {
+  const double e[3] = {0.48, -0.6, 0.64};
+  farray<double, 2> t;
+  vorn::harmtr(3, e, t);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(t(2 + k, 2), e[k], 1e-15);
+  for (int i = 1; i <= 9; ++i)
+    for (int j = 1; j <= 9; ++j) {
+      double v = 0.0;
+      for (int k = 1; k <= 9; ++k) v += t(k, i) * t(k, j);
+      EXPECT_NEAR(v, i == j ? 1.0 : 0.0, 1e-7);
     }
 }
 
