@@ -8,6 +8,7 @@
 #include "driver/bascom.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
+#include "driver/setupbas0.hpp"
 #include "integrals/ebascom.hpp"
 #include "integrals/intcom.hpp"
 #include "integrals/integral_trafo.hpp"
@@ -21,20 +22,12 @@ constexpr double pi = 3.141592653589793;
 constexpr double overlap_cut = 20.0;    // primitive-pair cut-off of the projector overlaps
 constexpr double pair_cut_r2 = 1600.0;  // AO atom and projector atom farther than 40 Bohr: no overlap
 
-int ncart(int l) { return (l + 1) * (l + 2) / 2; }
-
-// (2l - 1)!! for l = 0 .. 3.
-double odd_double_factorial(int l) {
-  constexpr double v[4] = {1.0, 1.0, 3.0, 15.0};
-  return v[l];
-}
-
 }  // namespace
 
 void set_acp_prim(int k, double alpha, double& c) {
   const int l = k - 1;
   // c = (2 alpha/pi)^(3/4) (4 alpha)^(l/2) / sqrt((2l - 1)!!)
-  c = std::pow(2.0 * alpha / pi, 0.75) * std::pow(4.0 * alpha, 0.5 * l) / std::sqrt(odd_double_factorial(l));
+  c = std::pow(2.0 * alpha / pi, 0.75) * std::pow(4.0 * alpha, 0.5 * l) / std::sqrt(dex2(2 * l - 1));
 }
 
 void setupcbas0() {
@@ -56,7 +49,7 @@ void setupcbas0() {
     const int z = bascom::at(corelist(k));
     for (int ish = 1; ish <= cbas_nsh(z); ++ish) {
       const int l = cbas_lsh(ish, z);
-      cnsao += 2 * l + 1, cncao += ncart(l), cnpr += ncart(l);
+      cnsao += 2 * l + 1, cncao += cartesian_count(l), cnpr += cartesian_count(l);
     }
   }
   cprim_npr.allocate(cncao), cprim_count.allocate(cncao);
@@ -74,17 +67,17 @@ void setupcbas() {
     for (int ish = 1; ish <= cbas_nsh(z); ++ish) {
       const int l = cbas_lsh(ish, z);
       caoshellc(ish, i) = cart, aoshellc(ish, i) = sph;
-      cart += ncart(l), sph += 2 * l + 1;
+      cart += cartesian_count(l), sph += 2 * l + 1;
       cnsao += 2 * l + 1;
       const double alpha = parcom::zr3_acp(2, ish, z);
       double c = 0.0;
       set_acp_prim(l + 1, alpha, c);
-      for (int j = 1; j <= ncart(l); ++j) {
+      for (int j = 1; j <= cartesian_count(l); ++j) {
         cprim_npr(cncao + j) = 1;
         cprim_exp(cnpr + j) = alpha;
         cprim_cnt(cnpr + j) = (l == 2 && j >= 4) ? c * std::sqrt(3.0) : c;
       }
-      cncao += ncart(l), cnpr += ncart(l);
+      cncao += cartesian_count(l), cnpr += cartesian_count(l);
     }
   }
   int off = 0;
@@ -111,8 +104,8 @@ void csint(int ndim, farray<double, 2>& s) {
         const int la = bascom::bas_lsh(ish, za);
         for (int jsh = 1; jsh <= cbas_nsh(zb); ++jsh) {
           const int lb = cbas_lsh(jsh, zb);
-          jov_intgrad::shell_pair_blocks({bascom::caoshell(ish, ia), la, ncart(la), &bascom::xyz(1, ia)},
-                                         {caoshellc(jsh, ib), lb, ncart(lb), &bascom::xyz(1, ib)}, origin, overlap_cut,
+          jov_intgrad::shell_pair_blocks({bascom::caoshell(ish, ia), la, cartesian_count(la), &bascom::xyz(1, ia)},
+                                         {caoshellc(jsh, ib), lb, cartesian_count(lb), &bascom::xyz(1, ib)}, origin, overlap_cut,
                                          ao, pr, false, c);
           lumeno_integral_trafo::transform_block(lb, la, c.s, 10, sph, 10);
           for (int ii = 1; ii <= 2 * la + 1; ++ii) {
