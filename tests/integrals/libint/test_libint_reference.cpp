@@ -189,7 +189,7 @@ double screening_quantity(double a, const std::array<double, 3>& ra, double b, c
   return r2 / (a + b) * a * b;
 }
 
-// With the specified cut-off (25) a primitive pair with e = a b R^2 / (a + b) > 25 is left out.
+// With the set-up cut-off (25) a primitive pair with e = a b R^2 / (a + b) > 25 is left out.
 // Its Gaussian prefactor is exp(-e) < exp(-25) = 1.4e-11 of its unscreened size, so the change of
 // an element of the renormalised matrices is bounded by the sum of the dropped terms,
 //   |X(25) - X| <= N_mu N_nu sum over dropped pairs |c0_p c0_q <chi_p| O |chi_q>|,
