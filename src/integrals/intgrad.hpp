@@ -1,9 +1,9 @@
 // Overlap, dipole and second-moment integrals over contracted Cartesian Gaussian shells.
 //
-// A primitive pair is reduced to one Gaussian at the product centre (Gaussian product theorem),
-// each Cartesian power is re-expanded about that centre, the two one-dimensional polynomials are
-// multiplied and every power is integrated with the one-dimensional Gaussian moment. Positions in
-// Bohr, exponents in Bohr^-2. Blocks hold the functions of the second shell of a call (j) along
+// A primitive pair is reduced to one Gaussian at the product centre (Gaussian product theorem,
+// Proc. R. Soc. London A 200, 542 (1950)), each Cartesian power is re-expanded about that centre,
+// the two one-dimensional polynomials are multiplied and every power is integrated with the
+// one-dimensional Gaussian moment. Positions in Bohr, exponents in Bohr^-2. Blocks hold the functions of the second shell of a call (j) along
 // their first index and those of the first shell (i) along the second; multipole blocks put the
 // component first (dipole x, y, z; second moments xx, yy, zz, xy, xz, yz).
 #pragma once
