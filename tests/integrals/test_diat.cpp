@@ -197,6 +197,30 @@ TEST(DiatomicScaling, UnitFactorsCopyTheMatrixTakingOffAtomBlocksFromAbove) {
     }
 }
 
+// Along the z axis the bond frame is the molecular frame for d functions: the delta pair is
+// x2-y2 and xy (AO offsets 0 and 2 within the d shell).
+TEST(DiatomicOverlap, DeltaCouplingsAlongABondAlongZAreScaledByFive) {
+  set_h0k(1.0, 1.0);
+  const vorn_test::element_basis basis{{6, {{0, {0.8}, {1.0}}, {1, {0.6}, {1.0}}, {2, {0.5}, {1.0}}}}};
+  vorn_test::build_molecule({{6, {0, 0, 0}}, {6, {0, 0, 2.6}}}, basis);
+  const auto sd = scaled_overlap();
+  vorn_test::compute_integrals(20.0);
+  for (int i = 1; i <= 9; ++i)
+    for (int j = 10; j <= 18; ++j) {
+      const bool delta = (i == 5 || i == 7) && (j == 14 || j == 16);
+      EXPECT_NEAR(sd(vorn::lin(i, j)), (delta ? 5.0 : 1.0) * intcom::s_at(i, j), 1e-14) << i << " " << j;
+    }
+  // The same pair through the scaling of AO matrices with kdel = 0: only the delta part goes.
+  const int n = bascom::ndim;
+  farray<double, 2> out(n, n);
+  vorn::diat_scale_matrix(intcom::s_at.view(), 1.0, 1.0, 0.0, out.view(), 1.0, 1.0);
+  for (int i = 1; i <= 9; ++i)
+    for (int j = 10; j <= 18; ++j) {
+      const bool delta = (i == 5 || i == 7) && (j == 14 || j == 16);
+      EXPECT_NEAR(out(i, j), delta ? 0.0 : intcom::s_at(i, j), 1e-14) << i << " " << j;
+    }
+}
+
 // The 9 x 9 rotation with its own row and column order, and its derivatives through the azimuth
 // (x, y) and the polar angle (z), against central differences in the angles.
 TEST(BondFrame, OrderedRotationDerivativesFollowTheAngles) {
