@@ -3,37 +3,28 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
-#include <unistd.h>
 
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
+#include "test_inputs_util.hpp"
 #include "driver/main_program.hpp"
 #include "driver/timing.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// Runs the test body in an empty working directory with the given environment, then restores both.
-class startup_env : public ::testing::Test {
+// Runs the test body in an empty working directory (records reset) and restores the environment.
+class startup_env : public inputs_test::scratch_dir {
  protected:
   void SetUp() override {
-    old_cwd_ = fs::current_path();
-    dir_ = fs::temp_directory_path() / ("vorn-startup-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    scratch_dir::SetUp();
     save("VORNHOME", old_vornhome_);
     save("HOME", old_home_);
-    bascom::nopen = 0, bascom::nspin = 1, bascom::lshift = 0.0, bascom::chrg = 0.0;
   }
   void TearDown() override {
-    fs::current_path(old_cwd_);
-    fs::remove_all(dir_);
+    scratch_dir::TearDown();
     restore("VORNHOME", old_vornhome_);
     restore("HOME", old_home_);
   }
@@ -43,7 +34,6 @@ class startup_env : public ::testing::Test {
   static void restore(const char* name, const std::optional<std::string>& slot) {
     if (slot) ::setenv(name, slot->c_str(), 1); else ::unsetenv(name);
   }
-  static void write(const std::string& name, const std::string& text) { std::ofstream(name) << text; }
 
   vorn::run_settings start(std::initializer_list<const char*> words = {}) {
     std::vector<char*> argv{const_cast<char*>("vorn")};
@@ -55,7 +45,6 @@ class startup_env : public ::testing::Test {
     return rs;
   }
 
-  fs::path dir_, old_cwd_;
   std::optional<std::string> old_vornhome_, old_home_;
   std::string printed_;
 };
