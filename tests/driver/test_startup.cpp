@@ -6,12 +6,11 @@
 #include <optional>
 #include <string>
 
-
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
-#include "test_inputs_util.hpp"
 #include "driver/main_program.hpp"
 #include "driver/timing.hpp"
+#include "test_inputs_util.hpp"
 
 namespace {
 

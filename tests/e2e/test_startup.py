@@ -1,4 +1,5 @@
 """Start-up as a user meets it: the option lines, the banner, the fit mode and bad option values."""
+import os
 import unittest
 
 from vorn_run import VornTestCase
@@ -19,6 +20,9 @@ class StartupTest(VornTestCase):
         self.assertEqual(r.lines[1], " maximum iterations set to            2")
         self.assertEqual(r.lines[2], " Max diis generations set to            0")
         self.assertEqual(r.lines[3:7], BANNER)
+        # An empty home holds no parameter file: the run stops naming it.
+        self.assertEqual(r.status, 1)
+        self.assertIn(os.path.join(self.home, ".vorn"), r.lines[-1])
 
     def test_fit_mode_prints_after_the_parameter_file_line(self):
         r = self.run_vorn("-p", "x.par", "-fit", env={"VORNHOME": "/opt/par/"})
@@ -45,7 +49,6 @@ class StartupTest(VornTestCase):
                 r = self.run_vorn()
                 self.assertEqual(r.status, 1)
                 self.assertIn(name, r.stdout)
-                import os
                 os.remove(f"{self.work}/{name}")
 
     def test_unknown_options_are_skipped_silently(self):
