@@ -43,7 +43,8 @@ void rdbas(std::string_view fname) {
   farray<double, 1> numbers(10);
   int count = 0;
   while (f.getline(line)) {
-    if (!has_star(line)) continue;
+    // Text lines are taken as their first 80 characters: a "*" further right opens nothing.
+    if (!has_star(fixed_text(line, 80))) continue;
     // Block header: Z and the three effective-charge coefficients; missing values read as 0.
     if (!f.getline(line)) break;
     numbers.fill(0.0);

@@ -76,6 +76,10 @@ TEST_F(basis, two_blocks_need_two_openers_and_a_second_block_adds_shells) {
   EXPECT_EQ(bascom::bas_nsh(1), 2);
   EXPECT_EQ(bascom::bas_lsh(2, 1), 1);
   EXPECT_DOUBLE_EQ(bascom::bas_par(1, 1), 0.5);
+  // Only the first 80 characters of a text line count: a "*" beyond them neither opens nor closes.
+  const std::string far_star = std::string(80, ' ') + "*\n";
+  read_basis(far_star + "*\n1 0 0 0\n" + far_star + "1 s\n1.0 1.0 0.0\n*\n");
+  EXPECT_EQ(bascom::bas_nsh(1), 1);
   read_basis("no block at all\n1 s\n");
   EXPECT_EQ(bascom::bas_nsh(1), 0);
   read_basis(h + "*\n104 0 0 0\n1 s\n1.0 1.0 0.0\n*\n" + "*\n" + c);  // Z = 104 ends the reading quietly
