@@ -1,5 +1,8 @@
 #include "driver/interpol.hpp"
 
+#include <string>
+
+#include "common/stop.hpp"
 #include "driver/parcom.hpp"
 
 namespace vorn {
@@ -10,7 +13,11 @@ namespace {
 //   c = ((x1 - x3)(y1 - y2) - (x1 - x2)(y1 - y3)) / ((x1^2 - x2^2)(x1 - x3) - (x1^2 - x3^2)(x1 - x2))
 //   b = ((x2^2 - x1^2) c + (y1 - y2)) / (x1 - x2)
 //   a = y1 - b x1 - c x1^2
+// The denominator of c is (x1 - x2)(x1 - x3)(x2 - x3): two equal abscissae stop the run.
 void parabola(double x1, double x2, double x3, double y1, double y2, double y3, double& a, double& b, double& c) {
+  if (x1 == x2 || x1 == x3 || x2 == x3)
+    stop("parabola through three points needs three distinct abscissae, got " + std::to_string(x1) + ", " +
+         std::to_string(x2) + " and " + std::to_string(x3));
   c = ((x1 - x3) * (y1 - y2) - (x1 - x2) * (y1 - y3)) /
       ((x1 * x1 - x2 * x2) * (x1 - x3) - (x1 * x1 - x3 * x3) * (x1 - x2));
   b = ((x2 * x2 - x1 * x1) * c + (y1 - y2)) / (x1 - x2);
@@ -35,6 +42,8 @@ void qinterpolate(const farray<double, 1>& x, const farray<double, 1>& y, farray
 void zr3_interpol(int z1, int z2, int z3) {
   using namespace parcom;
   if (z3 < z1) return;
+  for (int z : {z1, z2, z3})
+    if (z < 1 || z > 103) stop("parameter interpolation: element " + std::to_string(z) + " outside 1..103");
   auto fit1 = [&](farray<double, 1>& p) { fit_component(z1, z2, z3, [&](int z) -> double& { return p(z); }); };
   auto fit2 = [&](farray<double, 2>& p, int k) {
     fit_component(z1, z2, z3, [&](int z) -> double& { return p(k, z); });

@@ -172,6 +172,8 @@ TEST(interpolation, parabola_through_three_points) {
   EXPECT_NEAR(c(1), 0.0, 1e-12);
   EXPECT_NEAR(c(2), 0.0, 1e-12);
   EXPECT_NEAR(c(3), 1.0, 1e-12);
+  x(3) = 1;
+  EXPECT_NE(stop_message([&] { vorn::qinterpolate(x, y, c); }).find("three distinct abscissae"), std::string::npos);
 }
 
 TEST_F(params, interpolation_rewrites_the_run_of_elements_and_leaves_the_rest) {
@@ -200,6 +202,12 @@ TEST_F(params, interpolation_rewrites_the_run_of_elements_and_leaves_the_rest) {
   vorn::zr3_interpol(3, 7, 5);
   EXPECT_NEAR(zr3_at(4), 16.0, 1e-9);
   EXPECT_EQ(zr3_at(6), 0.0);
+
+  // Two equal anchors or an anchor that is no element stop instead of writing NaN.
+  EXPECT_NE(stop_message([] { vorn::zr3_interpol(3, 3, 5); }).find("three distinct abscissae"), std::string::npos);
+  EXPECT_NE(stop_message([] { vorn::zr3_interpol(100, 102, 104); }).find("element 104 outside 1..103"),
+            std::string::npos);
+  EXPECT_NEAR(zr3_at(4), 16.0, 1e-9);
 }
 
 }  // namespace
