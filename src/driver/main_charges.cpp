@@ -17,7 +17,8 @@ namespace vorn {
 void check_total_charge() {
   double sum = 0.0;
   for (int i = 1; i <= bascom::n; ++i) sum += bascom::q_eeq(i);
-  if (std::abs(sum - bascom::chrg) > 1e-6) {
+  // Written so that a NaN sum (charges of a failed solve) fails the check as well.
+  if (!(std::abs(sum - bascom::chrg) <= 1e-6)) {
     print(" EEQ BC ", sum, " Vorn ", bascom::chrg);
     stop("EEQ - Vorn total charge inconsistency");
   }

@@ -1,6 +1,8 @@
 // The main program's check that the EEQ-BC charges add up to the total charge.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/main_program.hpp"
@@ -24,7 +26,7 @@ TEST(TotalChargeCheck, ToleratesRoundingAndStopsBeyondOneMillionth) {
     charges_summing_to(-1.0, miss);
     EXPECT_NO_THROW(vorn::check_total_charge()) << miss;
   }
-  for (const double miss : {2e-6, -2e-6}) {
+  for (const double miss : {2e-6, -2e-6, std::nan("")}) {  // a NaN charge never passes
     charges_summing_to(1.0, miss);
     testing::internal::CaptureStdout();
     try {
