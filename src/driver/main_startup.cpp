@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "common/farray.hpp"
@@ -55,6 +56,23 @@ double option_number(std::string_view option, std::string_view value) {
   if (scan(value).nnumbers < 1) {
     input_error(std::string("option ") + std::string(option) + " needs a number, got \"" + std::string(value) + "\"");
   }
+  return floats(1);
+}
+
+// Integer part of max(v, 0) for a count option; a value beyond the integer range (1e30, or an
+// exponent that overflows to infinity) gives the largest integer.
+int count_option(double v) {
+  constexpr double int_limit = 2147483647.0;
+  if (!(v > 0.0)) return 0;
+  return v >= int_limit ? std::numeric_limits<int>::max() : static_cast<int>(v);
+}
+
+// The first number of a control-file line, checked to lie in the integer range so that its
+// integer part (the charge printed and counted, the number of unpaired electrons) is defined.
+double control_number(const char* file, const scan_result& r) {
+  if (r.nnumbers < 1) input_error(std::string("control file ") + file + " holds no number in its first line");
+  if (!(std::abs(floats(1)) < 2147483648.0))
+    input_error(std::string("control file ") + file + " holds a number out of range in its first line");
   return floats(1);
 }
 
@@ -129,7 +147,7 @@ void parse_options(int argc, char** argv, run_settings& rs) {
       print("electronic temperature (K) set to ", bascom::scf_tel);
     } else if (w == "-diisgen") {
       const double v = option_number(w, value_of(i));
-      rs.diisgen = static_cast<int>(v > 0.0 ? v : 0.0);
+      rs.diisgen = count_option(v);
       print("Max diis generations set to ", rs.diisgen);
     } else if (w == "-symthr") {
       const double v = option_number(w, value_of(i));
@@ -137,7 +155,7 @@ void parse_options(int argc, char** argv, run_settings& rs) {
       print("numgrad symmetry threshold set to ", rs.symthr);
     } else if (w == "-maxiter") {
       const double v = option_number(w, value_of(i));
-      rs.maxiter = static_cast<int>(v > 0.0 ? v : 0.0);
+      rs.maxiter = count_option(v);
       print("maximum iterations set to ", rs.maxiter);
     } else if (w == "-grad") {
       rs.grad = true;
@@ -161,15 +179,11 @@ void parse_options(int argc, char** argv, run_settings& rs) {
 void read_control_files(run_settings& rs) {
   namespace fs = std::filesystem;
   if (fs::exists(".CHRG")) {
-    const std::string line = control_first_line(".CHRG");
-    if (scan(line).nnumbers < 1) input_error("control file .CHRG holds no number in its first line");
-    bascom::chrg = floats(1);
+    bascom::chrg = control_number(".CHRG", scan(control_first_line(".CHRG")));
   }
   if (fs::exists(".UHF")) {
-    const std::string line = control_first_line(".UHF");
-    const auto r = scan(line);
-    if (r.nnumbers < 1) input_error("control file .UHF holds no number in its first line");
-    bascom::nopen = static_cast<int>(floats(1));
+    const auto r = scan(control_first_line(".UHF"));
+    bascom::nopen = static_cast<int>(control_number(".UHF", r));
     if (r.nnumbers == 2) bascom::lshift = floats(2);
     bascom::nspin = 2;
   }
@@ -225,7 +239,7 @@ void fit_mode_early_end(const run_settings& rs) {
   if (second.size() > control_line_length) second.resize(control_line_length);
   scan(second);
   const double stored = floats(3);
-  print("found energy file. checksum:", stored, refcom::checksum);
+  print(" found energy file. checksum:", stored, refcom::checksum);
   if (std::abs(stored - refcom::checksum) < 1e-10) {
     print("no parameter change => exit");
     print("remove energy to avoid this");

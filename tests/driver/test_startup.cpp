@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/main_program.hpp"
+#include "driver/refcom.hpp"
 #include "driver/timing.hpp"
 #include "test_inputs_util.hpp"
 
@@ -120,6 +122,58 @@ TEST_F(startup_env, options_clamp_their_numbers) {
   EXPECT_EQ(rs.maxiter, 2);
   EXPECT_EQ(rs.diisgen, 0);
   EXPECT_EQ(rs.symthr, 0.5);
+
+  // A count beyond the integer range asks for the largest count, not for an undefined one.
+  const auto huge = start({"-maxiter", "1e30", "-diisgen", "1e99999"});
+  EXPECT_EQ(huge.maxiter, std::numeric_limits<int>::max());
+  EXPECT_EQ(huge.diisgen, std::numeric_limits<int>::max());
+}
+
+TEST_F(startup_env, a_control_number_beyond_the_integer_range_is_an_input_error) {
+  for (const char* name : {".UHF", ".CHRG"}) {
+    write(name, "1e30\n");
+    const std::string message = inputs_test::stop_message([&] { start(); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(message.find(name), std::string::npos) << message;
+    std::filesystem::remove(name);
+  }
+}
+
+// The stored checksum is the third number of the energy file's second line.
+TEST_F(startup_env, fit_mode_ends_early_only_when_the_stored_checksum_is_within_1e_10) {
+  vorn::run_settings rs;
+  rs.fit = true;
+  refcom::checksum = 64.5;
+  struct row {
+    const char* second_line;
+    bool ends;
+  };
+  const row rows[] = {
+      {"  1     -5.12345678901234       64.50000000001000  99.9 99.9 99.9", true},
+      {"  1     -5.12345678901234       64.50000000100000  99.9 99.9 99.9", false},
+  };
+  for (const auto& r : rows) {
+    write("energy", std::string("$energy\n") + r.second_line + "\n$end\n");
+    ::testing::internal::CaptureStdout();
+    bool ended = false;
+    try {
+      vorn::fit_mode_early_end(rs);
+    } catch (const vorn::run_stop& s) {
+      ended = true;
+      EXPECT_EQ(s.status(), 0);
+    }
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(ended, r.ends) << r.second_line;
+    EXPECT_EQ(out.rfind("  found energy file. checksum:   64.5000000", 0), 0u) << out;
+    EXPECT_EQ(out.find(" no parameter change => exit\n remove energy to avoid this\n") != std::string::npos, r.ends)
+        << out;
+  }
+
+  // An energy file of one line disables the check.
+  write("energy", "$energy\n");
+  ::testing::internal::CaptureStdout();
+  vorn::fit_mode_early_end(rs);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 TEST(prtime, prints_one_of_four_layouts_by_the_largest_unit) {
