@@ -90,6 +90,89 @@ TEST(BondFrame, FSlotsAreNeverScaledAndMaxl0ScalesOnlyTheSElement) {
   EXPECT_EQ(std::count(b.begin(), b.end(), 0.0), 255);
 }
 
+// Column k of the rotation must be frame function k written in the molecular functions: evaluated
+// at any point r, sum over rows of T(row, k) g_row(r) equals the frame function at the frame
+// coordinates x' = r.e_theta, y' = r.e_phi, z' = r.e. A swap of two frame columns of one type
+// (x'z' and y'z', say) keeps the scaled overlap rotation-invariant, so only this catches it.
+TEST(BondFrame, RotationColumnsAreTheFrameFunctions) {
+  constexpr double h = 0.8660254037844386;  // sqrt(3)/2
+  // s, p x y z, d x2-y2 z2 xy xz yz at (x, y, z), slots 1-9 (index 0 unused)
+  auto functions = [h](double x, double y, double z, double g[10]) {
+    g[1] = 1.0, g[2] = x, g[3] = y, g[4] = z;
+    g[5] = h * (x * x - y * y), g[6] = z * z - 0.5 * (x * x + y * y);
+    g[7] = 2 * h * x * y, g[8] = 2 * h * x * z, g[9] = 2 * h * y * z;
+  };
+  const double directions[][3] = {{0.48, -0.6, 0.64}, {-0.3, 0.1, -std::sqrt(0.9)}, {0.6, 0.8, 0.0},
+                                  {0.0, 0.0, 1.0},     {0.0, 0.0, -1.0}};
+  for (const auto& e : directions) {
+    farray<double, 2> t;
+    dt::harmtr(3, e, t);
+    const double ct = e[2], st = std::abs(ct) == 1.0 ? 0.0 : std::sqrt(1.0 - ct * ct);
+    const double cp = st == 0.0 ? 1.0 : e[0] / st, sp = st == 0.0 ? 0.0 : e[1] / st;
+    const double xp[3] = {ct * cp, ct * sp, -st}, yp[3] = {-sp, cp, 0.0};
+    for (int s = 0; s < 6; ++s) {
+      const double r[3] = {std::sin(1.3 * s + 0.2), std::cos(0.7 * s + 1.0), std::sin(2.1 * s - 0.4)};
+      const double x = r[0] * xp[0] + r[1] * xp[1] + r[2] * xp[2], y = r[0] * yp[0] + r[1] * yp[1] + r[2] * yp[2],
+                   z = r[0] * e[0] + r[1] * e[1] + r[2] * e[2];
+      double g[10], f[10];
+      functions(r[0], r[1], r[2], g);
+      functions(x, y, z, f);
+      std::swap(f[2], f[3]);  // frame slots 2, 3 hold p along y', x'
+      for (int k = 1; k <= 9; ++k) {
+        double v = 0.0;
+        for (int row = 1; row <= 9; ++row) v += t(row, k) * g[row];
+        EXPECT_NEAR(v, f[k], 1e-14) << "frame slot " << k << ", direction " << e[0] << " " << e[1] << " " << e[2];
+      }
+    }
+    // f slots: the identity, and no element between different angular momenta
+    for (int c = 1; c <= 16; ++c)
+      for (int r = 1; r <= 16; ++r) {
+        auto l = [](int slot) { return slot == 1 ? 0 : slot <= 4 ? 1 : slot <= 9 ? 2 : 3; };
+        if (l(r) != l(c)) {
+          EXPECT_EQ(t(r, c), 0.0) << r << " " << c;
+        } else if (l(r) == 3) {
+          EXPECT_EQ(t(r, c), r == c ? 1.0 : 0.0) << r << " " << c;
+        }
+      }
+  }
+}
+
+// Which element of a bond-frame block each factor reaches, from the slot types: sigma 1, 4, 6;
+// pi along x' 3, 8 and along y' 2, 9; delta 5 and 7; f 10-16. Equal types scale by their own
+// factor (two different pi or delta functions not at all), sigma-pi and pi-delta couplings by the
+// optional factors, and only slots up to p (maxl 1) or d (maxl 2 and 3) take part.
+TEST(BondFrame, ScalingFollowsTheSlotTypes) {
+  enum kind { sig, pix, piy, del5, del7, none };
+  const kind type[17] = {none, sig, piy, pix, sig, del5, sig, del7, pix, piy,
+                         none, none, none, none, none, none, none};
+  const double ksig = 2.0, kpi = 3.0, kdel = 5.0, ksigpi = 7.0, kpidel = 11.0;
+  auto is_pi = [](kind k) { return k == pix || k == piy; };
+  auto is_del = [](kind k) { return k == del5 || k == del7; };
+  for (int maxl = 0; maxl <= 3; ++maxl)
+    for (bool cross : {false, true}) {
+      double d[256];
+      std::fill(std::begin(d), std::end(d), 1.0);
+      if (cross)
+        dt::scale_diatomic_frame(16, d, ksig, kpi, kdel, maxl, ksigpi, kpidel);
+      else
+        dt::scale_diatomic_frame(16, d, ksig, kpi, kdel, maxl);
+      const int top = maxl == 0 ? 1 : maxl == 1 ? 4 : 9;
+      for (int j = 1; j <= 16; ++j)
+        for (int i = 1; i <= 16; ++i) {
+          const kind a = type[i], b = type[j];
+          double want = 1.0;
+          if (i <= top && j <= top) {
+            if (a == sig && b == sig) want = ksig;
+            else if (is_pi(a) && a == b) want = kpi;
+            else if (is_del(a) && a == b) want = kdel;
+            else if (cross && ((a == sig && is_pi(b)) || (is_pi(a) && b == sig))) want = ksigpi;
+            else if (cross && ((is_pi(a) && is_del(b)) || (is_del(a) && is_pi(b)))) want = kpidel;
+          }
+          EXPECT_EQ(d[(i - 1) + 16 * (j - 1)], want) << "maxl " << maxl << " (" << i << ", " << j << ")";
+        }
+    }
+}
+
 // Factors of the diatomic-scaled overlap: sigma and pi per element, delta fixed at 5.
 void set_h0k(double sigma, double pi) {
   for (int z = 1; z <= 103; ++z) parcom::zr3_h0k(1, z) = sigma, parcom::zr3_h0k(2, z) = pi;
