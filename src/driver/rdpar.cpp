@@ -1,5 +1,6 @@
 #include "driver/rdpar.hpp"
 
+#include <algorithm>
 #include <span>
 #include <string>
 
@@ -53,7 +54,10 @@ void rdpar(std::string_view fname) {
   const std::string name = std::string(fname.substr(0, fname.find_last_not_of(' ') + 1));
   print("reading Vorn parameter file ", name);
   input_file f(name, "parameter file");
+  // Every record starts from zeros, so a null value or an early "/" never carries a value over
+  // from the record read before into the same buffer.
   auto record = [&](std::span<double> v) {
+    std::fill(v.begin(), v.end(), 0.0);
     if (!f.read_record(v)) f.fail("the file ends inside the global parameters or an element block");
   };
   double g[10] = {};

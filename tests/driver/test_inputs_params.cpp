@@ -80,6 +80,23 @@ TEST_F(params, records_span_lines_and_the_last_block_of_an_element_wins) {
   testing::internal::GetCapturedStdout();
   EXPECT_DOUBLE_EQ(parcom::zr3_atspin(8), 8.1);
   EXPECT_DOUBLE_EQ(parcom::zr3_lev(1, 8), 9.5);
+
+  // A null value and an early "/" leave zeros, not the values of the record before.
+  std::string nulls = block(7);
+  nulls.replace(nulls.find("7.3 7.3 7.3 7.3"), 15, "7.3,,7.3 /");
+  std::string null_globals = globals;
+  null_globals.replace(null_globals.find("12 13 14"), 8, ",,,,");  // 11, three nulls, 15
+  write("p", null_globals + nulls);
+  testing::internal::CaptureStdout();
+  vorn::rdpar("p");
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(parcom::zr3_glob(12), 0.0);
+  EXPECT_EQ(parcom::zr3_glob(13), 0.0);
+  EXPECT_EQ(parcom::zr3_glob(15), 15.0);
+  EXPECT_DOUBLE_EQ(parcom::zr3_lev_cn(1, 7), 7.3);
+  EXPECT_EQ(parcom::zr3_lev_cn(2, 7), 0.0);
+  EXPECT_EQ(parcom::zr3_lev_cn(4, 7), 0.0);
+  EXPECT_DOUBLE_EQ(parcom::zr3_pln(4, 7), 7.4);
 }
 
 TEST_F(params, only_globals_is_valid_and_a_broken_file_stops_naming_it) {
