@@ -304,6 +304,25 @@ TEST(DiatomicOverlap, DeltaCouplingsAlongABondAlongZAreScaledByFive) {
     }
 }
 
+// The AO-matrix scaling has no distance cut: two atoms 100 Bohr apart along z (bond frame = the
+// molecular frame for d functions) lose their delta-delta elements x2-y2/x2-y2 and xy/xy with
+// kdel = 0, and keep everything else.
+TEST(DiatomicScaling, PairsFarApartAreStillTransformed) {
+  const vorn_test::element_basis basis{{6, {{0, {0.8}, {1.0}}, {1, {0.6}, {1.0}}, {2, {0.5}, {1.0}}}}};
+  vorn_test::build_molecule({{6, {0, 0, 0}}, {6, {0, 0, 100.0}}}, basis);
+  const int n = bascom::ndim;
+  farray<double, 2> a(n, n), b(n, n);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) a(i, j) = a(j, i) = 0.1 + std::cos(0.37 * i + 0.11 * j);
+  vorn::diat_scale_matrix(a.view(), 1.0, 1.0, 0.0, b.view(), 1.0, 1.0);
+  for (int i = 1; i <= 9; ++i)
+    for (int j = 10; j <= 18; ++j) {
+      const bool delta = (i == 5 && j == 14) || (i == 7 && j == 16);
+      EXPECT_NEAR(b(i, j), delta ? 0.0 : a(i, j), 1e-14) << i << " " << j;
+      EXPECT_EQ(b(j, i), b(i, j));
+    }
+}
+
 // The 9 x 9 rotation with its own row and column order, and its derivatives through the azimuth
 // (x, y) and the polar angle (z), against central differences in the angles.
 TEST(BondFrame, OrderedRotationDerivativesFollowTheAngles) {
