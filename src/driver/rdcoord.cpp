@@ -75,6 +75,14 @@ void rd0(std::string_view fname, int& n) {
     int nat = 0;
     if (!count.read_ints(std::span<int>(&nat, 1)) || nat < 0)
       f.fail("the first line of an xyz file must start with the atom count");
+    // The count sizes the molecule's arrays, the distance table growing as its square: a file
+    // that cannot hold that many atom records stops here, before anything is allocated. Each
+    // record takes at least one non-blank line after the comment line.
+    f.getline(line);
+    int records = 0;
+    while (records < nat && f.getline(line))
+      if (line.find_first_not_of(" \t") != std::string::npos) ++records;
+    if (records < nat) too_few_atoms(f, records, nat);
     n = nat;
     return;
   }

@@ -91,6 +91,7 @@ TEST_F(coords, broken_coordinate_files_stop_naming_the_file_line_or_atom) {
       {"unknown symbol", "c", "$coord\n 0 0 0 h\n 0 0 1 xx\n$end\n", "unknown element symbol 'xx' of atom 2 in c"},
       {"dummy atom", "c", "$coord\n 0 0 0 d\n$end\n", "unknown element symbol 'd' of atom 1"},
       {"short xyz", "s.xyz", "3\n\nO 0 0 0\nH 1 0 0\n", "coordinate file s.xyz ends after 2 of 3 atoms"},
+      {"count far beyond the atoms", "big.xyz", "2000000000\n\nO 0 0 0\n", "big.xyz ends after 1 of 2000000000 atoms"},
   };
   for (const auto& c : cases) {
     write(c.name, c.text);
