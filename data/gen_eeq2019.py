@@ -5,10 +5,9 @@ eeq2019_kcn.dat and eeq2019_rad.dat (elements H to Rn, 86 values each). Run from
 
 Stated rows are kept exact. Every other element gets a straight line, fitted by least squares on
 the stated rows (the shared lanthanide row counted once, at Ce), of a published atomic property:
-  chi  against the Pauling electronegativity (com_pen.dat, equal to the dispersion tables' values
-       for H-Rn),
+  chi  against the Pauling electronegativity of the dispersion model (d4_pauling_en.dat),
   eta  against the atomic hardness com::gam (com_gam.dat),
-  rad  against the single-bond covalent radius of 2009 (Angstrom, listed below),
+  rad  against the single-bond covalent radius of 2009 in Angstrom (d4_covrad_2009.dat),
   kcn  against the Pauling electronegativity (the stated rows show kcn rising with it: negative
        for the alkali metals and iron, largest for fluorine).
 Each derived value is clamped into the stated extremes of its table and rounded to eight decimals.
@@ -40,20 +39,6 @@ STATED = {
 }
 LANTHANIDE_ROW = ("0.56999999", "0.11", "-0.11", "1.63999999")
 
-# Single-bond covalent radii of 2009 in Angstrom, H-Rn (the covalent-radius table of the
-# dispersion library holds the same values in Bohr).
-COVRAD_2009 = [
-    0.32, 0.46, 1.20, 0.94, 0.77, 0.75, 0.71, 0.63, 0.64, 0.67,
-    1.40, 1.25, 1.13, 1.04, 1.10, 1.02, 0.99, 0.96, 1.76, 1.54,
-    1.33, 1.22, 1.21, 1.10, 1.07, 1.04, 1.00, 0.99, 1.01, 1.09,
-    1.12, 1.09, 1.15, 1.10, 1.14, 1.17, 1.89, 1.67, 1.47, 1.39,
-    1.32, 1.24, 1.15, 1.13, 1.13, 1.08, 1.15, 1.23, 1.28, 1.26,
-    1.26, 1.23, 1.32, 1.31, 2.09, 1.76, 1.62, 1.47, 1.58, 1.57,
-    1.56, 1.55, 1.51, 1.52, 1.51, 1.50, 1.49, 1.49, 1.48, 1.53,
-    1.46, 1.37, 1.31, 1.23, 1.18, 1.16, 1.11, 1.12, 1.13, 1.32,
-    1.30, 1.30, 1.36, 1.31, 1.38, 1.42,
-]
-
 NAMES = ("chi", "eta", "kcn", "rad")
 DESCRIPTION = {
     "chi": ("electronegativity", "Hartree"),
@@ -62,10 +47,10 @@ DESCRIPTION = {
     "rad": ("charge-width radius", "Bohr"),
 }
 PROPERTY = {
-    "chi": "the Pauling electronegativity",
-    "eta": "the atomic hardness com::gam",
-    "kcn": "the Pauling electronegativity",
-    "rad": "the 2009 single-bond covalent radius in Angstrom",
+    "chi": "the Pauling electronegativity (d4_pauling_en.dat)",
+    "eta": "the atomic hardness com::gam (com_gam.dat)",
+    "kcn": "the Pauling electronegativity (d4_pauling_en.dat)",
+    "rad": "the single-bond covalent radius in Angstrom (d4_covrad_2009.dat)",
 }
 
 
@@ -85,9 +70,10 @@ def line_fit(xs, ys):
 
 
 def main():
-    pen = read_values("com_pen.dat")[:N]
+    pen = read_values("d4_pauling_en.dat")[:N]
     gam = read_values("com_gam.dat")[:N]
-    predictor = {"chi": pen, "eta": gam, "kcn": pen, "rad": COVRAD_2009}
+    covrad = read_values("d4_covrad_2009.dat")[:N]
+    predictor = {"chi": pen, "eta": gam, "kcn": pen, "rad": covrad}
     fit_rows = sorted(STATED) + [58]  # the lanthanide row once
     tables, fits, extremes = {}, {}, {}
     for k, name in enumerate(NAMES):
