@@ -10,6 +10,7 @@
 #include "charge_model/lapack.hpp"
 #include "common/stop.hpp"
 #include "linalg/reference.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
@@ -275,25 +276,16 @@ TYPED_TEST(ChargeModelBlas, SingularMatrixGivesItsStatusOrEndsTheRun) {
   int info = 0;
   sytrf<T>(f, ipiv, 'l', &info);
   EXPECT_GT(info, 0);
+  // Without a status argument the run ends: the member's line on standard error, status 128.
   auto g = a;
-  try {
-    sytrf<T>(g, ipiv);
-    FAIL() << "a singular factorisation without a status argument must end the run";
-  } catch (const vorn::run_stop& stop) {
-    EXPECT_EQ(stop.message(), std::string("[quorvane_lapack] ") + name + " failed");
-    EXPECT_EQ(stop.status(), 128);
-    EXPECT_EQ(stop.stream(), vorn::stop_stream::err);
-  }
+  vorn_test::expect_stop([&] { sytrf<T>(g, ipiv); }, std::string("[quorvane_lapack] ") + name + " failed", 128,
+                         vorn::stop_stream::err);
   // The inverse of that factor fails with its own status and message.
   sytri<T>(f, ipiv, 'l', &info);
   EXPECT_GT(info, 0);
-  try {
-    sytri<T>(f, ipiv, 'l');
-    FAIL();
-  } catch (const vorn::run_stop& stop) {
-    EXPECT_EQ(stop.message(), std::string("[quorvane_lapack] ") + (std::is_same_v<T, float> ? "ssytri" : "dsytri") +
-                                  " failed");
-  }
+  const std::string inverse = std::is_same_v<T, float> ? "ssytri" : "dsytri";
+  vorn_test::expect_stop([&] { sytri<T>(f, ipiv, 'l'); }, "[quorvane_lapack] " + inverse + " failed", 128,
+                         vorn::stop_stream::err);
   // An invalid argument (uplo "x") is reported by the solve's own status.
   farray<T, 1> b(3);
   sytrs1<T>(a, b, ipiv, 'x', &info);
