@@ -125,9 +125,12 @@ int unusable_input(const qorv_model_type& self, const structure_type& mol, const
     return a && (a->extent(1) != e1 || a->extent(2) != e2);
   };
   if (cn.size() < n || (energy && energy->size() < n) || (qvec && qvec->size() < n)) return status_short_array;
-  if (short3(dcndr, 3, n, n) || short3(dcndL, 3, 3, n) || short3(dqdr, 3, n, n) || short3(dqdL, 3, 3, n))
-    return status_short_array;
-  if (short2(gradient, 3, n) || short2(sigma, 3, 3)) return status_short_array;
+  // The derivative arrays of a complete group go to BLAS as matrices: their shapes must be exact.
+  const bool grad = dcndr && dcndL && gradient && sigma;
+  const bool response = dcndr && dcndL && dqdr && dqdL;
+  if ((grad || response) && (short3(dcndr, 3, n, n) || short3(dcndL, 3, 3, n))) return status_short_array;
+  if (grad && (short2(gradient, 3, n) || short2(sigma, 3, 3))) return status_short_array;
+  if (response && (short3(dqdr, 3, n, n) || short3(dqdL, 3, 3, n))) return status_short_array;
   if (is_periodic(mol)) {
     if (mol.lattice.extent(1) != 3 || mol.lattice.extent(2) != 3) return status_singular_lattice;
     const double volume = cell_volume(mol.lattice);

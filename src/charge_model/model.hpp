@@ -25,7 +25,7 @@ inline constexpr int status_coincident_atoms = -2001;     // two atoms (or an at
 inline constexpr int status_missing_parameters = -2002;   // a species without parameters (radius not positive)
 inline constexpr int status_singular_lattice = -2003;     // a periodic cell without volume: nothing done
 inline constexpr int status_bad_species = -2004;          // a species index outside the record: nothing done
-inline constexpr int status_short_array = -2005;          // cn or a given array too small: nothing done
+inline constexpr int status_short_array = -2005;          // cn or an array in use too small: nothing done
 
 struct qorv_model_type {
   farray<double, 1> rad;  // charge-width radius per species, Bohr

@@ -24,6 +24,8 @@ double charge_sum(const farray<double, 1>& q) {
   return s;
 }
 
+// numpy solves the same bordered system by LU in double precision; both solutions of these
+// well-conditioned systems agree to a few ulps of the charges, hence the tolerance 1e-12.
 TEST(EeqMolecule, ChargesAndEnergiesMatchAnIndependentNumpySolve) {
   struct solved {
     structure_type mol;

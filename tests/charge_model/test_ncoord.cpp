@@ -78,6 +78,37 @@ TEST(EeqCoordinationNumbers, SmoothCapAndItsChainRule) {
   EXPECT_EQ(dl(3, 3, 1), dlog_cn_cut(2.0, 8.0));
 }
 
+TEST(EeqCoordinationNumbers, CappedNumbersAndTheirDerivativesByFiniteDifferences) {
+  // A dense cluster in a skewed cell, capped at 2 so that the cap bends every number.
+  const auto lat = lattice_of({6.1, 0.2, 0.1, -0.3, 5.8, 0.2, 0.1, 0.4, 6.4});
+  const auto mol = molecule({6, 1, 1, 8, 7}, {0, 0, 0, 2.0, 0.1, 0, -0.6, 1.9, 0.2, 0.3, -0.4, 2.3, 1.8, 1.6, 1.2},
+                            0.0, &lat);
+  const int n = mol.atom_count;
+  const double cap = 2.0, h = 1e-5;
+  auto capped = [&](const structure_type& m, farray<double, 3>* dr, farray<double, 3>* dl) {
+    farray<double, 2> trans;
+    quorvane_cutoff::get_lattice_points_cutoff(m.periodic, m.lattice, 25.0, trans);
+    farray<double, 1> cn(n);
+    quorvane_ncoord::get_coordination_number(m, trans, 25.0, species_radii(m), cn, dr, dl, &cap);
+    return cn;
+  };
+  farray<double, 3> dr(3, n, n), dl(3, 3, n);
+  const auto cn = capped(mol, &dr, &dl);
+  for (int b = 1; b <= n; ++b) EXPECT_LT(cn(b), std::log(1 + std::exp(cap)));
+  for (int a = 1; a <= n; ++a)
+    for (int k = 1; k <= 3; ++k) {
+      const auto plus = capped(displaced(mol, a, k, h), nullptr, nullptr);
+      const auto minus = capped(displaced(mol, a, k, -h), nullptr, nullptr);
+      for (int b = 1; b <= n; ++b) EXPECT_NEAR(dr(k, a, b), (plus(b) - minus(b)) / (2 * h), 1e-8);
+    }
+  for (int k = 1; k <= 3; ++k)
+    for (int l = 1; l <= 3; ++l) {
+      const auto plus = capped(strained(mol, k, l, h), nullptr, nullptr);
+      const auto minus = capped(strained(mol, k, l, -h), nullptr, nullptr);
+      for (int b = 1; b <= n; ++b) EXPECT_NEAR(dl(k, l, b), (plus(b) - minus(b)) / (2 * h), 1e-8);
+    }
+}
+
 TEST(EeqCoordinationNumbers, CovalentRadiiAreTheDispersionTables) {
   EXPECT_EQ(quorvane_data_covrad::get_covalent_rad_num(1), 0.806282969929532);
   EXPECT_EQ(quorvane_data_covrad::get_covalent_rad_num(6), 1.8897257107723404);

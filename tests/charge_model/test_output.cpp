@@ -30,6 +30,39 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// Writes the three reports with the library and with the Fortran runtime and compares every line.
+void expect_reports_match(const structure_type& mol, const quorvane_model::qorv_model_type& model,
+                          const farray<double, 1>& cn, const farray<double, 1>& q, const farray<double, 1>& energy,
+                          const farray<double, 2>& gradient, const farray<double, 2>* sigma) {
+  std::ostringstream out;
+  quorvane_output::write_ascii_model(out, mol, model);
+  quorvane_output::write_ascii_properties(out, mol, model, cn, q);
+  quorvane_output::write_ascii_results(out, mol, energy, &gradient, sigma);
+
+  const auto dir = vorn::testing::reference_dir();
+  const auto input = dir / "eeq_report.in";
+  {
+    std::ofstream f(input);
+    f << std::setprecision(17) << mol.species_count << '\n';
+    for (int s = 1; s <= mol.species_count; ++s)
+      f << mol.species_number(s) << " '" << mol.species_symbol(s) << "' " << model.chi(s) << ' ' << model.kcn(s)
+        << ' ' << model.eta(s) << ' ' << model.rad(s) << '\n';
+    f << mol.atom_count << '\n';
+    for (int i = 1; i <= mol.atom_count; ++i) f << mol.species_index(i) << ' ' << cn(i) << ' ' << q(i) << '\n';
+    f << energy.size() << '\n';
+    for (double e : energy) f << e << ' ';
+    f << "/\n";
+    for (double g : gradient) f << g << ' ';
+    f << '\n';
+    for (int i = 0; i < 9; ++i) f << (sigma ? sigma->data()[i] : 0.0) << ' ';
+    f << '\n' << (sigma ? 1 : 0) << '\n';
+  }
+  const auto expected = vorn::testing::run_reference(VORN_REPORT_REFERENCE, {}, input, dir / "eeq_report.out");
+  const auto actual = lines_of(out.str());
+  ASSERT_EQ(actual.size(), expected.size());
+  for (std::size_t l = 0; l < actual.size(); ++l) EXPECT_EQ(actual[l], expected[l]) << "line " << l + 1;
+}
+
 TEST(EeqReports, MatchTheFortranRuntime) {
   const report_case cases[] = {
       {"two species, full results",
@@ -51,7 +84,6 @@ TEST(EeqReports, MatchTheFortranRuntime) {
        {0, 0, 0, 0, 0, 0, 0, 0, 0},
        false},
   };
-  const auto dir = vorn::testing::reference_dir();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const int n = static_cast<int>(c.numbers.size());
@@ -61,41 +93,24 @@ TEST(EeqReports, MatchTheFortranRuntime) {
     for (int i = 1; i <= n; ++i) num(i) = c.numbers[i - 1], sym(i) = c.symbols[i - 1], xyz(1, i) = 2.0 * i;
     structure_type mol;
     zavo_io_structure::new_structure(mol, num, sym, xyz);
-    const auto model = eeq2019(mol);
     farray<double, 1> cn(n), q(n), energy(static_cast<int>(c.energy.size()));
     farray<double, 2> gradient(3, n), sigma(3, 3);
     for (int i = 1; i <= n; ++i) cn(i) = c.cn[i - 1], q(i) = c.q[i - 1];
     for (std::size_t i = 0; i < c.energy.size(); ++i) energy(static_cast<int>(i + 1)) = c.energy[i];
     for (int i = 0; i < 3 * n; ++i) gradient.data()[i] = c.gradient[i];
     for (int i = 0; i < 9; ++i) sigma.data()[i] = c.sigma[i];
-
-    std::ostringstream out;
-    quorvane_output::write_ascii_model(out, mol, model);
-    quorvane_output::write_ascii_properties(out, mol, model, cn, q);
-    quorvane_output::write_ascii_results(out, mol, energy, &gradient, c.full ? &sigma : nullptr);
-
-    const auto input = dir / "eeq_report.in";
-    {
-      std::ofstream f(input);
-      f << std::setprecision(17) << mol.species_count << '\n';
-      for (int s = 1; s <= mol.species_count; ++s)
-        f << mol.species_number(s) << " '" << mol.species_symbol(s) << "' " << model.chi(s) << ' ' << model.kcn(s)
-          << ' ' << model.eta(s) << ' ' << model.rad(s) << '\n';
-      f << n << '\n';
-      for (int i = 1; i <= n; ++i) f << mol.species_index(i) << ' ' << cn(i) << ' ' << q(i) << '\n';
-      f << c.energy.size() << '\n';
-      for (double e : c.energy) f << e << ' ';
-      f << "/\n";
-      for (double g : c.gradient) f << g << ' ';
-      f << '\n';
-      for (double s : c.sigma) f << s << ' ';
-      f << '\n' << (c.full ? 1 : 0) << '\n';
-    }
-    const auto expected = vorn::testing::run_reference(VORN_REPORT_REFERENCE, {}, input, dir / "eeq_report.out");
-    const auto actual = lines_of(out.str());
-    ASSERT_EQ(actual.size(), expected.size());
-    for (std::size_t l = 0; l < actual.size(); ++l) EXPECT_EQ(actual[l], expected[l]) << "line " << l + 1;
+    expect_reports_match(mol, eeq2019(mol), cn, q, energy, gradient, c.full ? &sigma : nullptr);
   }
+}
+
+TEST(EeqReports, CallersPathFromStructureToReports) {
+  // new_structure, new_eeq2019_model, coordination numbers with the covalent radii (cutoff 25,
+  // cap 8), solve, then the three reports.
+  const auto mol = random_molecule(8, 31, -1.0);
+  const auto model = eeq2019(mol);
+  const auto r = evaluate(mol, model);
+  ASSERT_EQ(r.status, 0);
+  expect_reports_match(mol, model, r.cn, r.q, r.energy, r.gradient, &r.sigma);
 }
 
 TEST(EeqReports, ParameterTableOfOneSpeciesHasOneLine) {
