@@ -74,4 +74,5 @@ program report_reference
     write (*, '(50("-"))')
     write (*, '(a)')
   end if
+  deallocate (z, sym, chi, kcn, eta, rad, sp, cn, q, gradient, energy)
 end program report_reference
