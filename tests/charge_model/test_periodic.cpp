@@ -69,7 +69,7 @@ TEST(EeqPeriodic, EwaldParameterScalesWithTheCell) {
   double a5 = 0, a10 = 0, left = 0;
   quorvane_ewald::get_alpha(lattice_of({5, 0, 0, 0, 5, 0, 0, 0, 5}), a5);
   quorvane_ewald::get_alpha(lattice_of({10, 0, 0, 0, 10, 0, 0, 0, 10}), a10);
-  EXPECT_NEAR(a5, 2 * a10, 1e-6 * a5);
+  EXPECT_EQ(a5, 2 * a10);  // every length halves: the search meets the same numbers, scaled by 2
   EXPECT_NE(a10, 0.25);
   // Order and handedness of the lattice vectors do not matter.
   quorvane_ewald::get_alpha(lattice_of({0, 10, 0, -10, 0, 0, 0, 0, 10}), left);
@@ -86,6 +86,16 @@ TEST(EeqPeriodic, EwaldParameterScalesWithTheCell) {
   EXPECT_LE(std::abs(quorvane_ewald::rec_dir_diff(a10, quorvane_ewald::get_rec_term_3d, g, r, v)),
             1.4901161193847656e-08);
   EXPECT_EQ(quorvane_ewald::get_dir_term(2.0, 0.5), std::erfc(1.0) / 2.0);
+  // A tolerance of zero is never met: after 30 halvings the search gives up with 0.25; a loose one
+  // ends early at a midpoint of the bracket.
+  const auto lat = lattice_of({10, 0, 0, 0, 10, 0, 0, 0, 10});
+  const auto rec = lattice_of({g, 0, 0, 0, g, 0, 0, 0, g});
+  double strict = 0, loose = 0;
+  quorvane_ewald::search_alpha(lat, rec, v, 0.0, strict);
+  EXPECT_EQ(strict, 0.25);
+  quorvane_ewald::search_alpha(lat, rec, v, 1e-4, loose);
+  EXPECT_NE(loose, 0.25);
+  EXPECT_LE(std::abs(quorvane_ewald::rec_dir_diff(loose, quorvane_ewald::get_rec_term_3d, g, r, v)), 1e-4);
 }
 
 TEST(EeqPeriodic, TranslationBoxesAndImageCounts) {
