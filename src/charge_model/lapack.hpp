@@ -1,6 +1,7 @@
 // Symmetric indefinite linear algebra of the charge model: the Bunch-Kaufman factorisation
-// A = U D U^T (uplo "u") or L D L^T (uplo "l"), the solve with that factor and the inverse from it,
-// in single (qorv_s...) and double precision (qorv_d...), with every size taken from the arrays.
+// A = U D U^T (uplo "u") or L D L^T (uplo "l") (Math. Comp. 31, 163 (1977)), the solve with that
+// factor and the inverse from it, in single (qorv_s...) and double precision (qorv_d...), with every
+// size taken from the arrays.
 //
 // Order n = columns of a, lda = max(1, rows of a). The right-hand side of a solve is a matrix
 // (nrhs = its columns), a vector seen as one column, or a three-index b(m1, m2, m3) seen in place as

@@ -413,6 +413,7 @@ void get_damat_rec_3d(const vec3& r, double volume, double alpha, const farray<d
   }
 }
 
+// Ewald summation of the periodic Coulomb interaction: Ann. Phys. (Leipzig) 369, 253 (1921).
 void get_amat_3d(const qorv_model_type& self, const structure_type& mol,
                  const quorvane_wignerseitz::wignerseitz_cell_type& cell, double alpha, farray<double, 2>& amat) {
   const int n = mol.atom_count, ndim = n + 1;
