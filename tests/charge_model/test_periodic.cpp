@@ -218,6 +218,33 @@ TEST(EeqPeriodic, EwaldMatrixSymmetries) {
   EXPECT_TRUE(std::isfinite(dir));
 }
 
+TEST(EeqPeriodic, EquivalentImagesShareThePairTerm) {
+  // Two atoms half a lattice vector apart have two nearest images, each weighted 1/2; by symmetry
+  // both give the same sum, and so do the six own images of an atom in a simple cubic cell.
+  const auto mol = cubic(9.0, {8, 8}, {1.0, 2.0, 3.0, 5.5, 2.0, 3.0});
+  const auto model = eeq2019(mol);
+  const auto amat = periodic_matrix(model, mol);
+  double alpha = 0;
+  quorvane_ewald::get_alpha(mol.lattice, alpha);
+  farray<double, 2> dtrans, rtrans;
+  quorvane_model::get_dir_trans(mol.lattice, dtrans);
+  quorvane_model::get_rec_trans(mol.lattice, rtrans);
+  const double gam = 1.0 / std::sqrt(2 * model.rad(1) * model.rad(1));
+  auto pair_sum = [&](const quorvane_model::vec3& v) {
+    double dir = 0, rec = 0;
+    quorvane_model::get_amat_dir_3d(v, gam, alpha, dtrans, dir);
+    quorvane_model::get_amat_rec_3d(v, 729.0, alpha, rtrans, rec);
+    return dir + rec;
+  };
+  const double near = pair_sum({-4.5, 0, 0}), far = pair_sum({4.5, 0, 0});
+  EXPECT_NEAR(near, far, 1e-14);
+  EXPECT_NEAR(amat(1, 2), 0.5 * (near + far), 1e-14);
+  double own[6];
+  const quorvane_model::vec3 images[6] = {{9, 0, 0}, {-9, 0, 0}, {0, 9, 0}, {0, -9, 0}, {0, 0, 9}, {0, 0, -9}};
+  for (int m = 0; m < 6; ++m) own[m] = pair_sum(images[m]);
+  for (int m = 1; m < 6; ++m) EXPECT_NEAR(own[m], own[0], 1e-14);
+}
+
 TEST(EeqPeriodic, SingularLatticeIsRefusedUntouched) {
   const auto lat = lattice_of({5, 0, 0, 0, 5, 0, 10, 0, 0});
   const auto mol = molecule({1, 1}, {0, 0, 0, 1.4, 0, 0}, 0.0, &lat);
