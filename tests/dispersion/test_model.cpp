@@ -209,6 +209,18 @@ TEST(D4Model, WeightAndC6DerivativesMatchFiniteDifferences) {
       } else {
         cnp(x) += h, cnm(x) -= h;
       }
+      // the weights themselves, per atom and towards every partner
+      farray<double, 2> wa(mref, n), wb(mref, n);
+      farray<double, 3> pwa(mref, n, n), pwb(mref, n, n);
+      m.weight_references(mol, cnp, qp, wa);
+      m.weight_references(mol, cnm, qm, wb);
+      m.weight_references_pair(mol, cnp, qp, pwa);
+      m.weight_references_pair(mol, cnm, qm, pwb);
+      for (int i = 1; i <= mref; ++i) {
+        EXPECT_NEAR((by_charge ? wdq : wdcn)(i, x), (wa(i, x) - wb(i, x)) / (2 * h), 1e-8) << x << i;
+        for (int j = 1; j <= n; ++j)
+          EXPECT_NEAR((by_charge ? pdq : pdcn)(i, x, j), (pwa(i, x, j) - pwb(i, x, j)) / (2 * h), 1e-8) << x << i;
+      }
       farray<double, 2> c6a(n, n), c6b(n, n), c6pa(n, n), c6pb(n, n);
       farray<double, 1> aa(n), ab(n);
       eval(cnp, qp, c6a, c6pa, aa);
