@@ -192,6 +192,17 @@ TEST(ThreeBody, EquilateralAndCollinearTriplesFollowTheClosedForm) {
   const double expected = (1.0 - 3.0) / std::pow(2 * r * r * r, 3);
   EXPECT_NEAR(e(1) + e(2) + e(3), expected, 1e-16);
   EXPECT_LT(expected, 0.0);
+  // one derivative argument missing: energy alone, the other outputs untouched
+  farray<double, 2> dc6(3, 3), grad(3, 3), sigma(3, 3);
+  farray<double, 1> dedcn(3);
+  dc6.fill(0.1);
+  grad.fill(2.0);
+  e.fill(0.0);
+  ondal_damping_atm::get_atm_dispersion(tri, trans, 20.0, 1.0, 0.0, 0.0, 16.0, r4r2, c6, &dc6, &dc6, e, &dedcn,
+                                        nullptr, &grad, &sigma);
+  EXPECT_NEAR(e(1), 1.375 / std::pow(r, 9) / 3.0, 1e-16);
+  for (double g : grad) EXPECT_EQ(g, 2.0);
+  for (double v : dedcn) EXPECT_EQ(v, 0.0);
   // s9 = 0: nothing changes
   e.fill(0.5);
   ondal_damping_atm::get_atm_dispersion(tri, trans, 20.0, 1e-17, 0.0, 0.0, 16.0, r4r2, c6, nullptr, nullptr, e);
@@ -300,5 +311,33 @@ TEST(ThreeBody, EnergyIsStoredAndIgnoresTheScfChargesAndLoneDerivativeArrays) {
     double e = 1.0;
     small.get_dispersion_nonsc(c, e);
     EXPECT_EQ(e, 0.0) << atoms.size();  // no triple within 20 Bohr
+  }
+}
+
+// Every element 1..118 in one molecule: the derived tables keep every result finite, also for the
+// elements without references (104..111, no C6) and those without charge scaling (112..118).
+TEST(DispersionContainer, EveryElementGivesFiniteEnergiesPotentialsAndGradients) {
+  std::vector<dispersion_test::atom> atoms;
+  for (int z = 1; z <= 118; ++z) {
+    const int k = z - 1;
+    atoms.push_back({z, 4.0 * (k % 5), 4.0 * ((k / 5) % 5), 4.0 * (k / 25)});
+  }
+  for (bool pair : {true, false}) {
+    auto d = container(atoms, pair);
+    lumeno_disp_cache::dispersion_cache cache;
+    d.update(cache);
+    farray<double, 1> q(118), vat(118);
+    for (int i = 1; i <= 118; ++i) q(i) = 0.1 * ((i % 7) - 3);
+    double e2 = 0, e3 = 0;
+    d.get_energy(cache, q, e2);
+    d.get_potential(cache, q, vat);
+    farray<double, 2> gradient(3, 118), sigma(3, 3);
+    d.get_dispersion_nonsc(cache, e3, &gradient, &sigma);
+    EXPECT_TRUE(std::isfinite(e2));
+    EXPECT_LT(e2, 0.0);
+    EXPECT_TRUE(std::isfinite(e3));
+    for (double v : vat) EXPECT_TRUE(std::isfinite(v));
+    for (double g : gradient) EXPECT_TRUE(std::isfinite(g));
+    for (double s : sigma) EXPECT_TRUE(std::isfinite(s));
   }
 }
