@@ -10,7 +10,7 @@ Inputs (published data, copied here with their sources in their headers):
     d4_static_polarizabilities_2018.tsv   free-atom static polarisabilities
     d4_free_atom_c6.tsv                   free-atom C6 coefficients (Z 1..86)
     d4_molecular_dosd.tsv                 molecular polarisabilities and C6 (calibration, checks)
-    d4_pauling_en.dat, d4_tanh_params.dat tables of the model itself
+    d4_pauling_en.dat, d4_tanh_params.dat, d4_frequency_grid.dat   tables of the model itself
 The rules are written out in HEADER below, which goes into every file.
 """
 import math
@@ -19,8 +19,7 @@ from table_io import read_values, write_table
 
 # ---------------------------------------------------------------------------------------------
 # Quadrature of the model: 23 imaginary frequencies and trapezoid weights, C6 = 3/pi sum w a b.
-FREQ = [0.000001, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0, 1.2, 1.4, 1.6, 1.8,
-        2.0, 2.5, 3.0, 4.0, 5.0, 7.5, 10.0]
+FREQ = read_values("d4_frequency_grid.dat")
 WEIGHTS = ([(FREQ[1] - FREQ[0]) / 2]
            + [(FREQ[k + 1] - FREQ[k - 1]) / 2 for k in range(1, 22)]
            + [(FREQ[22] - FREQ[21]) / 2])

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "data/d4_frequency_grid.hpp"
 #include "driver/com.hpp"
 #include "dispersion/data_covrad.hpp"
 #include "dispersion/data_en.hpp"
@@ -70,6 +71,20 @@ void atom_weights(const d4_model& m, int s, int z, double cn_i, double q_i, doub
 }
 
 }  // namespace
+
+const std::array<double, 23> freq = [] {
+  std::array<double, 23> f{};
+  for (int k = 0; k < 23; ++k) f[k] = vorn::data::d4_frequency_grid[k];
+  return f;
+}();
+
+const std::array<double, 23> weights = [] {
+  std::array<double, 23> w{};
+  w[0] = (freq[1] - freq[0]) / 2.0;
+  for (int k = 1; k < 22; ++k) w[k] = (freq[k + 1] - freq[k - 1]) / 2.0;
+  w[22] = (freq[22] - freq[21]) / 2.0;
+  return w;
+}();
 
 double trapzd(const std::array<double, 23>& pol) {
   double s = 0.0;

@@ -21,16 +21,10 @@ struct reference_flavours {
 };
 inline constexpr reference_flavours d4_ref{};
 
-// The 23 imaginary frequencies of the Casimir-Polder integration and their trapezoid weights.
-inline constexpr std::array<double, 23> freq{0.000001, 0.05, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0,
-                                             1.2,      1.4,  1.6, 1.8, 2.0, 2.5, 3.0, 4.0, 5.0, 7.5, 10.0};
-inline constexpr std::array<double, 23> weights = [] {
-  std::array<double, 23> w{};
-  w[0] = (freq[1] - freq[0]) / 2.0;
-  for (int k = 1; k < 22; ++k) w[k] = (freq[k + 1] - freq[k - 1]) / 2.0;
-  w[22] = (freq[22] - freq[21]) / 2.0;
-  return w;
-}();
+// The 23 imaginary frequencies of the Casimir-Polder integration and their trapezoid weights
+// w(k) = (f(k+1) - f(k-1)) / 2, with half intervals at both ends.
+extern const std::array<double, 23> freq;
+extern const std::array<double, 23> weights;
 
 // Trapezoid integral sum_k weights(k) pol(k) over the frequency grid.
 double trapzd(const std::array<double, 23>& pol);
