@@ -128,7 +128,10 @@ void d4_dispersion::get_energy(lumeno_disp_cache::dispersion_cache& cache, const
     model.weight_references(molecule, cache.atom_cn, qat, cache.ref_weights);
     lumeno_blas_level2::wrap_dgemv422(m, cache.ref_weights, cache.mw_product, 0.5);
     for (int a = 1; a <= nat; ++a)
-      for (int i = 1; i <= model.mref; ++i) e(a) += cache.ref_weights(i, a) * cache.mw_product(i, a);
+      for (int i = 1; i <= model.mref; ++i) {
+        cache.mw_product(i, a) *= cache.ref_weights(i, a);
+        e(a) += cache.mw_product(i, a);
+      }
   }
   energy = 0.0;
   for (int a = 1; a <= nat; ++a) energy += e(a);
@@ -150,7 +153,10 @@ void d4_dispersion::get_potential(lumeno_disp_cache::dispersion_cache& cache, co
                             &cache.ref_weights_dq);
     lumeno_blas_level2::wrap_dgemv422(m, cache.ref_weights, cache.mw_product);
     for (int a = 1; a <= nat; ++a)
-      for (int i = 1; i <= model.mref; ++i) vat(a) += cache.ref_weights_dq(i, a) * cache.mw_product(i, a);
+      for (int i = 1; i <= model.mref; ++i) {
+        cache.mw_product(i, a) *= cache.ref_weights_dq(i, a);
+        vat(a) += cache.mw_product(i, a);
+      }
   }
 }
 

@@ -106,6 +106,21 @@ TEST(DispersionContainer, TwoBodyCutoffAndCoincidentAtoms) {
   single.get_potential(cache, charges({0.3}), vat);
   EXPECT_EQ(energy_of(single, cache, charges({0.3})), 0.0);
   EXPECT_EQ(vat(1), 0.0);
+
+  // no atoms at all: empty arrays and zero energies in both modes
+  for (bool pair : {true, false}) {
+    auto empty = container({}, pair);
+    lumeno_disp_cache::dispersion_cache c;
+    empty.update(c);
+    EXPECT_EQ(c.disp_matrix.size(), 0);
+    farray<double, 1> none(0);
+    double e2 = 1.0, e3 = 1.0;
+    empty.get_energy(c, none, e2);
+    empty.get_potential(c, none, none);
+    empty.get_dispersion_nonsc(c, e3);
+    EXPECT_EQ(e2, 0.0);
+    EXPECT_EQ(e3, 0.0);
+  }
 }
 
 // The pair-mode energy is the rational-damped sum over atom pairs with the C6 of the model.
