@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace bascom {
 
@@ -62,5 +63,7 @@ inline int ndp = 0, nqp = 0;        // lengths of the SCF's dipole and quadrupol
 
 // Back to the state at process start (tests).
 void reset();
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("bascom", &reset);
 
 }  // namespace bascom

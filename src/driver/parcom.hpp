@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace parcom {
 
@@ -31,5 +32,7 @@ inline double omega_fx = 0.0;                 // override of the range separatio
 inline double alpha_fx = 0.0;                 // override of the long-range fraction, used when > 0
 
 void reset();
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("parcom", &reset);
 
 }  // namespace parcom

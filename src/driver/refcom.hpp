@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace refcom {
 
@@ -28,5 +29,7 @@ inline farray<double, 1> fragc_ref;  // (nmol)
 inline double checksum = 0.0;        // parameter checksum
 
 void reset();
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("refcom", &reset);
 
 }  // namespace refcom

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace ebascom {
 
@@ -37,5 +38,8 @@ inline void reset() {
   caoshellc.deallocate();
   aoshellc.deallocate();
 }
+
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("ebascom", &reset);
 
 }  // namespace ebascom

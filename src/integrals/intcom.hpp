@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace intcom {
 
@@ -31,5 +32,8 @@ inline void reset() {
   efielddir = 0;
   efieldstr = 0.0;
 }
+
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("intcom", &reset);
 
 }  // namespace intcom

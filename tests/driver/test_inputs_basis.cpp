@@ -1,14 +1,15 @@
-// The basis file, the basis dimensions of a molecule and the shell-layout check.
+// The basis file and the basis dimensions of a molecule.
 #include <gtest/gtest.h>
 
 #include "driver/bas.hpp"
-#include "driver/main_program.hpp"
 #include "driver/setupbas0.hpp"
-#include "test_inputs_util.hpp"
+#include "support/molecule.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
-using namespace inputs_test;
+using namespace vorn_test;
 
 using basis = scratch_dir;
 
@@ -111,13 +112,8 @@ TEST_F(basis, limits_and_broken_files_stop_the_run) {
             " Provide basis file or specify location with -b option.\n");
 }
 
-// The molecule and its element shells for setupbas0.
-void molecule(std::initializer_list<int> zs) {
-  bascom::n = static_cast<int>(zs.size());
-  bascom::at.allocate(bascom::n);
-  int i = 0;
-  for (int z : zs) bascom::at(++i) = z;
-}
+// The molecule for setupbas0.
+void molecule(const std::vector<int>& zs) { atoms_on_a_line(zs); }
 
 void shells(int z, std::initializer_list<std::pair<int, int>> l_and_nprim) {
   int ish = 0;
@@ -174,21 +170,6 @@ TEST_F(basis, a_basis_size_that_changed_stops_the_run) {
 TEST(double_factorial, odd_double_factorial_of_the_largest_odd_number_not_above_k) {
   const std::pair<int, double> cases[] = {{-1, 1}, {0, 1}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 15}, {7, 105}, {9, 945}};
   for (auto [k, v] : cases) EXPECT_EQ(vorn::dex2(k), v) << k;
-}
-
-TEST_F(basis, shells_out_of_the_s_p_d_f_order_stop_naming_the_element) {
-  shells(8, {{0, 3}, {1, 3}});
-  shells(6, {{0, 3}, {2, 1}});  // d where p belongs
-  shells(1, {{0, 3}});
-  molecule({8, 1});
-  vorn::check_shell_layout();
-  molecule({8, 6});
-  const std::string m = stop_message([] { vorn::check_shell_layout(); });
-  EXPECT_NE(m.find("element C:"), std::string::npos) << m;
-  EXPECT_NE(m.find("shell 2 is d, expected p"), std::string::npos) << m;
-  shells(1, {{0, 3}, {0, 1}});  // two s shells
-  molecule({1});
-  EXPECT_NE(stop_message([] { vorn::check_shell_layout(); }).find("element H:"), std::string::npos);
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 
 #include "driver/interpol.hpp"
 #include "driver/rdpar.hpp"
-#include "test_inputs_util.hpp"
+#include "driver/bascom.hpp"
+#include "driver/parcom.hpp"
+#include "driver/refcom.hpp"
+#include "support/molecule.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
-using namespace inputs_test;
+using namespace vorn_test;
 
 using params = scratch_dir;
 
@@ -128,12 +133,7 @@ TEST_F(params, only_globals_is_valid_and_a_broken_file_stops_naming_it) {
 }
 
 // A molecule of the given atomic numbers, for the checksum.
-void molecule(std::initializer_list<int> zs) {
-  bascom::n = static_cast<int>(zs.size());
-  bascom::at.allocate(bascom::n);
-  int i = 0;
-  for (int z : zs) bascom::at(++i) = z;
-}
+void molecule(const std::vector<int>& zs) { atoms_on_a_line(zs); }
 
 TEST_F(params, checksum_of_one_hydrogen_matches_the_value_worked_out_by_hand) {
   // Weights by repeated addition of the single-precision 0.01: globals 1.01 .. 1.20, the atom's

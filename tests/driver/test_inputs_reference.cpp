@@ -3,11 +3,15 @@
 
 #include "driver/rdcoord.hpp"
 #include "driver/rdtm.hpp"
-#include "test_inputs_util.hpp"
+#include "driver/bascom.hpp"
+#include "driver/fitdata.hpp"
+#include "driver/refcom.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
-using namespace inputs_test;
+using namespace vorn_test;
 
 class reference : public scratch_dir {
  protected:
@@ -138,8 +142,10 @@ std::string hessian_text(int m) {
   return s + "$end\n";
 }
 
-TEST(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
-  const fs::path file = fs::temp_directory_path() / "vorn-inputs-hessian";
+using hessian_block = scratch_dir;
+
+TEST_F(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
+  const fs::path file = "hessian";
   std::ofstream(file) << "$title\n" << hessian_text(12);
   vorn::farray<double, 2> h(12, 12);
   vorn::rdhess(12, h, file.string());
@@ -151,7 +157,6 @@ TEST(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
             std::string::npos);
   std::ofstream(file) << "no block\n";
   EXPECT_NE(stop_message([&] { vorn::rdhess(12, h, file.string()); }).find("no $hessian block"), std::string::npos);
-  fs::remove(file);
 }
 
 TEST_F(reference, polarizability_derivatives_without_a_hessian) {

@@ -12,6 +12,9 @@
 #include "driver/parcom.hpp"
 #include "driver/setupbas.hpp"
 #include "driver/setupbas0.hpp"
+#include "support/molecule.hpp"
+#include "support/records.hpp"
+#include "support/stop.hpp"
 
 using testing::ElementsAreArray;
 
@@ -41,33 +44,16 @@ void define_shell(int z, int ish, int l, const std::vector<prim>& p) {
 // A molecule of the given atoms on the x axis, 2 Bohr apart, with charges q and coordination
 // numbers cn; the basis counted by setupbas0.
 void molecule(const std::vector<int>& at, const std::vector<double>& q = {}, const std::vector<double>& cn = {}) {
-  const int n = static_cast<int>(at.size());
-  bascom::n = n;
-  bascom::at.allocate(n);
-  bascom::xyz.allocate(3, n);
-  bascom::q_eeq.allocate(n);
-  bascom::cn_eeq.allocate(n);
-  bascom::qeff.allocate(n);
-  bascom::rab.allocate(n * (n + 1) / 2);
-  for (int i = 1; i <= n; ++i) {
-    bascom::at(i) = at[i - 1];
-    bascom::xyz(1, i) = 2.0 * i;
+  vorn_test::atoms_on_a_line(at);
+  for (int i = 1; i <= bascom::n; ++i) {
     if (!q.empty()) bascom::q_eeq(i) = q[i - 1];
     if (!cn.empty()) bascom::cn_eeq(i) = cn[i - 1];
   }
   vorn::setupbas0();
 }
 
-class ChargeAdaptiveBasis : public testing::Test {
+class ChargeAdaptiveBasis : public vorn_test::records_test {
  protected:
-  void SetUp() override {
-    bascom::reset();
-    parcom::reset();
-  }
-  void TearDown() override {
-    bascom::reset();
-    parcom::reset();
-  }
   // Water's basis: H one s shell of 3 primitives; O s, s, p of 4, 3 and 2 primitives.
   static void water_basis() {
     define_shell(1, 1, 0, {{3.4, 0.15, 0.01}, {0.62, 0.53, 0.02}, {0.17, 0.44, 0.03}});
@@ -202,13 +188,7 @@ TEST_F(ChargeAdaptiveBasis, ShellCountChangedSinceCountingStops) {
   molecule({8, 1, 1});
   define_shell(1, 2, 0, {{1.0, 1.0, 0.0}});  // hydrogen gains a shell after the basis was counted
   testing::internal::CaptureStdout();
-  try {
-    vorn::setupbas(false);
-    FAIL() << "no stop";
-  } catch (const vorn::run_stop& s) {
-    EXPECT_EQ(s.message(), "weird iish");
-    EXPECT_EQ(s.status(), 1);
-  }
+  vorn_test::expect_stop([] { vorn::setupbas(false); }, "weird iish");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "           7           5\n");
 }
 

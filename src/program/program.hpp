@@ -2,10 +2,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/farray.hpp"
 
 namespace vorn {
+
+// Parameter directory of the fit mode (-fit), ending in "/". Fixed for users; tests of the fit mode
+// hand run_program and startup a directory of their own.
+inline constexpr std::string_view default_fit_dir = "/tmp1/darnek/";
 
 // Run settings of the main program; fixed after start-up.
 struct run_settings {
@@ -32,11 +37,13 @@ struct run_settings {
 };
 
 // Runs one calculation with the command-line words argv[1..argc-1]; returns the exit status.
-// Every stop of the run arrives here as a run_stop and is reported by this function.
-int run_program(int argc, char** argv);
+// Every stop of the run arrives here as a run_stop and is reported by this function. fit_dir is
+// the parameter directory of the fit mode.
+int run_program(int argc, char** argv, std::string_view fit_dir = default_fit_dir);
 
 // Start-up: floating-point mode, clocks, defaults, parameter paths, options, control files, banner.
-void startup(int argc, char** argv, run_settings& rs);
+// With -fit the parameter files are taken from fit_dir (ending in "/").
+void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir = default_fit_dir);
 
 // The calculation after start-up, in its fixed order, up to the normal end.
 void run_calculation(run_settings& rs);

@@ -10,7 +10,7 @@
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/elem.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 #include "driver/mrec.hpp"
 #include "driver/occ.hpp"
 #include "driver/packed.hpp"
