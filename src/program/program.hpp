@@ -57,7 +57,8 @@ void read_and_set_up(run_settings& rs);
 void check_shell_layout();
 
 // Charges and the charge-adaptive basis: pair radii, EEQ-BC parameters and charges, the charge-only
-// end (short end), the charge check, the energy banner, the basis and the charge and electron lines.
+// end (short end), the charge check, the energy banner, the basis, the charge and electron lines and,
+// with unpaired electrons, the spin constants bascom::wll.
 void charges_and_basis(run_settings& rs);
 
 // Stops with "EEQ - Vorn total charge inconsistency" when the EEQ-BC charges miss the total charge

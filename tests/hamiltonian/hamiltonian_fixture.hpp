@@ -6,21 +6,12 @@
 #include <vector>
 
 #include "driver/bascom.hpp"
-#include "driver/com.hpp"
 #include "driver/packed.hpp"
-#include "driver/parcom.hpp"
 #include "integrals/basis_fixture.hpp"
 #include "integrals/intcom.hpp"
+#include "support/records.hpp"
 
 namespace vorn_test {
-
-// Every record these tests touch, back to its state at process start.
-inline void reset_records() {
-  bascom::reset();
-  com::reset();
-  parcom::reset();
-  intcom::reset();
-}
 
 // The integral tests' s, p, d, f basis of H, C, O and Fe, and Ce with the shells of Fe (a
 // lanthanide, whose one-centre constants include the f pair types).

@@ -78,10 +78,10 @@ farray<double, 2> random_density(int nspin, unsigned seed) {
 const std::vector<atom_def> formaldehyde_like = {
     {6, {0.2, -0.1, 0.3}}, {8, {0.1, 0.2, 2.6}}, {1, {1.8, -0.3, -0.8}}, {1, {-1.6, 0.1, -0.9}}};
 
-class Anisotropic : public ::testing::Test {
+class Anisotropic : public vorn_test::records_test {
  protected:
   void SetUp() override {
-    vorn_test::reset_records();
+    records_test::SetUp();
     set_parameters();
   }
 };

@@ -49,11 +49,11 @@ farray<double, 2> brute_force_exchange(const farray<double, 2>& S, const farray<
   return K;
 }
 
-class ExchangeTerm : public ::testing::Test {
+class ExchangeTerm : public vorn_test::records_test {
  protected:
   static constexpr int n = 7;
   void SetUp() override {
-    vorn_test::reset_records();
+    records_test::SetUp();
     bascom::ndim = n;
     std::mt19937 rng(11);
     S = vorn_test::random_packed(n, rng, 0.3);
@@ -150,10 +150,10 @@ TEST_F(ExchangeTerm, SinglePrecisionTwinIsTwiceTheOneChannelTermToFloatAccuracy)
 // ---------------------------------------------------------------------------------------------
 // One-centre term
 
-class OneCentreTerm : public ::testing::Test {
+class OneCentreTerm : public vorn_test::records_test {
  protected:
   void SetUp() override {
-    vorn_test::reset_records();
+    records_test::SetUp();
     com::scale_gmunu_once();
     // C (s, p, d), H (s), Ce (s, p, d, f): every pair type, and an atom with one AO.
     vorn_test::molecule_with_integrals({{6, {0.0, 0.0, 0.0}}, {1, {0.0, 1.2, 1.6}}, {58, {0.3, -1.0, -3.9}}});

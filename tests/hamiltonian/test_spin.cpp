@@ -58,10 +58,10 @@ TEST(SpinConstants, ZeroPatternOfTheWholeTable) {
   }
 }
 
-class SpinPolarisation : public ::testing::Test {
+class SpinPolarisation : public vorn_test::records_test {
  protected:
   void SetUp() override {
-    vorn_test::reset_records();
+    records_test::SetUp();
     // Fe (s, p, d, f shells), C (s, p, d) and H (s)
     vorn_test::build_molecule({{26, {0, 0, 0}}, {6, {0, 0, 3.6}}, {1, {0, 1.9, 4.4}}}, vorn_test::valence_basis());
     parcom::zr3_atspin(26) = 1.3, parcom::zr3_atspin(6) = 0.8, parcom::zr3_atspin(1) = 1.1;
@@ -123,8 +123,9 @@ TEST_F(SpinPolarisation, EnergyCountsEachShellPairOnceAndEachShellHalf) {
   EXPECT_NEAR(e, wsp * 0.5 * -0.3 + 0.5 * (wss * 0.25 + wpp * 0.09), 1e-16);
 }
 
-TEST(SpinContamination, PureSpinStateAndASpinFlipPair) {
-  vorn_test::reset_records();
+using SpinContamination = vorn_test::records_test;
+
+TEST_F(SpinContamination, PureSpinStateAndASpinFlipPair) {
   // Orthonormal basis of 3 functions: pm(:, :, c) = S P_c = P_c.
   bascom::ndim = 3;
   farray<double, 3> pm(3, 3, 2);

@@ -115,10 +115,12 @@ farray<double, 2> bond_orders(const psi4_reference& r, int nspin) {
 // psi4 converges the density to 1e-10 and writes 16 digits: the indices agree to 1e-9.
 constexpr double psi4_tolerance = 1e-9;
 
-TEST(WibergBondOrders, EqualPsi4MayerIndicesOfClosedAndOpenShellDensities) {
+using WibergBondOrders = vorn_test::records_test;
+
+TEST_F(WibergBondOrders, EqualPsi4MayerIndicesOfClosedAndOpenShellDensities) {
   for (const char* name : {"water", "formaldehyde", "hydroxyl", "methyl", "dioxygen_triplet"}) {
     SCOPED_TRACE(name);
-    vorn_test::reset_records();
+    vorn_test::reset_all_records();
     const psi4_reference r = read_psi4(name);
     molecule_from(r);
     ASSERT_EQ(bascom::ndim, r.matrix.at("overlap").extent(1));
@@ -135,8 +137,7 @@ TEST(WibergBondOrders, EqualPsi4MayerIndicesOfClosedAndOpenShellDensities) {
   }
 }
 
-TEST(WibergBondOrders, PairsAt25BohrOrFartherHaveNone) {
-  vorn_test::reset_records();
+TEST_F(WibergBondOrders, PairsAt25BohrOrFartherHaveNone) {
   const psi4_reference r = read_psi4("water");
   molecule_from(r);
   bascom::rab(lin(2, 1)) = 25.0;                 // the table decides, not the coordinates
@@ -148,7 +149,7 @@ TEST(WibergBondOrders, PairsAt25BohrOrFartherHaveNone) {
   for (int a = 1; a <= 3; ++a) EXPECT_EQ(wbo(a, a), 0.0);
 }
 
-TEST(WibergBondOrders, SortTakesTheLastOfEqualLargestValues) {
+TEST_F(WibergBondOrders, SortTakesTheLastOfEqualLargestValues) {
   farray<double, 2> w(4, 2);
   const double col[4] = {0.5, 0.7, 0.7, 0.2};
   for (int i = 1; i <= 4; ++i) w(i, 2) = col[i - 1], w(i, 1) = 9.0;
@@ -164,8 +165,7 @@ TEST(WibergBondOrders, SortTakesTheLastOfEqualLargestValues) {
   }
 }
 
-TEST(WibergBondOrders, PrintoutListsPartnersAboveTheThresholdNineToALine) {
-  vorn_test::reset_records();
+TEST_F(WibergBondOrders, PrintoutListsPartnersAboveTheThresholdNineToALine) {
   // Atom 1 (C) bonded to eleven H; atom 12 only weakly, below the threshold of 0.05.
   std::vector<vorn_test::atom_def> atoms = {{6, {0, 0, 0}}};
   for (int i = 2; i <= 12; ++i) atoms.push_back({1, {double(i), 0, 0}});
