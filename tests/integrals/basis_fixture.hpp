@@ -69,11 +69,7 @@ inline void build_molecule(const std::vector<atom_def>& atoms, const element_bas
     }
   }
   bascom::nsh = nsh, bascom::nsao = nsao, bascom::ndim = nsao, bascom::ncao = ncao, bascom::npr = npr;
-  bascom::aoshell.allocate(4, n), bascom::caoshell.allocate(4, n), bascom::shmap.allocate(4, n);
-  bascom::aostart.allocate(n), bascom::aoend.allocate(n);
-  bascom::aoat.allocate(nsao), bascom::ao2sh.allocate(ncao), bascom::shell2ao.allocate(nsao);
-  bascom::prim_npr.allocate(ncao), bascom::prim_count.allocate(ncao);
-  bascom::prim_exp.allocate(npr), bascom::prim_cnt.allocate(npr);
+  bascom::allocate_basis(n, nsao, ncao, npr);
   int ish_tot = 0, sph = 0, cart = 0, prim = 0;
   for (int i = 1; i <= n; ++i) {
     const int zel = bascom::at(i);
@@ -100,10 +96,7 @@ inline void build_molecule(const std::vector<atom_def>& atoms, const element_bas
   int off = 0;
   for (int k = 1; k <= ncao; ++k) bascom::prim_count(k) = off, off += bascom::prim_npr(k);
 
-  intcom::s_at.allocate(nsao, nsao);
-  intcom::d_at.allocate(3, nsao, nsao);
-  intcom::qint_at.allocate(6, nsao, nsao);
-  intcom::norm.allocate(nsao);
+  intcom::allocate(nsao);
 }
 
 // Runs the molecule's integral driver into intcom with the given primitive cut-off.

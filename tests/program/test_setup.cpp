@@ -41,18 +41,19 @@ TEST_F(setup, water_is_read_counted_and_occupied) {
   rs.cname = (fixtures / "molecules" / "water.coord").string();
   const std::string out = run();
   EXPECT_NE(out.find(" basis read.\n reading ... " + rs.cname + "\n"), std::string::npos) << out;
-  using namespace bascom;
-  EXPECT_EQ(n, 3);
-  EXPECT_EQ(nmol, 1);
-  EXPECT_EQ(fragc.size(), 1);
-  EXPECT_EQ(z(1), 6.0);
-  EXPECT_EQ(nel, 8);
-  EXPECT_EQ(ndim, 6);
-  EXPECT_EQ((std::vector{nela, nelb, ihomo, nopen, nspin}), (std::vector{4, 4, 4, 0, 1}));
-  EXPECT_EQ(focc.extent(1), 6);
-  EXPECT_EQ(focc.extent(2), 2);
-  EXPECT_EQ((std::vector<double>(focc.begin(), focc.begin() + 6)), (std::vector<double>{2, 2, 2, 2, 0, 0}));
-  EXPECT_EQ(rab.size(), 6);
+  EXPECT_EQ(bascom::n, 3);
+  EXPECT_EQ(bascom::nmol, 1);
+  EXPECT_EQ(bascom::fragc.size(), 1);
+  EXPECT_EQ(bascom::z(1), 6.0);
+  EXPECT_EQ(bascom::nel, 8);
+  EXPECT_EQ(bascom::ndim, 6);
+  EXPECT_EQ((std::vector{bascom::nela, bascom::nelb, bascom::ihomo, bascom::nopen, bascom::nspin}),
+            (std::vector{4, 4, 4, 0, 1}));
+  EXPECT_EQ(bascom::focc.extent(1), 6);
+  EXPECT_EQ(bascom::focc.extent(2), 2);
+  EXPECT_EQ((std::vector<double>(bascom::focc.begin(), bascom::focc.begin() + 6)),
+            (std::vector<double>{2, 2, 2, 2, 0, 0}));
+  EXPECT_EQ(bascom::rab.size(), 6);
   EXPECT_EQ(intcom::s.size(), 21);
   EXPECT_EQ(intcom::d.extent(2), 3);
   EXPECT_EQ(intcom::qint_at.size(), 6 * 36);

@@ -13,7 +13,6 @@
 
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
-#include "driver/packed.hpp"
 #include "driver/rdcoord.hpp"
 #include "driver/refcom.hpp"
 
@@ -31,9 +30,7 @@ inline void molecule_in_bascom(const std::vector<atom>& atoms, double charge = 0
   if (fragments.empty()) fragments.assign(atoms.size(), 1);
   bascom::n = n;
   bascom::chrg = charge;
-  bascom::at.allocate(n), bascom::xyz.allocate(3, n), bascom::grad.allocate(3, n), bascom::z.allocate(n);
-  bascom::cn_eeq.allocate(n), bascom::q_eeq.allocate(n), bascom::qeff.allocate(n);
-  bascom::rab.allocate(vorn::packed_size(n)), bascom::molvec.allocate(n);
+  bascom::allocate(n);
   for (int i = 1; i <= n; ++i) {
     const auto& a = atoms[static_cast<std::size_t>(i - 1)];
     bascom::at(i) = a.z;
@@ -43,10 +40,8 @@ inline void molecule_in_bascom(const std::vector<atom>& atoms, double charge = 0
   }
   vorn::calcrab(n, bascom::at, bascom::xyz, bascom::rab);
   bascom::nmol = n > 0 ? *std::max_element(fragments.begin(), fragments.end()) : 0;
-  bascom::fragc.allocate(bascom::nmol);
-  refcom::fragc_ref.allocate(bascom::nmol);
-  refcom::psh_ref.allocate(4, n, 2);
-  refcom::q_ref.allocate(n);
+  bascom::allocate_fragments(bascom::nmol);
+  refcom::allocate(n, bascom::nmol);
 }
 
 // The elements zs on the x axis, `spacing` Bohr apart (atom i at x = spacing * i), one fragment.
