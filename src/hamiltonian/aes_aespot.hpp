@@ -30,6 +30,7 @@ void setdqlist(int ndim, int& ndp, int& nqp, double thr, const farray<double, 3>
 //   gab5, gab7 = zr3_glob(17), zr3_glob(18) f5 / R^5, R^7;  gab9 = -0.003 f5 / R^9,
 //   f5 = 0.5 (1 - erf(-kdmp5 (R - R0))).
 // The diagonal and farther pairs keep the caller's values. xyz and the sixth argument are unused.
+// Records: reads bascom (rab) and parcom (zr3_aesr0, zr3_glob).
 void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, double kdmp3, double kdmp5,
                 int reserved, farray<double, 2>& gab3, farray<double, 2>& gab5, farray<double, 2>& gab7,
                 farray<double, 2>& gab9);

@@ -14,12 +14,14 @@ namespace vorn {
 //   E    = sum_s 1/2 sum_ij P_s,ij Fx_s,ij.
 // f = 0.5 with one channel (P the total density), 1.0 per channel with two.
 // W (ndim, ndim) symmetric; S packed overlap; P (ndim(ndim+1)/2, nspin); X (ndim, ndim, nspin);
-// Fx (ndim(ndim+1)/2, nspin). Reads bascom::ndim, bascom::nspin.
+// Fx (ndim(ndim+1)/2, nspin).
+// Records: reads bascom (ndim, nspin).
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
                  farray<double, 3>& X, farray<double, 2>& Fx, double& E);
 
 // The same for one density in single-precision products, without X and with f = 1: Fx is the
-// single-precision -1/4 (K + K^T). P and Fx are packed (ndim(ndim+1)/2). Reads bascom::ndim.
+// single-precision -1/4 (K + K^T). P and Fx are packed (ndim(ndim+1)/2).
+// Records: reads bascom (ndim).
 void setfock_mat4(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 1>& P,
                   farray<double, 1>& Fx, double& E);
 

@@ -9,11 +9,13 @@ namespace vorn {
 // Bond orders wbo(n, n) of every atom pair closer than 25 Bohr from the packed density P
 // (ndim(ndim+1)/2, nspin: the total density, or alpha and beta) and the packed overlap S. With two
 // channels W = 2 sum_s (P_s S)(P_s S), so a closed shell gives the same value either way. The
-// diagonal and farther pairs are 0. Reads bascom::n, at, ndim, nspin, bas_nsh, bas_lsh, rab.
+// diagonal and farther pairs are 0.
+// Records: reads bascom (n, at, ndim, nspin, bas_nsh, bas_lsh, rab).
 void wiberg(const farray<double, 2>& P, const farray<double, 1>& S, farray<double, 2>& wbo);
 
 // Prints, for every atom, its total bond order (sum of its row) and its partners above 0.05,
-// largest first, nine to a line. wbo is not changed. Reads bascom::n and bascom::at.
+// largest first, nine to a line. wbo is not changed.
+// Records: reads bascom (n, at).
 void prwbo(const farray<double, 2>& wbo);
 
 // Selection sort of column k of w into descending order, carrying idx along; among equal largest
