@@ -251,20 +251,28 @@ void fockelectro(int nspin, int /*reserved*/, int ndim, const farray<int, 1>& ao
 
 namespace vorn {
 
-void count_dpint(int ndim, int& ndp, const farray<double, 3>& d_at, double thr) {
+namespace {
+
+// Number of AO pairs i >= j whose norm exceeds 0.009999999999 thr: slightly below the factor 0.01
+// of setdqlist, so that a list sized by the count always has room.
+template <class Norm>
+int count_pairs(int ndim, double thr, Norm norm) {
   const double b = 0.009999999999 * thr;
-  ndp = 0;
+  int count = 0;
   for (int i = 1; i <= ndim; ++i)
     for (int j = 1; j <= i; ++j)
-      if (jov_aespot::dipole_norm(d_at, i, j) > b) ++ndp;
+      if (norm(i, j) > b) ++count;
+  return count;
+}
+
+}  // namespace
+
+void count_dpint(int ndim, int& ndp, const farray<double, 3>& d_at, double thr) {
+  ndp = count_pairs(ndim, thr, [&](int i, int j) { return jov_aespot::dipole_norm(d_at, i, j); });
 }
 
 void count_qpint(int ndim, int& nqp, const farray<double, 3>& qint_at, double thr) {
-  const double b = 0.009999999999 * thr;
-  nqp = 0;
-  for (int i = 1; i <= ndim; ++i)
-    for (int j = 1; j <= i; ++j)
-      if (jov_aespot::quadrupole_norm(qint_at, i, j) > b) ++nqp;
+  nqp = count_pairs(ndim, thr, [&](int i, int j) { return jov_aespot::quadrupole_norm(qint_at, i, j); });
 }
 
 void addanisotropich1(int /*n*/, const farray<int, 1>& /*at*/, int /*ndim*/, int /*nsh*/, int ns, int ndp, int nqp,
