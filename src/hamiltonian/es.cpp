@@ -23,6 +23,7 @@ constexpr double self_weight = 1.39;          // range-separated weight of a she
 constexpr double default_lr_fraction = 0.15;  // long-range fraction alpha
 constexpr double es1_switch = 0.666666666;    // centre c of the charge switch (nine sixes)
 constexpr double two_over_sqrt_pi = 1.1283791670955126;
+constexpr std::array<int, 4> llao = {1, 3, 5, 7};  // spherical functions of an s, p, d, f shell
 
 std::string trimmed_symbol(int z) {
   std::string s = asym(z);
@@ -60,7 +61,7 @@ std::vector<kernel_shell> kernel_shells(const farray<double, 1>& cn) {
       k.l = bascom::bas_lsh(s, z);
       k.atom = a;
       k.first_ao = ao + 1;
-      ao += 2 * k.l + 1;
+      ao += llao[static_cast<std::size_t>(k.l)];
       k.last_ao = ao;
       sh.push_back(k);
     }

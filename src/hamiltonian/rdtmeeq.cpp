@@ -111,8 +111,11 @@ void rdtmeeq(bool source, double& qsum, bool& ok) {
   }
   if (bascom::n > 2 && all_zero) {
     // Marker for the fitting work: reference charges that are all zero are suspicious.
-    std::ofstream marker(".PROBLEM", std::ios::app);
-    if (!marker) stop("cannot create the marker file .PROBLEM");
+    // Created if missing and stamped with the current time, as touch does.
+    { std::ofstream marker(".PROBLEM", std::ios::app); }
+    std::error_code ec;
+    fs::last_write_time(".PROBLEM", fs::file_time_type::clock::now(), ec);
+    if (ec) stop("cannot create the marker file .PROBLEM: " + ec.message());
     ok = false;
   }
 }
