@@ -175,6 +175,26 @@ TEST_F(shell_electrostatics, zero_charges_leave_only_the_reference_part_and_the_
   EXPECT_NEAR(eel, trace, 1e-14);
 }
 
+TEST_F(shell_electrostatics, on_one_atom_the_first_order_potential_is_the_on_site_value) {
+  hamiltonian_test::put_molecule({{16, 0.0, 0.0, 0.0}}, {{16, {0, 1, 2}}});
+  es.cn.allocate(1);
+  es.cn(1) = 1.7;
+  es.kernels();
+  es.refpop.allocate(3), es.x.allocate(3), es.c4.allocate(3);
+  vorn::set_ref_pop(es.refpop);
+  farray<double, 1> qs(3), pot1(3), w(1);
+  qs(1) = 0.1, qs(2) = -0.3, qs(3) = 0.05;
+  const farray<double, 1> qa = atomic(qs);
+  vorn::set1espot(es.gab, es.refpop, qs, qa, es.cn, pot1, w);
+  double es1 = 0.0;
+  for (int k = 1; k <= 3; ++k) {
+    const double o = vorn::es1_onsite(16, k, qa(1), es.cn(1)).o;
+    EXPECT_EQ(pot1(k), o) << k;
+    es1 += qs(k) * o;
+  }
+  EXPECT_NEAR(energies(qs, qa).second, es1, 1e-16);
+}
+
 TEST_F(shell_electrostatics, the_first_order_switch_is_odd_in_the_atomic_charge) {
   const auto o = [](double qat) { return vorn::es1_onsite(8, 2, qat, 1.3).o; };
   const double base = parcom::zr3_gam1(2, 8) * (1.0 + parcom::zr3_e1cn(8) * 1.3);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/bascom.hpp"
+#include "driver/com.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
 #include "hamiltonian/ncoord_d3erf.hpp"
@@ -73,7 +74,13 @@ TEST_F(repulsion, a_pair_takes_the_row_prefactors_and_the_charge_dependent_effec
 TEST(coordination_numbers, count_bonds_with_the_covalent_radii_of_their_own_table) {
   EXPECT_EQ(vorn::rcov_d3erf(1), 0.8062830956024414);
   EXPECT_EQ(vorn::rcov_d3erf(6), 1.8897260053182219);
-  EXPECT_GT(vorn::rcov_d3erf(118), 0.0);
+  // The same single-bond radii as the charge model's table except H and F (stored there in Bohr
+  // with 1.889725949 Bohr per Angstrom): a check of every entry.
+  for (int z = 1; z <= 118; ++z) {
+    if (z == 1 || z == 9) continue;
+    EXPECT_NEAR(vorn::rcov_d3erf(z) / 2.519634673757629, com::rcov(z) / 1.889725949, 1e-12) << z;
+  }
+  EXPECT_NEAR(vorn::rcov_d3erf(9) / 2.519634673757629, 0.64, 1e-15);
 
   farray<int, 1> at(3);
   farray<double, 1> cn(3), rab(6);
