@@ -12,7 +12,7 @@ namespace vorn {
 //   es23 = 1/2 E2 + 1/3 E3 + 1/4 E4 with E2 = sum_ij gab q_i q_j,
 //          E3 = sum_ij gab3rd q_i qat_A(i) x_i q_j, E4 = sum_i c4_i q_i^4
 //   eel  = Tr(P H0) over all spin channels + es23.
-// Reads bascom::n, at, nsh, ndim, nspin, bas_nsh, parcom::zr3_gam1, zr3_e1cn.
+// Records: reads bascom (n, at, nsh, ndim, nspin, bas_nsh) and parcom (zr3_gam1, zr3_e1cn).
 void electro(const farray<double, 1>& h0, const farray<double, 2>& p, const farray<double, 1>& q,
              const farray<double, 1>& qat, const farray<double, 1>& refpop, const farray<double, 1>& cn,
              const farray<double, 1>& x, const farray<double, 1>& c4, const farray<double, 1>& gab,

@@ -13,10 +13,11 @@ namespace vorn {
 // Then the three numbers after "$dipole" in "TZ/control", if there, go to refcom::dip_ref.
 // ok is false when the file is missing, when a charge exceeds 3 in magnitude, or when a molecule
 // of three or more atoms has only zero charges (then the marker file ".PROBLEM" is created).
-// Reads bascom::n.
+// Records: reads bascom (n); writes refcom (q_ref, dip_ref).
 void rdtmeeq(bool source, double& qsum, bool& ok);
 
 // Writes ".data" as the single list-directed line " 0.0 0.0 " followed by the working directory.
+// Records: none.
 void writedatazero1();
 
 }  // namespace vorn

@@ -53,13 +53,13 @@ struct es_system {
   }
 };
 
-class shell_electrostatics : public hamiltonian_test::scratch_dir {
+class shell_electrostatics : public vorn_test::scratch_dir {
  protected:
   // HOSH-like chain with O and S (s, p; S also d) and H (s): three kinds of shell, flagged and not.
   void SetUp() override {
-    hamiltonian_test::scratch_dir::SetUp();
+    vorn_test::scratch_dir::SetUp();
     set_parameters();
-    hamiltonian_test::put_molecule({{1, 0.0, 1.6, 0.9}, {8, 0.0, 0.0, 0.0}, {16, 0.0, 0.1, 3.1}, {1, 2.4, 0.3, 3.5}},
+    hamiltonian_test::put_molecule({{1, {0.0, 1.6, 0.9}}, {8, {0.0, 0.0, 0.0}}, {16, {0.0, 0.1, 3.1}}, {1, {2.4, 0.3, 3.5}}},
                                    {{1, {0}}, {8, {0, 1}}, {16, {0, 1, 2}}});
     es.cn.allocate(bascom::n);
     for (int a = 1; a <= bascom::n; ++a) es.cn(a) = std::sqrt(0.9 + 0.4 * a);  // the SCF passes sqrt(CN)
@@ -176,7 +176,7 @@ TEST_F(shell_electrostatics, zero_charges_leave_only_the_reference_part_and_the_
 }
 
 TEST_F(shell_electrostatics, on_one_atom_the_first_order_potential_is_the_on_site_value) {
-  hamiltonian_test::put_molecule({{16, 0.0, 0.0, 0.0}}, {{16, {0, 1, 2}}});
+  hamiltonian_test::put_molecule({{16, {0.0, 0.0, 0.0}}}, {{16, {0, 1, 2}}});
   es.cn.allocate(1);
   es.cn(1) = 1.7;
   es.kernels();
@@ -267,11 +267,11 @@ TEST_F(shell_electrostatics, positive_overrides_replace_the_long_range_fraction_
 
 TEST_F(shell_electrostatics, a_zero_hardness_or_a_non_positive_strength_stops_naming_the_shell) {
   parcom::zr3_gam2(2, 8) = 0.0;
-  std::string msg = hamiltonian_test::stop_message([&] { es.kernels(); });
+  std::string msg = vorn_test::stop_message([&] { es.kernels(); });
   EXPECT_NE(msg.find("element O (Z = 8), shell 2: the shell hardness is zero"), std::string::npos) << msg;
   set_parameters();
   parcom::zr3_fam(3, 16) = -0.1;
-  msg = hamiltonian_test::stop_message([&] { es.kernels(); });
+  msg = vorn_test::stop_message([&] { es.kernels(); });
   EXPECT_NE(msg.find("element S (Z = 16), shell 3"), std::string::npos) << msg;
 }
 

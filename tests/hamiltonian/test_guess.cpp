@@ -14,11 +14,11 @@ namespace {
 using hamiltonian_test::farray;
 using vorn::lin;
 
-class start_density : public hamiltonian_test::scratch_dir {
+class start_density : public vorn_test::scratch_dir {
  protected:
   // Methane-like carbon with s and p shells next to one hydrogen.
   void carbon_hydrogen(int nspin) {
-    hamiltonian_test::put_molecule({{6, 0, 0, 0}, {1, 0, 0, 2.05}}, {{6, {0, 1}}, {1, {0}}});
+    hamiltonian_test::put_molecule({{6, {0, 0, 0}}, {1, {0, 0, 2.05}}}, {{6, {0, 1}}, {1, {0}}});
     bascom::nspin = nspin;
     q.allocate(2);
     q(1) = -0.2, q(2) = 0.2;
@@ -66,7 +66,7 @@ TEST_F(start_density, two_spin_channels_each_take_half) {
 TEST_F(start_density, trace_with_the_overlap_is_the_electron_count) {
   // Formaldehyde with C, O (s, p) and H (s), charges summing to zero: Tr(P S) = 12 valence electrons,
   // the overlap having a unit diagonal; the reference occupations are single precision.
-  hamiltonian_test::put_molecule({{6, 0, 0, -1.0}, {8, 0, 0, 1.28}, {1, 0, 1.77, -2.1}, {1, 0, -1.77, -2.1}},
+  hamiltonian_test::put_molecule({{6, {0, 0, -1.0}}, {8, {0, 0, 1.28}}, {1, {0, 1.77, -2.1}}, {1, {0, -1.77, -2.1}}},
                                  {{6, {0, 1}}, {8, {0, 1}}, {1, {0}}});
   farray<double, 1> charge(4);
   charge(1) = 0.31, charge(2) = -0.45, charge(3) = 0.07, charge(4) = 0.07;
@@ -105,12 +105,12 @@ TEST_F(start_density, occupation_file_fills_whole_orbitals_shell_by_shell) {
 TEST_F(start_density, a_short_or_unreadable_occupation_file_stops_naming_the_record) {
   carbon_hydrogen(1);
   write(".zr3_shell_occ", "1 1\n2 0\n");
-  std::string msg = hamiltonian_test::stop_message([&] { vorn::guess_p(1.0, q, P); });
+  std::string msg = vorn_test::stop_message([&] { vorn::guess_p(1.0, q, P); });
   EXPECT_NE(msg.find(".zr3_shell_occ"), std::string::npos) << msg;
   EXPECT_NE(msg.find("record 3 (atom 2 H, shell 1)"), std::string::npos) << msg;
 
   write(".zr3_shell_occ", "1 1\n2 x\n1 0\n");
-  msg = hamiltonian_test::stop_message([&] { vorn::guess_p(1.0, q, P); });
+  msg = vorn_test::stop_message([&] { vorn::guess_p(1.0, q, P); });
   EXPECT_NE(msg.find("record 2 (atom 1 C, shell 2), line 2: 'x' is not a number"), std::string::npos) << msg;
 }
 

@@ -67,7 +67,7 @@ std::vector<double> atom_populations(const farray<double, 2>& psh) {
   return pop;
 }
 
-class mulliken_psi4 : public hamiltonian_test::scratch_dir, public ::testing::WithParamInterface<const char*> {};
+class mulliken_psi4 : public vorn_test::scratch_dir, public ::testing::WithParamInterface<const char*> {};
 
 // psi4 prints its Mulliken charges as nuclear charge minus population; its densities are
 // converged to 1e-10, and the sums are exact rearrangements, so 1e-10 is a fair bound.
@@ -121,7 +121,7 @@ TEST_P(mulliken_psi4, the_other_layouts_give_the_same_populations) {
 INSTANTIATE_TEST_SUITE_P(psi4, mulliken_psi4,
                          ::testing::Values("water", "formaldehyde", "hydroxyl", "methyl", "dioxygen_triplet"));
 
-class mulliken : public hamiltonian_test::scratch_dir {};
+class mulliken : public vorn_test::scratch_dir {};
 
 TEST_F(mulliken, equal_spin_densities_have_no_spin_population) {
   psi4_case c = load("water");  // RHF: alpha = beta
@@ -137,7 +137,7 @@ TEST_F(mulliken, equal_spin_densities_have_no_spin_population) {
 }
 
 TEST_F(mulliken, in_an_orthonormal_basis_a_shell_holds_the_trace_of_its_block) {
-  hamiltonian_test::put_molecule({{8, 0, 0, 0}, {1, 0, 0, 1.8}}, {{8, {0, 1}}, {1, {0}}});
+  hamiltonian_test::put_molecule({{8, {0, 0, 0}}, {1, {0, 0, 1.8}}}, {{8, {0, 1}}, {1, {0}}});
   const int np = bascom::ndim * (bascom::ndim + 1) / 2;
   farray<double, 1> s(np);
   farray<double, 2> p(np, 1);
@@ -156,7 +156,7 @@ TEST_F(mulliken, in_an_orthonormal_basis_a_shell_holds_the_trace_of_its_block) {
 TEST_F(mulliken, charges_are_reference_occupation_minus_population) {
   // Water with O (s, p) and H (s): the charges sum to the reference electrons minus the electrons
   // of the populations, here 8 - 8.3, whatever the split.
-  hamiltonian_test::put_molecule({{8, 0, 0, 0}, {1, 0, 1.4, 1.1}, {1, 0, -1.4, 1.1}}, {{8, {0, 1}}, {1, {0}}});
+  hamiltonian_test::put_molecule({{8, {0, 0, 0}}, {1, {0, 1.4, 1.1}}, {1, {0, -1.4, 1.1}}}, {{8, {0, 1}}, {1, {0}}});
   farray<double, 2> psh(bascom::nsh, 1);
   psh(1, 1) = 1.9, psh(2, 1) = 4.8, psh(3, 1) = 0.7, psh(4, 1) = 0.9;
   farray<double, 1> qsh(bascom::nsh), qat(bascom::n);

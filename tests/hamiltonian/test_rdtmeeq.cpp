@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class reference_charges : public hamiltonian_test::scratch_dir {
+class reference_charges : public vorn_test::scratch_dir {
  protected:
   void atoms(int n) {
     bascom::n = n;
@@ -66,7 +66,7 @@ TEST_F(reference_charges, later_population_blocks_overwrite_the_charges_and_add_
 TEST_F(reference_charges, a_population_block_cut_short_stops_naming_the_file_and_the_atom) {
   atoms(3);
   write("SZ/pop.out", " atomic populations from total density:\n\n\n 1  -0.40  6.40\n 2  0.40  0.60\n");
-  const std::string msg = hamiltonian_test::stop_message([&] { vorn::rdtmeeq(false, qsum, ok); });
+  const std::string msg = vorn_test::stop_message([&] { vorn::rdtmeeq(false, qsum, ok); });
   EXPECT_NE(msg.find("SZ/pop.out"), std::string::npos) << msg;
   EXPECT_NE(msg.find("atom 3"), std::string::npos) << msg;
 }

@@ -19,10 +19,10 @@ namespace {
 using hamiltonian_test::atom;
 using hamiltonian_test::farray;
 
-class repulsion : public hamiltonian_test::scratch_dir {
+class repulsion : public vorn_test::scratch_dir {
  protected:
   void SetUp() override {
-    hamiltonian_test::scratch_dir::SetUp();
+    vorn_test::scratch_dir::SetUp();
     for (const int z : {1, 6}) {
       const double r[6] = {0.9 + 0.05 * z, 0.1 * z, 0.8 + 0.1 * z, 0.03, 0.2, 0.05};
       for (int k = 1; k <= 6; ++k) parcom::zr3_rep(k, z) = r[k - 1];
@@ -40,9 +40,9 @@ class repulsion : public hamiltonian_test::scratch_dir {
 };
 
 TEST_F(repulsion, one_atom_has_none_and_the_pairs_add_up) {
-  EXPECT_EQ(energy({{6, 0, 0, 0}}, {0.1}, {1.0}), 0.0);
+  EXPECT_EQ(energy({{6, {0, 0, 0}}}, {0.1}, {1.0}), 0.0);
   parcom::zr3_glob(13) = 0.3, parcom::zr3_glob(14) = -0.1, parcom::zr3_glob(15) = 0.02;
-  const atom c{6, 0, 0, 0}, h1{1, 0, 0, 2.0}, h2{1, 1.9, 0, -0.6};
+  const atom c{6, {0, 0, 0}}, h1{1, {0, 0, 2.0}}, h2{1, {1.9, 0, -0.6}};
   const double all = energy({c, h1, h2}, {-0.3, 0.1, 0.2}, {2.0, 1.0, 1.1});
   const double sum = energy({c, h1}, {-0.3, 0.1}, {2.0, 1.0}) + energy({c, h2}, {-0.3, 0.2}, {2.0, 1.1}) +
                      energy({h1, h2}, {0.1, 0.2}, {1.0, 1.1});
@@ -66,7 +66,7 @@ TEST_F(repulsion, a_pair_takes_the_row_prefactors_and_the_charge_dependent_effec
     const double alpha = 2.0 / (x(c.za, cna) + x(c.zb, cnb));
     const double d = r + std::sqrt(parcom::zr3_rep(2, c.za) * parcom::zr3_rep(2, c.zb));
     const double want = std::exp(-alpha * std::pow(d, 1.5)) * zeff(c.za, qa) * zeff(c.zb, qb) * (1.0 + c.k / r);
-    EXPECT_NEAR(energy({{c.za, 0, 0, 0}, {c.zb, 0, 0, r}}, {qa, qb}, {cna, cnb}), want, 1e-14 * want)
+    EXPECT_NEAR(energy({{c.za, {0, 0, 0}}, {c.zb, {0, 0, r}}}, {qa, qb}, {cna, cnb}), want, 1e-14 * want)
         << c.za << "-" << c.zb;
   }
 }

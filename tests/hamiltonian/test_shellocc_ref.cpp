@@ -27,7 +27,7 @@ std::vector<double> ref_occ(int z, int nsh) {
   return {occ(1), occ(2), occ(3), occ(4)};
 }
 
-class reference_occupations : public hamiltonian_test::scratch_dir {};
+class reference_occupations : public vorn_test::scratch_dir {};
 
 TEST_F(reference_occupations, telling_elements_match_their_stated_values) {
   // The single-precision table values are compared to six decimals, as they are stated.
@@ -98,7 +98,7 @@ TEST_F(reference_occupations, free_atom_configurations_hold_the_valence_electron
 
 TEST_F(reference_occupations, reference_populations_are_measured_from_the_neutral_atom_shells) {
   // Methane with C (s, p) and H (s): C gives (1.035394 - 2, 2.964606 - 2), H 1 - 1.
-  hamiltonian_test::put_molecule({{6, 0, 0, 0}, {1, 2, 0, 0}, {1, -2, 0, 0}, {1, 0, 2, 0}, {1, 0, -2, 0}},
+  hamiltonian_test::put_molecule({{6, {0, 0, 0}}, {1, {2, 0, 0}}, {1, {-2, 0, 0}}, {1, {0, 2, 0}}, {1, {0, -2, 0}}},
                                  {{6, {0, 1}}, {1, {0}}});
   farray<double, 1> refpop(bascom::nsh);
   vorn::set_ref_pop(refpop);
