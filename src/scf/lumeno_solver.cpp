@@ -47,11 +47,70 @@ void allocate_once(farray<T, 1>& a, std::int64_t length) {
   if (!a.allocated()) a.allocate(length);
 }
 
-// The selected-eigenpair solve of either precision. range 'I' computes eigenpairs 1..nev, 'A' all.
+// The lowest eigenpairs 1..iu of the symmetric matrix in the upper triangle of a (n x n, LDA n), by
+// the relatively-robust-representation route of DSYEVR taken for the wanted pairs only: tridiagonal
+// reduction T = Q^T A Q, the multiple-relatively-robust-representation solver for eigenpairs of T,
+// back-transformation Z = Q Y of the wanted ones. For a subset DSYEVR itself switches to bisection
+// and inverse iteration, whose reorthogonalisation within clusters of close eigenvalues costs up to
+// n m^2; here that route serves only where the representation solver fails, as in DSYEVR. When
+// more than half of the pairs are wanted, the representation solver runs over the whole spectrum
+// (its eigenvalues then come from the dqds algorithm instead of bisection, which is faster), and
+// only the wanted vectors are transformed back. The strict lower triangle of a is not touched.
+// work holds tau, d, e and the copies of d and e that the tridiagonal solvers destroy (5 n) before
+// the scratch of the routines; iwork likewise. Returns LAPACK's INFO of the failing step, else 0;
+// found is the number of wanted pairs computed (eigenvalues beyond it may follow in w).
+int wanted_eigenpairs(int n, double* a, int iu, double abstol, int& found, double* w, double* z, int* isuppz,
+                      farray<double, 1>& work, farray<int, 1>& iwork) {
+  const int il = 1;
+  const std::int64_t nn = n;
+  double *tau = work.data(), *d = tau + nn, *e = d + nn, *dd = e + nn, *ee = dd + nn, *scratch = ee + nn;
+  const int lscratch = static_cast<int>(work.size() - 5 * nn), liwork = static_cast<int>(iwork.size());
+  const char uplo = 'U';
+  int info = 0;
+  dsytrd_(&uplo, &n, a, &n, d, e, tau, scratch, &lscratch, &info, 1);
+  if (info != 0) return info;
+  std::copy(d, d + nn, dd);
+  std::copy(e, e + nn, ee);
+
+  const char jobz = 'V', range = 'I', mrrr_range = 2 * iu > n && iu <= n ? 'A' : 'I';
+  const double vl = 0.0, vu = 0.0;
+  // Order 2 goes to bisection as well: before LAPACK 3.10 the representation solver can return the
+  // larger eigenvalue of a 2 x 2 tridiagonal matrix when the lower one is asked for.
+  int tryrac = 1;  // relative accuracy is tried for: abstol is far below 2 n eps
+  if (n != 2)
+    dstemr_(&jobz, &mrrr_range, &n, dd, ee, &vl, &vu, &il, &iu, &found, w, z, &n, &n, isuppz, &tryrac, scratch,
+            &lscratch, iwork.data(), &liwork, &info, 1, 1);
+  if (info == 0 && mrrr_range == 'A') found = iu;
+  if (n == 2 || info > 0) {
+    // bisection and inverse iteration on the saved tridiagonal matrix, eigenvalues sorted after
+    const char order = 'B';
+    int nsplit = 0;
+    int *iblock = iwork.data(), *isplit = iblock + nn, *ifail = isplit + nn, *iscratch = ifail + nn;
+    dstebz_(&range, &order, &n, &vl, &vu, &il, &iu, &abstol, d, e, &found, &nsplit, w, iblock, isplit, scratch,
+            iscratch, &info, 1, 1);
+    if (info != 0) return info;
+    dstein_(&n, d, e, &found, w, iblock, isplit, z, &n, scratch, iscratch, ifail, &info);
+    if (info != 0) return info;
+    for (int j = 0; j < found - 1; ++j) {
+      const int k = static_cast<int>(std::min_element(w + j, w + found) - w);
+      if (k != j) {
+        std::swap(w[j], w[k]);
+        std::swap_ranges(z + j * nn, z + (j + 1) * nn, z + k * nn);
+      }
+    }
+  }
+  if (info != 0) return info;
+
+  const char side = 'L', trans = 'N';
+  dormtr_(&side, &uplo, &trans, &n, &found, a, &n, tau, z, &n, scratch, &lscratch, &info, 1, 1, 1);
+  return info;
+}
+
+// The selected-eigenpair solve of either precision: eigenpairs 1..nev in double precision, all n in
+// single precision (by SSYEVR).
 template <class T>
 void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat, farray_view<const T, 2> bmat,
-                 farray_view<T, 1> eval, farray<T, 1>& work, farray<T, 2>& bcopy, farray<T, 1>& diag, char range,
-                 T abstol) {
+                 farray_view<T, 1> eval, farray<T, 1>& work, farray<T, 2>& bcopy, farray<T, 1>& diag, T abstol) {
   if (self.n == 0) self.n = static_cast<int>(hmat.extent(1));
   const int n = self.n;
   check_shapes<T>(n, hmat, bmat, eval);
@@ -86,13 +145,18 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   }
 
   // Eigenpairs of the standard problem; the orthonormal eigenvectors Y go into the copy of S.
-  const char jobz = 'V', uplo = 'U';
-  const int il = 1, iu = self.nev, lwork = static_cast<int>(work.size()), liwork = static_cast<int>(self.iwork.size());
-  const T vl = 0, vu = 0;
+  const int il = 1, iu = self.nev;
   int found = 0;
-  vrn_la::pick_real<T>(ssyevr_, dsyevr_)(&jobz, &range, &uplo, &n, hmat.data(), &n, &vl, &vu, &il, &iu, &abstol,
-                                         &found, eval.data(), bcopy.data(), &n, self.isuppz.data(), work.data(),
-                                         &lwork, self.iwork.data(), &liwork, &info, 1, 1, 1);
+  if constexpr (std::is_same_v<T, double>) {
+    info = wanted_eigenpairs(n, hmat.data(), iu, abstol, found, eval.data(), bcopy.data(), self.isuppz.data(), work,
+                             self.iwork);
+  } else {
+    const char jobz = 'V', range = 'A', uplo = 'U';
+    const int lwork = static_cast<int>(work.size()), liwork = static_cast<int>(self.iwork.size());
+    const T vl = 0, vu = 0;
+    ssyevr_(&jobz, &range, &uplo, &n, hmat.data(), &n, &vl, &vu, &il, &iu, &abstol, &found, eval.data(), bcopy.data(),
+            &n, self.isuppz.data(), work.data(), &lwork, self.iwork.data(), &liwork, &info, 1, 1, 1);
+  }
   lumeno_lapack_sygvr::handle_info(info);
 
   // The lower triangle of hmat is now L = U^T; C = U^-1 Y = L^-T Y for the columns found.
@@ -147,11 +211,11 @@ namespace lumeno_lapack_sygvr {
 
 void sygvr_solver::solve_dp(farray_view<double, 2> hmat, farray_view<const double, 2> bmat,
                             farray_view<double, 1> eval) {
-  sygvr_solve<double>(*this, hmat, bmat, eval, dwork, dbmat, ddiag, 'I', dlamch_s());
+  sygvr_solve<double>(*this, hmat, bmat, eval, dwork, dbmat, ddiag, dlamch_s());
 }
 
 void sygvr_solver::solve_sp(farray_view<float, 2> hmat, farray_view<const float, 2> bmat, farray_view<float, 1> eval) {
-  sygvr_solve<float>(*this, hmat, bmat, eval, swork, sbmat, sdiag, 'A', slamch_s());
+  sygvr_solve<float>(*this, hmat, bmat, eval, swork, sbmat, sdiag, slamch_s());
 }
 
 void new_sygvr(sygvr_solver& self, int ndim, std::optional<int> nev) {

@@ -139,6 +139,48 @@ void max_overlap_occupations(int ndim, int s, const farray<double, 1>& spk, cons
   if (change > 0.0) print("Warning: MOM occupations differ from initial occupations");
 }
 
+// P = C diag(f) C^T in the precision T of C over the orbitals up to the last one with a non-zero
+// occupation (those above add exact zeros, and in an SCF step they are most of the basis), as one
+// level-3 product: the symmetric rank-k update P = X X^T with X(:, i) = sqrt(f_i) C(:, i), half the
+// work of a general product and exactly symmetric, its upper triangle mirrored into the lower. A
+// negative occupation, which no occupation scheme gives, takes the general product P = C W^T with
+// W(:, i) = f_i C(:, i). Each scaled coefficient is formed in double precision.
+// With upper_only (the SCF step, which packs the upper triangle) the mirroring is left out.
+template <class T>
+void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2> cmo, farray_view<T, 2> pfull,
+             bool upper_only = false) {
+  if (ndim < 1) return;
+  require_square(cmo, ndim, "dmat");
+  require_square(pfull, ndim, "dmat");
+  int k = ndim;
+  while (k > 0 && occv(k) == 0.0) --k;
+  bool rank_k = true;
+  for (int i = 1; i <= k; ++i) rank_k = rank_k && occv(i) >= 0.0;
+
+  farray<T, 2> w(ndim, std::max(k, 1));
+  for (int i = 1; i <= k; ++i) {
+    const double scale = rank_k ? std::sqrt(occv(i)) : occv(i);
+    for (int mu = 1; mu <= ndim; ++mu) w(mu, i) = static_cast<T>(double(cmo(mu, i)) * scale);
+  }
+  const char uplo = 'U', notrans = 'N', trans = 'T';
+  const T one = 1, zero = 0;
+  if (rank_k) {
+    if constexpr (std::is_same_v<T, float>)
+      ssyrk_(&uplo, &notrans, &ndim, &k, &one, w.data(), &ndim, &zero, pfull.data(), &ndim, 1, 1);
+    else
+      dsyrk_(&uplo, &notrans, &ndim, &k, &one, w.data(), &ndim, &zero, pfull.data(), &ndim, 1, 1);
+    if (!upper_only)
+      for (int j = 1; j <= ndim; ++j)
+        for (int i = j + 1; i <= ndim; ++i) pfull(i, j) = pfull(j, i);
+  } else if constexpr (std::is_same_v<T, float>) {
+    sgemm_(&notrans, &trans, &ndim, &ndim, &k, &one, cmo.data(), &ndim, w.data(), &ndim, &zero, pfull.data(), &ndim,
+           1, 1);
+  } else {
+    dgemm_(&notrans, &trans, &ndim, &ndim, &k, &one, cmo.data(), &ndim, w.data(), &ndim, &zero, pfull.data(), &ndim,
+           1, 1);
+  }
+}
+
 }  // namespace
 
 void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel, farray<double, 2>& focc,
@@ -151,7 +193,10 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
   const int m = (n == 1 || lsh_on) ? ndim : std::min(ihomo + orbitals_above_homo, ndim);
   const bool shift_route = lsh_on && allroots;
 
-  farray<double, 2> sfull(ndim, ndim), ffull(ndim, ndim);
+  // The solver objects leave the orbitals in place of the Fock matrix, so there F is expanded into
+  // cmo directly; the other routes need F of its own.
+  farray<double, 2> sfull(ndim, ndim), ffull;
+  if (shift_route || diag_kind == 0) ffull.allocate(ndim, ndim);
   farray<double, 3> cold;
   farray<double, 2> scratch;
   if (shift_route || mom) scratch.allocate(ndim, ndim);
@@ -164,9 +209,9 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
     auto cmo_s = channel(cmo, s);
     auto eig_s = column(eig, s);
     blowsym(ndim, spk, sfull);
-    blowsym(ndim, column(fpk, s), ffull);
     if (!shift_route) {
       if (diag_kind == 0) {
+        blowsym(ndim, column(fpk, s), ffull);
         print("sygvx");
         const int info = expert_driver_solve(ndim, m, ffull, sfull, abstol, eig_s, cmo_s);
         if (info != 0) {
@@ -175,13 +220,14 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
           return;
         }
       } else {
+        blowsym(ndim, column(fpk, s), cmo_s);
         factory.new_(solver, ndim, m);
-        solver->solve_dp(ffull.view(), sfull.view(), eig_s);
-        copy_matrix(ffull.view(), cmo_s);
+        solver->solve_dp(cmo_s, sfull.view(), eig_s);
       }
       for (int i = m + 1; i <= ndim; ++i) eig(i, s) = uncomputed_orbital_energy;
     } else {
       auto cold_s = channel(cold, s);
+      blowsym(ndim, column(fpk, s), ffull);
       copy_matrix(cmo_s, cold_s);
       shifted_fock(ndim, ihomo, lshift, ffull, cold_s, eig_s, scratch);
       const int info = symmetric_solve(ndim, ffull, eig_s);
@@ -233,7 +279,7 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
   if (nspin == 1)
     for (int i = 1; i <= ndim; ++i) focc(i, 1) += focc(i, 2);
   for (int s = 1; s <= nspin && ndim > 0; ++s) {
-    dmat(ndim, column(focc, s), channel(cmo, s), pfull.view());
+    density<double>(ndim, column(focc, s), channel(cmo, s), pfull.view(), true);  // dmat, upper triangle
     packsym(ndim, pfull, column(ppk, s));
   }
   allroots = m == ndim;
@@ -257,32 +303,14 @@ void align_phase_pair(farray_view<double, 2> cref, farray_view<double, 2> cnew, 
   }
 }
 
+
 void dmat(int ndim, farray_view<const double, 1> occv, farray_view<const double, 2> cmo, farray_view<double, 2> pfull) {
-  if (ndim < 1) return;
-  require_square(cmo, ndim, "dmat");
-  require_square(pfull, ndim, "dmat");
-  // P = C W^T with W(:, i) = f_i C(:, i)
-  farray<double, 2> w(ndim, ndim);
-  for (int i = 1; i <= ndim; ++i)
-    for (int mu = 1; mu <= ndim; ++mu) w(mu, i) = occv(i) * cmo(mu, i);
-  const char transa = 'N', transb = 'T';
-  const double one = 1.0, zero = 0.0;
-  dgemm_(&transa, &transb, &ndim, &ndim, &ndim, &one, cmo.data(), &ndim, w.data(), &ndim, &zero, pfull.data(), &ndim,
-         1, 1);
+  density<double>(ndim, occv, cmo, pfull);
 }
 
 void dmat4(int ndim, farray_view<const double, 1> occv, farray_view<const float, 2> cmo4,
            farray_view<float, 2> pfull4) {
-  if (ndim < 1) return;
-  require_square(cmo4, ndim, "dmat4");
-  require_square(pfull4, ndim, "dmat4");
-  farray<float, 2> w(ndim, ndim);
-  for (int i = 1; i <= ndim; ++i)
-    for (int mu = 1; mu <= ndim; ++mu) w(mu, i) = static_cast<float>(double(cmo4(mu, i)) * occv(i));
-  const char transa = 'N', transb = 'T';
-  const float one = 1.0f, zero = 0.0f;
-  sgemm_(&transa, &transb, &ndim, &ndim, &ndim, &one, cmo4.data(), &ndim, w.data(), &ndim, &zero, pfull4.data(),
-         &ndim, 1, 1);
+  density<float>(ndim, occv, cmo4, pfull4);
 }
 
 void addsym(int n, double scal, farray_view<const double, 1> apk, farray_view<const double, 1> bpk,

@@ -344,6 +344,19 @@ TEST(density_matrix, is_the_occupation_weighted_sum_over_orbitals) {
   for (int j = 1; j <= n; ++j)
     for (int i = 1; i <= n; ++i) EXPECT_NEAR(p(i, j), 2.0 / n, 1e-15);
 
+  // fractional, and a negative occupation (a general product then), against the plain sum
+  for (double f3 : {0.25, -0.5}) {
+    f.fill(0.0);
+    f(1) = 2.0, f(2) = 1.0, f(3) = f3;
+    vorn::dmat(n, f.view(), c.view(), p.view());
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) {
+        double sum = 0.0;
+        for (int k = 1; k <= 3; ++k) sum += f(k) * c(i, k) * c(j, k);
+        EXPECT_NEAR(p(i, j), sum, 1e-14) << f3;
+      }
+  }
+
   // the single-precision twin
   farray<float, 2> c4(n, n), p4(n, n);
   for (int k = 0; k < n * n; ++k) c4.data()[k] = float(c.data()[k]);

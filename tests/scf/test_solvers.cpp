@@ -92,6 +92,22 @@ TEST(divide_and_conquer, one_function_is_normalised_in_the_overlap_metric) {
   EXPECT_DOUBLE_EQ(std::fabs(c(1, 1)), 1.0 / std::sqrt(2.5));
 }
 
+TEST(selected_eigenpairs, two_uncoupled_functions_come_back_in_ascending_order) {
+  matrix_pair p{farray<double, 2>(2, 2), farray<double, 2>(2, 2)};
+  p.h(1, 1) = 0.5, p.h(2, 2) = -0.25, p.s(1, 1) = 1.0, p.s(2, 2) = 4.0;
+  for (int nev : {1, 2}) {
+    farray<double, 1> e;
+    const auto c = sygvr_solve(p, nev, e);
+    EXPECT_DOUBLE_EQ(e(1), -0.0625);
+    EXPECT_DOUBLE_EQ(std::fabs(c(2, 1)), 0.5);
+    EXPECT_EQ(c(1, 1), 0.0);
+    if (nev == 2) {
+      EXPECT_DOUBLE_EQ(e(2), 0.5);
+      EXPECT_DOUBLE_EQ(std::fabs(c(1, 2)), 1.0);
+    }
+  }
+}
+
 TEST(eigen_solvers, agree_with_each_other_up_to_the_sign_of_each_vector) {
   const int n = 40;
   const auto p = scf_test::random_pair(n, 7);
