@@ -5,6 +5,7 @@
 // factory's new_ fills it. The solvers keep their order, their wanted count and their LAPACK
 // workspaces between solves; the copy of S and its Cholesky factor are made anew on every solve.
 // `new` and `delete` of the factory are C++ keywords, so the two operations are `new_` and `delete_`.
+// Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
 
 #include <memory>
