@@ -9,7 +9,7 @@
 #include "common/blas_lapack.hpp"
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
-#include "linalg/array_args.hpp"
+#include "common/array_args.hpp"
 #include "linalg/blas_level3.hpp"
 
 namespace {
