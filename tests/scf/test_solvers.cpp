@@ -179,6 +179,18 @@ TEST(eigen_solvers, an_order_zero_solver_takes_the_order_of_its_first_problem) {
   EXPECT_EQ(solver.n, 6);
   EXPECT_EQ(solver.ddiag.extent(1), 6);
   EXPECT_NEAR(e(1), scf_test::reference_eigenvalues(p)(1), 1e-12);
+
+  // without a wanted count it computes every eigenpair of that order
+  lumeno_lapack_solver::lapack_solver factory;
+  factory.algorithm = 2;
+  lumeno_scf_solver::solver_slot slot;
+  factory.new_(slot, 0);
+  c = p.h;
+  slot->solve(c.view(), p.s.view(), e.view());
+  const auto& made = dynamic_cast<const lumeno_lapack_sygvr::sygvr_solver&>(*slot);
+  EXPECT_EQ(made.n, 6);
+  EXPECT_EQ(made.nev, 6);
+  EXPECT_NEAR(e(6), scf_test::reference_eigenvalues(p)(6), 1e-12);
 }
 
 TEST(eigen_solvers, a_reused_object_gives_the_results_of_fresh_ones) {
