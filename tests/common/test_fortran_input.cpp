@@ -76,6 +76,20 @@ std::vector<std::string> kit_reads(const scenario& s) {
         }
         break;
       }
+      case 'n': {
+        std::string field;
+        if (!std::getline(raw, field)) {
+          line = "eof";
+          break;
+        }
+        field.resize(static_cast<std::size_t>(count), ' ');
+        try {
+          line = fmt::format("ok {}", ff::read_fixed_int(field));
+        } catch (const ff::read_error&) {
+          line = "bad";
+        }
+        break;
+      }
       default:
         if (reader.read(std::span<double>())) line = "ok";
     }
@@ -121,6 +135,8 @@ const std::vector<scenario> scenarios = {
      "   12345\n  1.5\n 1 2 3\n\n  -\n 12345E2\n 1.5D-1\n 1.5d+1\n 123-2\n  1.5+3\n -.5\n 5.\nabc\n1.5E\n"
      " +12\n1e 2\nNaN\n-Inf\n1.2.3\n12 34\n1.5e2x\n  +\n1234567890123\n",
      times(23, "f 12 2")},
+    {"integer_fields", "  12\n\n 1 2\n -7\n+3\n  -\n1.5\n 1e2\nab\n\t5\n9999999999\n-2147483648\n2147483648\n",
+     times(13, "n 11")},
 };
 
 // Items that are not numbers. Each is read on its own: where the runtime goes on after such an
