@@ -44,7 +44,11 @@ void write_vasp(const zavo_io_structure::structure_type& mol, std::ostream& unit
   line.clear();
   for (const auto& [id, n] : blocks) line += " " + ff::I(n, 0);
   unit << line << '\n';
-  if (mol.format_hints.selective_dynamics) unit << "Selective\n";
+  // The flags of the atom lines are not kept when a file is read; a "Selective" line without them
+  // is a file that POSCAR readers refuse, so every coordinate is written as free.
+  const bool selective = mol.format_hints.selective_dynamics;
+  const char* flags = selective ? "   T   T   T" : "";
+  if (selective) unit << "Selective\n";
 
   // A singular lattice has no fractional coordinates: such a structure is written Cartesian.
   const auto inv = has_lattice && !mol.format_hints.cartesian ? zavo_io_lattice::inverse_lattice(mol) : std::nullopt;
@@ -52,14 +56,14 @@ void write_vasp(const zavo_io_structure::structure_type& mol, std::ostream& unit
     unit << "Cartesian\n";
     for (int iat = 1; iat <= mol.atom_count; ++iat) {
       unit << ff::F(mol.xyz(1, iat) * f, 20, 14) << ff::F(mol.xyz(2, iat) * f, 20, 14)
-           << ff::F(mol.xyz(3, iat) * f, 20, 14) << '\n';
+           << ff::F(mol.xyz(3, iat) * f, 20, 14) << flags << '\n';
     }
   } else {
     unit << "Direct\n";
     double c[3];
     for (int iat = 1; iat <= mol.atom_count; ++iat) {
       zavo_io_lattice::fractional(*inv, mol, iat, c);
-      unit << ff::F(c[0], 20, 14) << ff::F(c[1], 20, 14) << ff::F(c[2], 20, 14) << '\n';
+      unit << ff::F(c[0], 20, 14) << ff::F(c[1], 20, 14) << ff::F(c[2], 20, 14) << flags << '\n';
     }
   }
 }

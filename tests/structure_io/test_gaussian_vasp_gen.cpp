@@ -89,7 +89,10 @@ TEST(PoscarReader, SpeciesScaleAndModes) {
   EXPECT_TRUE(mol.format_hints.selective_dynamics);
   EXPECT_TRUE(mol.format_hints.cartesian);
   EXPECT_EQ(mol.xyz(3, 2), aatoau);
-  EXPECT_NE(write_text(mol, filetype.vasp).find("\nSelective\nCartesian\n"), std::string::npos);
+  // The flags read are not kept: every coordinate is written free, so POSCAR readers accept the file.
+  const std::string selective = write_text(mol, filetype.vasp);
+  EXPECT_NE(selective.find("\nSelective\nCartesian\n"), std::string::npos);
+  EXPECT_EQ(line_of(selective, 10), "    0.00000000000000    0.00000000000000    0.00000000000000   T   T   T");
 
   // Species C H C: two species, three blocks written back; Fe_pv is iron with the symbol Fe_p;
   // an empty mode line gives fractional coordinates.
