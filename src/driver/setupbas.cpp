@@ -65,22 +65,22 @@ qeff_terms effective_charge_terms(int i) {
 // of Cartesian functions and primitives.
 template <class Charge, class Scale>
 std::array<int, 2> fill_primitives(Charge charge, Scale scale) {
-  using namespace bascom;
   int icao = 0, ipr = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int z = at(i);
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
     const double q = charge(i);
-    for (int ish = 1; ish <= bas_nsh(z); ++ish) {
-      const int l = bas_lsh(ish, z);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish) {
+      const int l = bascom::bas_lsh(ish, z);
       const double s = scale(ish, z);
       for (int j = 1; j <= cartesian_count(l); ++j) {
         ++icao;
-        prim_npr(icao) = bas_npr(ish, z);
-        for (int p = 1; p <= bas_npr(ish, z); ++p) {
-          const double alpha = s * bas_ec(1, p, ish, z);
+        bascom::prim_npr(icao) = bascom::bas_npr(ish, z);
+        for (int p = 1; p <= bascom::bas_npr(ish, z); ++p) {
+          const double alpha = s * bascom::bas_ec(1, p, ish, z);
           ++ipr;
-          prim_exp(ipr) = alpha;
-          prim_cnt(ipr) = primitive_coefficient(bas_ec(2, p, ish, z), bas_ec(3, p, ish, z), q, alpha, l, j);
+          bascom::prim_exp(ipr) = alpha;
+          bascom::prim_cnt(ipr) =
+              primitive_coefficient(bascom::bas_ec(2, p, ish, z), bascom::bas_ec(3, p, ish, z), q, alpha, l, j);
         }
       }
     }
@@ -113,95 +113,93 @@ void ncoord_basq(int n, const farray<int, 1>& at, const farray<double, 1>& rab, 
 }
 
 void setupbas(bool pr) {
-  using namespace bascom;
-  if (pr && n < 100) {
+  if (pr && bascom::n < 100) {
     print("q-dRYL AO setup (q+aq^2+bCN^0.5+cqCN) :");
     print("at        q          CN       q change    CN change  qCN change    total ");
   }
-  for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= bascom::n; ++i) {
     const auto t = effective_charge_terms(i);
-    qeff(i) = t.charge + t.cn + t.cross;
-    if (pr && n < 100) {
-      put_line(ff::I(at(i), 4) + ff::F(q_eeq(i), 12, 5) + ff::F(cn_eeq(i), 12, 5) + ff::F(t.charge, 12, 5) +
-               ff::F(t.cn, 12, 5) + ff::F(t.cross, 12, 5) + ff::F(qeff(i), 12, 5));
+    bascom::qeff(i) = t.charge + t.cn + t.cross;
+    if (pr && bascom::n < 100) {
+      put_line(ff::I(bascom::at(i), 4) + ff::F(bascom::q_eeq(i), 12, 5) + ff::F(bascom::cn_eeq(i), 12, 5) +
+               ff::F(t.charge, 12, 5) + ff::F(t.cn, 12, 5) + ff::F(t.cross, 12, 5) + ff::F(bascom::qeff(i), 12, 5));
     }
   }
 
   // The maps were sized for bascom::nsh shells; a different count is caught before anything is
   // written into them.
   int ish_total = 0;
-  for (int i = 1; i <= n; ++i) ish_total += bas_nsh(at(i));
-  if (ish_total != nsh) {
-    print(ish_total, nsh);
+  for (int i = 1; i <= bascom::n; ++i) ish_total += bascom::bas_nsh(bascom::at(i));
+  if (ish_total != bascom::nsh) {
+    print(ish_total, bascom::nsh);
     stop("weird iish");
   }
 
   // Index maps of the basis: shells, spherical and Cartesian functions in basis order.
   int isao = 0, icao = 0;
   ish_total = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int z = at(i);
-    for (int ish = 1; ish <= bas_nsh(z); ++ish) {
-      const int l = bas_lsh(ish, z);
-      caoshell(ish, i) = icao;
-      aoshell(ish, i) = isao;
-      shmap(ish, i) = ++ish_total;
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish) {
+      const int l = bascom::bas_lsh(ish, z);
+      bascom::caoshell(ish, i) = icao;
+      bascom::aoshell(ish, i) = isao;
+      bascom::shmap(ish, i) = ++ish_total;
       for (int k = 1; k <= spherical_count(l); ++k) {
         ++isao;
-        ao2sh(isao) = aoshell(ish, i);
-        aoat(isao) = i;
+        bascom::ao2sh(isao) = bascom::aoshell(ish, i);
+        bascom::aoat(isao) = i;
       }
       icao += cartesian_count(l);
     }
   }
-  const auto totals = fill_primitives([](int i) { return qeff(i); }, [](int, int) { return 1.0; });
-  ncao = totals[0];
-  npr = totals[1];
+  const auto totals = fill_primitives([](int i) { return bascom::qeff(i); }, [](int, int) { return 1.0; });
+  bascom::ncao = totals[0];
+  bascom::npr = totals[1];
 
   isao = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int z = at(i);
-    for (int ish = 1; ish <= bas_nsh(z); ++ish) {
-      for (int k = 1; k <= spherical_count(bas_lsh(ish, z)); ++k) shell2ao(++isao) = ish;
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish) {
+      for (int k = 1; k <= spherical_count(bascom::bas_lsh(ish, z)); ++k) bascom::shell2ao(++isao) = ish;
     }
   }
-  nsao = isao;
+  bascom::nsao = isao;
 
   int count = 0;
-  for (int k = 1; k <= ncao; ++k) {
-    prim_count(k) = count;
-    count += prim_npr(k);
+  for (int k = 1; k <= bascom::ncao; ++k) {
+    bascom::prim_count(k) = count;
+    count += bascom::prim_npr(k);
   }
 
   if (pr) {
-    print("ncao   ", ncao);
-    print("nsao   ", nsao);
-    print("npr    ", npr);
+    print("ncao   ", bascom::ncao);
+    print("nsao   ", bascom::nsao);
+    print("npr    ", bascom::npr);
   }
 }
 
 void modbas(int mode) {
-  using namespace bascom;
-  if (n < 1) {
-    ncao = 0;
-    npr = 0;
+  if (bascom::n < 1) {
+    bascom::ncao = 0;
+    bascom::npr = 0;
     return;
   }
   std::array<int, 2> totals{};
   if (mode == 1) {
     totals = fill_primitives(
         [](int i) {
-          const int z = at(i);
+          const int z = bascom::at(i);
           const auto t = effective_charge_terms(i);
           return t.charge * parcom::zr3_kqdryl(1, z) + t.cn * parcom::zr3_kqdryl(2, z) +
                  t.cross * parcom::zr3_kqdryl(3, z);
         },
         [](int ish, int z) { return parcom::zr3_pln(ish, z); });
   } else {
-    totals = fill_primitives([](int i) { return qeff(i); }, [](int, int) { return 1.0; });
+    totals = fill_primitives([](int i) { return bascom::qeff(i); }, [](int, int) { return 1.0; });
   }
-  ncao = totals[0];
-  npr = totals[1];
+  bascom::ncao = totals[0];
+  bascom::npr = totals[1];
 }
 
 }  // namespace vorn
