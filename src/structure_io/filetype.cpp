@@ -40,7 +40,7 @@ int get_filetype(std::string_view file) {
     iend = dot - 1;
   }
   if (iend > sep) {
-    const std::string base = to_lower(file.substr(sep, iend - sep));
+    const std::string base = to_lower(zavo_io_support::trim_right(file.substr(sep, iend - sep)));
     if (base == "coord") return filetype.tmol;
     if (base == "poscar" || base == "contcar") return filetype.vasp;
   }

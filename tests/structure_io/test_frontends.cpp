@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "structure_io/filetype.hpp"
+#include "support/scratch_dir.hpp"
 #include "structure_test_util.hpp"
 
 using structure_test::read_text;
@@ -15,21 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FrontEnds : public ::testing::Test {
+// Each test in an empty working directory of its own; names are relative to it.
+class FrontEnds : public vorn_test::scratch_dir {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("vorn_structure_io_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void put(const std::string& name, const std::string& text) const { std::ofstream(path(name)) << text; }
-  std::string get(const std::string& name) const {
-    std::ifstream in(path(name));
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  fs::path dir_;
+  static std::string path(const std::string& name) { return name; }
+  static void put(const std::string& name, const std::string& text) { write(name, text); }
+  static std::string get(const std::string& name) { return read(name); }
 };
 
 const char* water = "3\nwater\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n";
