@@ -51,21 +51,41 @@ void ter_record(std::ostream& unit, int serial, const pdb_data& last, std::strin
 
 }  // namespace
 
+namespace {
+
+// Where TER records go: before an atom whose record kind differs from the remembered one, or else
+// whose chain differs from the remembered chain. A change of record kind leaves the remembered
+// chain as it is, so the TER names that chain.
+class ter_tracker {
+ public:
+  explicit ter_tracker(const pdb_data& first) : het_(first.hetero_atom), chain_(first.chain_id) {}
+  // True when a TER record goes before `rec`; `chain` is then the chain it names.
+  bool before(const pdb_data& rec, std::string& chain) {
+    chain = chain_;
+    if (rec.hetero_atom != het_) {
+      het_ = rec.hetero_atom;
+      return true;
+    }
+    if (rec.chain_id != chain_) {
+      chain_ = rec.chain_id;
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  bool het_;
+  std::string chain_;
+};
+
+}  // namespace
+
 int ter_count(const zavo_io_structure::structure_type& mol) {
   if (!mol.pdb_records.allocated() || mol.atom_count < 1) return 0;
+  ter_tracker ter(mol.pdb_records(1));
+  std::string chain;
   int t = 0;
-  bool het = mol.pdb_records(1).hetero_atom;
-  std::string chain = mol.pdb_records(1).chain_id;
-  for (int iat = 2; iat <= mol.atom_count; ++iat) {
-    const auto& rec = mol.pdb_records(iat);
-    if (rec.hetero_atom != het) {
-      het = rec.hetero_atom;
-      ++t;
-    } else if (rec.chain_id != chain) {
-      chain = rec.chain_id;
-      ++t;
-    }
-  }
+  for (int iat = 1; iat <= mol.atom_count; ++iat) t += ter.before(mol.pdb_records(iat), chain) ? 1 : 0;
   return t;
 }
 
@@ -82,20 +102,13 @@ void write_pdb(const zavo_io_structure::structure_type& mol, std::ostream& unit,
       atom_record(unit, mol, iat, iat, rec, "  ");
     }
   } else if (mol.atom_count > 0) {
-    bool het = mol.pdb_records(1).hetero_atom;
-    std::string chain = mol.pdb_records(1).chain_id;
+    ter_tracker ter(mol.pdb_records(1));
+    std::string chain;
     int t = 0;
     for (int iat = 1; iat <= mol.atom_count; ++iat) {
       const auto& rec = mol.pdb_records(iat);
-      // A TER record closes a run of ATOM or HETATM records, or a chain; it names the chain that
-      // was current, which a change of record kind leaves as it is.
-      if (rec.hetero_atom != het) {
+      if (ter.before(rec, chain)) {
         ter_record(unit, iat + t, mol.pdb_records(iat - 1), chain);
-        het = rec.hetero_atom;
-        ++t;
-      } else if (rec.chain_id != chain) {
-        ter_record(unit, iat + t, mol.pdb_records(iat - 1), chain);
-        chain = rec.chain_id;
         ++t;
       }
       std::string charge = "  ";

@@ -23,14 +23,28 @@ namespace {
 struct scenario {
   const char* name;
   std::string data;
-  std::vector<std::string> plan;  // "r n", "i n", "t", "s", "f w d"
+  std::vector<std::string> plan;  // "r n", "i n", "t", "s", "f w d", "n w"
 };
+
+// One fixed-column read (Fw.d or Iw) of the next whole line, padded with blanks to the field width
+// as Fortran pads a short record: "ok ..." as `convert` puts it, "bad" or "eof".
+template <class Convert>
+std::string fixed_read(std::istream& raw, int width, Convert convert) {
+  std::string field;
+  if (!std::getline(raw, field)) return "eof";
+  field.resize(static_cast<std::size_t>(width), ' ');
+  try {
+    return convert(field);
+  } catch (const ff::read_error&) {
+    return "bad";
+  }
+}
 
 // The kit's account of the plan, in the reference program's words.
 std::vector<std::string> kit_reads(const scenario& s) {
   std::istringstream in(s.data);
   ff::list_reader reader(in);
-  // Fw.d reads take the next whole line, padded with blanks as Fortran pads a short record.
+  // Fw.d and Iw reads take the next whole line.
   std::istringstream raw(s.data);
   std::vector<std::string> out;
   for (const std::string& step : s.plan) {
@@ -62,34 +76,14 @@ std::vector<std::string> kit_reads(const scenario& s) {
         }
         break;
       }
-      case 'f': {
-        std::string field;
-        if (!std::getline(raw, field)) {
-          line = "eof";
-          break;
-        }
-        field.resize(static_cast<std::size_t>(count), ' ');
-        try {
-          line = fmt::format("ok {:016X}", std::bit_cast<std::uint64_t>(ff::read_fixed(field, d)));
-        } catch (const ff::read_error&) {
-          line = "bad";
-        }
+      case 'f':
+        line = fixed_read(raw, count, [d](const std::string& field) {
+          return fmt::format("ok {:016X}", std::bit_cast<std::uint64_t>(ff::read_fixed(field, d)));
+        });
         break;
-      }
-      case 'n': {
-        std::string field;
-        if (!std::getline(raw, field)) {
-          line = "eof";
-          break;
-        }
-        field.resize(static_cast<std::size_t>(count), ' ');
-        try {
-          line = fmt::format("ok {}", ff::read_fixed_int(field));
-        } catch (const ff::read_error&) {
-          line = "bad";
-        }
+      case 'n':
+        line = fixed_read(raw, count, [](const std::string& field) { return fmt::format("ok {}", ff::read_fixed_int(field)); });
         break;
-      }
       default:
         if (reader.read(std::span<double>())) line = "ok";
     }
