@@ -1,6 +1,8 @@
-// Writing front end. Before anything is written it checks that every number of the structure fits
-// its fixed-width field in the chosen layout: a field of asterisks would make a file that reads
-// back as something else or not at all, so such a structure is refused and no file is touched.
+// Writing front end. Before anything is written it checks that the structure fits the chosen
+// layout: every number its fixed-width field (with a blank left in front where the file is read
+// free-format), every species symbol one word where symbols are read as words. A field of
+// asterisks or two numbers run together would make a file that reads back as something else or
+// not at all, so such a structure is refused and no file is touched.
 #include "structure_io/write.hpp"
 
 #include <cmath>
@@ -28,15 +30,19 @@ namespace {
 
 bool known(int format) { return format >= filetype.xyz && format <= filetype.gaussian; }
 
-// A value fits its field when the field is not filled with asterisks.
-bool fits_f(double x, int w, int d) { return ff::F(x, w, d)[0] != '*'; }
+// A value fits its field when the field is not filled with asterisks. Fields that are read back
+// free-format (separated by blanks) must also keep a blank in front, or two numbers run together.
+bool fits_f(double x, int w, int d, bool separated = false) {
+  const char first = ff::F(x, w, d)[0];
+  return separated ? first == ' ' : first != '*';
+}
 bool fits_i(long long v, int w) { return ff::I(v, w)[0] != '*'; }
 bool fits_rounded(double x, int w) { return std::isfinite(x) && std::abs(x) < 1e15 && fits_i(std::llround(x), w); }
 
-bool coordinates_fit(const structure_type& mol, double factor, int w, int d) {
+bool coordinates_fit(const structure_type& mol, double factor, int w, int d, bool separated = false) {
   for (int i = 1; i <= mol.atom_count; ++i) {
     for (int k = 1; k <= 3; ++k) {
-      if (!fits_f(mol.xyz(k, i) * factor, w, d)) return false;
+      if (!fits_f(mol.xyz(k, i) * factor, w, d, separated)) return false;
     }
   }
   return true;
@@ -45,7 +51,16 @@ bool coordinates_fit(const structure_type& mol, double factor, int w, int d) {
 bool lattice_fits(const structure_type& mol, double factor) {
   const auto lattice = zavo_io_lattice::lattice_3x3(mol);
   for (const double x : lattice) {
-    if (!fits_f(x * factor, 20, 14)) return false;
+    if (!fits_f(x * factor, 20, 14, true)) return false;
+  }
+  return true;
+}
+
+// In layouts read word by word a species symbol must be one word: not blank, no blank inside.
+bool symbols_are_words(const structure_type& mol) {
+  for (int k = 1; k <= mol.species_count; ++k) {
+    const std::string_view sym = zavo_io_support::trim(mol.species_symbol(k));
+    if (sym.empty() || sym.find(' ') != std::string_view::npos) return false;
   }
   return true;
 }
@@ -82,14 +97,14 @@ bool pdb_fits(const structure_type& mol) {
 bool vasp_fits(const structure_type& mol) {
   const double scale = zavo_io_write_vasp::written_scale(mol);
   const double f = zavo_io_support::autoaa / scale;
-  if (!fits_f(scale, 20, 14) || !lattice_fits(mol, f)) return false;
+  if (!symbols_are_words(mol) || !fits_f(scale, 20, 14, true) || !lattice_fits(mol, f)) return false;
   const auto inv = !mol.format_hints.cartesian ? zavo_io_lattice::inverse_lattice(mol) : std::nullopt;
-  if (!inv) return coordinates_fit(mol, f, 20, 14);
+  if (!inv) return coordinates_fit(mol, f, 20, 14, true);
   double c[3];
   for (int i = 1; i <= mol.atom_count; ++i) {
     zavo_io_lattice::fractional(*inv, mol, i, c);
     for (const double x : c) {
-      if (!fits_f(x, 20, 14)) return false;
+      if (!fits_f(x, 20, 14, true)) return false;
     }
   }
   return true;
@@ -101,8 +116,11 @@ bool gaussian_fits(const structure_type& mol) {
 
 // The name of the layout that cannot hold the structure, or nothing when it fits.
 std::optional<std::string> misfit(const structure_type& mol, int format) {
-  if (format == filetype.tmol) {
-    if (zavo_io_lattice::periodic_count(mol) > 0 && !lattice_fits(mol, 1.0)) return "Turbomole coord";
+  if (format == filetype.xyz) {
+    if (!symbols_are_words(mol)) return "xyz";
+  } else if (format == filetype.tmol) {
+    if (!symbols_are_words(mol) || (zavo_io_lattice::periodic_count(mol) > 0 && !lattice_fits(mol, 1.0)))
+      return "Turbomole coord";
   } else if (format == filetype.molfile) {
     if (!molfile_fits(mol)) return "molfile";
   } else if (format == filetype.sdf) {
@@ -112,7 +130,7 @@ std::optional<std::string> misfit(const structure_type& mol, int format) {
   } else if (format == filetype.vasp) {
     if (!vasp_fits(mol)) return "POSCAR";
   } else if (format == filetype.gen) {
-    if (!fits_i(mol.atom_count, 5) ||
+    if (!symbols_are_words(mol) || !fits_i(mol.atom_count, 5) ||
         (zavo_io_lattice::periodic_count(mol) > 0 && !lattice_fits(mol, zavo_io_support::autoaa)))
       return "gen";
   } else if (format == filetype.gaussian) {

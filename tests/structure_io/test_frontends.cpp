@@ -143,6 +143,10 @@ TEST_F(FrontEnds, WritingRefusalsLeaveFilesAsTheyWere) {
       {"far.sdf", "SDF", [](auto& m) { m.charge = 1000.0; }},
       {"far.ein", "Gaussian external", [](auto& m) { m.charge = std::nan(""); }},
       {"far.vasp", "POSCAR", [](auto& m) { m.xyz(3, 3) = -1e5; }},
+      // 20 characters fill the field: the number would run into the one before it.
+      {"full.vasp", "POSCAR", [](auto& m) { m.xyz(2, 1) = 10000.0 / 0.5291773267937889; }},
+      {"split.xyz", "xyz", [](auto& m) { m.species_symbol(1) = "0 C "; }},
+      {"split.gen", "gen", [](auto& m) { m.species_symbol(2) = "    "; }},
   };
   for (const auto& m : misfits) {
     auto changed = mol;
