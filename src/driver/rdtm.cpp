@@ -7,6 +7,7 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
+#include "data/core_electrons.hpp"
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/input_file.hpp"
@@ -200,13 +201,14 @@ void rdpoptz(std::string_view fname) { read_populations(fname, true, false, fals
 int core_electrons(int z, int l, bool f_in_core) {
   // Electrons of each angular momentum in the noble-gas cores He, Ne, Ar, Kr, Xe, Rn.
   static constexpr int gas_z[] = {2, 10, 18, 36, 54, 86};
-  static constexpr int gas_count[6][4] = {{2, 0, 0, 0}, {4, 6, 0, 0}, {6, 12, 0, 0},
-                                          {8, 18, 10, 0}, {10, 24, 20, 0}, {12, 30, 30, 14}};
+  // data/core_electrons.dat: one row of s, p, d, f counts per core.
+  static_assert(vorn::data::core_electrons_size == 6 * 4);
+  auto gas_count = [](int g, int l) { return vorn::data::core_electrons[4 * g + l]; };
   if (l < 0 || l > 3) return 0;
   int core = 0;
   for (int g = 5; g >= 0; --g)
     if (z > gas_z[g]) {
-      core = gas_count[g][l];
+      core = gas_count(g, l);
       break;
     }
   // Filled inner shells below the valence shell: 3d of Ga-Kr, 4d of In-Xe, 4f of Hf-Rn, 5d of Tl-Rn.

@@ -6,6 +6,7 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
+#include "data/rcov_basis_cn.hpp"
 #include "driver/bascom.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
@@ -18,26 +19,12 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr double angstrom_to_bohr = 1.889725949;  // as the counting function's radii are stored
 
-// Covalent radii of the coordination counting function, Angstrom, by atomic number 1..118.
-constexpr std::array<double, 118> rcov_angstrom = {
-    0.29, 0.46, 1.20, 0.94, 0.77, 0.75, 0.71, 0.63, 0.64, 0.67,  // H-Ne
-    1.40, 1.25, 1.13, 1.04, 1.10, 1.02, 0.99, 0.96, 1.76, 1.54,  // Na-Ca
-    1.33, 1.22, 1.21, 1.10, 1.07, 1.04, 1.00, 0.99, 1.01, 1.09,  // Sc-Zn
-    1.12, 1.09, 1.15, 1.10, 1.14, 1.17, 1.89, 1.67, 1.47, 1.39,  // Ga-Zr
-    1.32, 1.24, 1.15, 1.13, 1.13, 1.08, 1.15, 1.23, 1.28, 1.26,  // Nb-Sn
-    1.26, 1.23, 1.32, 1.31, 2.09, 1.76, 1.62, 1.47, 1.58, 1.57,  // Sb-Nd
-    1.56, 1.55, 1.51, 1.52, 1.51, 1.50, 1.49, 1.49, 1.48, 1.53,  // Pm-Yb
-    1.46, 1.37, 1.31, 1.23, 1.18, 1.16, 1.11, 1.12, 1.13, 1.32,  // Lu-Hg
-    1.30, 1.30, 1.36, 1.31, 1.38, 1.42, 2.01, 1.81, 1.67, 1.58,  // Tl-Th
-    1.52, 1.53, 1.54, 1.55, 1.49, 1.49, 1.51, 1.51, 1.48, 1.50,  // Pa-Fm
-    1.56, 1.58, 1.45, 1.41, 1.34, 1.29, 1.27, 1.21, 1.16, 1.15,  // Md-Ds
-    1.09, 1.22, 1.36, 1.43, 1.46, 1.58, 1.48, 1.57,              // Rg-Og
-};
-
-// The same radii in Bohr (the products are what the counting function uses).
+// Covalent radii of the coordination counting function (data/rcov_basis_cn.dat, Angstrom) in Bohr;
+// the products are what the counting function uses.
 constexpr std::array<double, 118> rcov_bohr = [] {
+  static_assert(vorn::data::rcov_basis_cn_size == 118);
   std::array<double, 118> r{};
-  for (std::size_t k = 0; k < r.size(); ++k) r[k] = rcov_angstrom[k] * angstrom_to_bohr;
+  for (std::size_t k = 0; k < r.size(); ++k) r[k] = vorn::data::rcov_basis_cn[k] * angstrom_to_bohr;
   return r;
 }();
 
