@@ -20,7 +20,9 @@ void get_lattice_points_cutoff(const vorn::farray<int, 1>& periodic, const vorn:
   trans.deallocate();
   bool any = false;
   for (const int flag : periodic) any = any || flag != 0;
-  if (!any) {
+  // periodicity flags without a full 3 x 3 lattice give no images to sum over
+  const bool full_lattice = lat.allocated() && lat.extent(1) >= 3 && lat.extent(2) >= 3;
+  if (!any || !full_lattice) {
     trans.allocate(3, 1);
     return;
   }
@@ -38,7 +40,9 @@ void get_translations(const vorn::farray<double, 2>& lat, double rthr, vorn::far
     const double inv_len = 1.0 / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     for (double& x : u) x *= inv_len;
     const double d = u[0] * lat(1, k) + u[1] * lat(2, k) + u[2] * lat(3, k);
-    rep(k) = static_cast<int>(std::ceil(std::abs(rthr / d)));
+    // a degenerate cell (parallel or zero vectors) has no face distance: no repetitions
+    const double reps = std::ceil(std::abs(rthr / d));
+    rep(k) = std::isfinite(reps) && reps < 1e6 ? static_cast<int>(reps) : 0;
   }
 }
 

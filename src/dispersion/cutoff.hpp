@@ -9,13 +9,13 @@
 namespace ondal_cutoff {
 
 // Every translation needed to cover a sphere of radius rthr (zero vector first); the single zero
-// vector when no periodicity flag is set (also for an empty flag list). Any flag set repeats all
-// three directions, and lat must then be a full lattice.
+// vector when no periodicity flag is set (also for an empty flag list) or when lat is not a full
+// 3 x 3 lattice. Any flag set repeats all three directions.
 void get_lattice_points_cutoff(const vorn::farray<int, 1>& periodic, const vorn::farray<double, 2>& lat, double rthr,
                                vorn::farray<double, 2>& trans);
 
 // Repetitions along each lattice direction: ceiling(|rthr / d_k|), d_k the distance between the
-// two cell faces spanned by the other two vectors.
+// two cell faces spanned by the other two vectors; 0 for a degenerate cell (no face distance).
 void get_translations(const vorn::farray<double, 2>& lat, double rthr, vorn::farray<int, 1>& rep);
 
 // All translations s1 i1 a1 + s2 i2 a2 + s3 i3 a3, 0 <= ik <= rep(k), both signs of each non-zero

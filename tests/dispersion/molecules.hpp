@@ -30,6 +30,14 @@ inline vorn::farray<double, 2> coordinates(const std::vector<atom>& atoms) {
   return xyz;
 }
 
+// A vector of values (charges, coordination numbers).
+inline vorn::farray<double, 1> values(std::initializer_list<double> list) {
+  vorn::farray<double, 1> a(static_cast<int>(list.size()));
+  int i = 0;
+  for (double x : list) a(++i) = x;
+  return a;
+}
+
 inline zavo_io_structure::structure_type molecule(const std::vector<atom>& atoms, double charge = 0.0) {
   zavo_io_structure::structure_type mol;
   zavo_io_structure::new_structure_num(mol, numbers(atoms), coordinates(atoms), charge);

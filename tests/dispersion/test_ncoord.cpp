@@ -152,6 +152,19 @@ TEST(LatticeTranslations, AMoleculeHasTheZeroVectorOnly) {
   for (int c = 1; c <= 3; ++c) EXPECT_EQ(trans(c, 1), 0.0);
   ondal_cutoff::get_lattice_points_cutoff(farray<int, 1>(0), lat, 60.0, trans);
   EXPECT_EQ(trans.extent(2), 1);
+  // flags set but no lattice: nothing to repeat
+  flags(1) = 1;
+  ondal_cutoff::get_lattice_points_cutoff(flags, lat, 60.0, trans);
+  EXPECT_EQ(trans.extent(2), 1);
+}
+
+TEST(LatticeTranslations, ADegenerateCellIsNotRepeated) {
+  farray<double, 2> lat(3, 3);
+  lat(1, 1) = lat(1, 2) = 5.0;  // a1 parallel to a2
+  lat(3, 3) = 10.0;
+  farray<int, 1> rep(3);
+  ondal_cutoff::get_translations(lat, 20.0, rep);
+  EXPECT_EQ(rep(1) + rep(2) + rep(3), 0);
 }
 
 TEST(LatticeTranslations, CubicCellListsTheCubeOfImagesInOrder) {
