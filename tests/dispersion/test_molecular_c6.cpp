@@ -5,8 +5,9 @@
 // (the same figures stand in data/d4_molecular_dosd.tsv, whose CH4, NH3 and H2O rows calibrate two
 // scaling constants of the reference polarisabilities; N2 and benzene are independent checks).
 //
-// Path: the vorn reference charges; each atom carries the charge of its reference whose coordination
-// number lies nearest its own (so its charge factor is close to 1). Molecular C6 = sum over all
+// Path: the vorn and the eeq reference-charge sets (the quz2 set's smaller bond charges subtract
+// more of the hydrogen partners and put NH3 about 30% low); each atom carries the charge of its
+// reference whose coordination number lies nearest its own (so its charge factor is close to 1). Molecular C6 = sum over all
 // ordered atom pairs (self pairs included) of the atomic C6 from pair weights, the form the SCF uses;
 // the polarisability = sum of the atomic static polarisabilities from per-atom weights.
 // Tolerance 20%: the reference polarisabilities are a model built from free-atom data, not fitted
@@ -68,10 +69,11 @@ std::vector<case_> cases() {
 }  // namespace
 
 TEST(MolecularDispersion, C6AndPolarisabilitiesAgreeWithDipoleOscillatorStrengthValues) {
+  for (int flavour : {ondal_model::d4_ref.vorn, ondal_model::d4_ref.eeq})
   for (const auto& c : cases()) {
     auto mol = dispersion_test::molecule(in_bohr(c.atoms));
     ondal_model::d4_model m;
-    ondal_model::new_d4_model(m, mol, 0.0, 0.0, std::nullopt, ondal_model::d4_ref.vorn);
+    ondal_model::new_d4_model(m, mol, 0.0, 0.0, std::nullopt, flavour);
     const int n = mol.atom_count;
     farray<double, 1> cn(n), q(n);
     ondal_ncoord::ncoord_erf(mol, farray<double, 2>(3, 1), 30.0, m.rcov, m.en, cn);
@@ -94,7 +96,7 @@ TEST(MolecularDispersion, C6AndPolarisabilitiesAgreeWithDipoleOscillatorStrength
       alpha_mol += alpha(a);
       for (int b = 1; b <= n; ++b) c6_mol += c6(a, b);
     }
-    EXPECT_NEAR(c6_mol / c.c6, 1.0, 0.2) << c.name << " C6 " << c6_mol;
-    EXPECT_NEAR(alpha_mol / c.alpha, 1.0, 0.2) << c.name << " alpha " << alpha_mol;
+    EXPECT_NEAR(c6_mol / c.c6, 1.0, 0.2) << c.name << " C6 " << c6_mol << " flavour " << flavour;
+    EXPECT_NEAR(alpha_mol / c.alpha, 1.0, 0.2) << c.name << " alpha " << alpha_mol << " flavour " << flavour;
   }
 }
