@@ -99,7 +99,7 @@ inline farray<double, 1> packed(const farray<double, 2>& a) {
   return p;
 }
 
-// The message of the run stop that f() raises (the readers' helper).
+// The message of the run stop that f() raises.
 using vorn_test::stop_message;
 
 }  // namespace scf_test
