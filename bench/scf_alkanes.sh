@@ -9,7 +9,7 @@ bench="$dir/bench/bench_scf"
 command -v mopac >/dev/null || { echo "mopac not installed (scripts/install-peers.sh)"; exit 0; }
 geo=$(mktemp -d "${TMPDIR:-/tmp}/vorn-bench-alkanes.XXXXXX")
 trap 'rm -rf "$geo"' EXIT
-VORN_BENCH_GEOMETRIES="$geo" OPENBLAS_NUM_THREADS=1 "$bench" --benchmark_format=json > "$geo/vorn.json" 2>/dev/null
+VORN_BENCH_GEOMETRIES="$geo" OPENBLAS_NUM_THREADS=1 "$bench" --benchmark_out="$geo/vorn.json" --benchmark_out_format=json 2>/dev/null | tail -n 5
 /usr/bin/python3 - "$geo" <<'PY'
 import json, os, subprocess, sys, time
 geo = sys.argv[1]
