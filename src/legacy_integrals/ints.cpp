@@ -2,6 +2,7 @@
 #include "legacy_integrals/ints.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "driver/bascom.hpp"
@@ -89,7 +90,7 @@ void overlap_pair(const double* a, const double* b, double alpha, double beta, i
 // Overlap of the unrenormalised AOs into s, atom pairs up to sqrt(r2_max) Bohr; then
 // norm(mu) = 1/sqrt(S_mumu) and S_munu = norm(mu) norm(nu) S_munu.
 void renormalised_overlap(double r2_max, int nao, vorn::farray<double, 1>& s, vorn::farray<double, 1>& norm) {
-  s.fill(0.0);
+  for (std::int64_t k = 1; k <= vorn::packed_size(nao); ++k) s(k) = 0.0;
   contract_shell_pairs<1>(r2_max, overlap_pair, [&s](int, int k, double v) { s(k) = v; });
   for (int mu = 1; mu <= nao; ++mu) norm(mu) = 1.0 / std::sqrt(s(vorn::lin(mu, mu)));
   for (int mu = 1; mu <= nao; ++mu)

@@ -72,8 +72,13 @@ TEST(MatrixDrivers, UnitDiagonalAndTheRenormalisationFactors) {
   ip::stint();
   const int n = bascom::nsao;
   ASSERT_EQ(n, 2 * 9 + 1);
-  farray<double, 1> s(vorn::packed_size(n));
+  // The caller's array may be longer than the packed matrix: its tail is not the driver's.
+  const auto np = vorn::packed_size(n);
+  farray<double, 1> s(np + 2);
+  s.fill(6.0);
   ip::sintm(s);
+  EXPECT_EQ(s(np + 1), 6.0);
+  EXPECT_EQ(s(np + 2), 6.0);
   for (int mu = 1; mu <= n; ++mu) {
     EXPECT_NEAR(intcom::s(vorn::lin(mu, mu)), 1.0, 1e-14) << mu;
     EXPECT_NEAR(intcom::norm(mu), 1.0 / (bascom::aoat(mu) == 2 ? 0.8 : 0.7), 1e-14) << mu;

@@ -114,7 +114,7 @@ std::vector<atom_def> randomly_oriented(std::vector<atom_def> atoms, std::mt1993
 }
 
 // The molecule's pairs stay clear of every cut: R below 30 Bohr, R^2 ab/(a+b) below 20 for every
-// primitive pair, and no product coefficient between 1e-13 (the rounding of E for a pair on one
+// primitive pair (kappa is the same quantity, so it stays below 20.723266 too), and no product coefficient between 1e-13 (the rounding of E for a pair on one
 // centre) and 1e-7 (the pair routines leave out coefficients of 1e-8 or less).
 void expect_clear_of_cuts() {
   for (int i = 1; i <= bascom::n; ++i)
