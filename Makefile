@@ -22,8 +22,7 @@ run: build
 # Bounds-checked build with warnings, then the whole test suite.
 check: deps
 	cmake -S . -B $(CHECK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_BOUNDS_CHECK=ON \
-	  -DVORN_BUILD_TESTS=ON \
-	  -DVORN_FIT_DIR=$(abspath $(CHECK_BUILD))/fit-params/ $(CMAKE_FLAGS)
+	  -DVORN_BUILD_TESTS=ON $(CMAKE_FLAGS)
 	cmake --build $(CHECK_BUILD) -j $(JOBS)
 	cd $(CHECK_BUILD) && ctest --output-on-failure -j $(JOBS)
 

@@ -19,17 +19,11 @@ void water_cluster(int n) {
   bascom::reset();
   refcom::reset();
   bascom::n = n;
-  bascom::at.allocate(n);
-  bascom::xyz.allocate(3, n);
-  bascom::rab.allocate(n * (n + 1) / 2);
-  bascom::q_eeq.allocate(n);
-  bascom::cn_eeq.allocate(n);
-  bascom::molvec.allocate(n);
+  bascom::allocate(n);
   bascom::molvec.fill(1);
   bascom::nmol = 1;
-  bascom::fragc.allocate(1);
-  refcom::fragc_ref.allocate(1);
-  refcom::q_ref.allocate(n);
+  bascom::allocate_fragments(1);
+  refcom::allocate(n, 1);
   const int side = static_cast<int>(std::ceil(std::cbrt(n / 3.0)));
   const double offset[3][3] = {{0, 0, 0.22}, {1.43, 0, -0.89}, {-1.43, 0, -0.89}};
   for (int i = 1; i <= n; ++i) {

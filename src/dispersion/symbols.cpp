@@ -1,29 +1,37 @@
-// Element symbols of the periodic table and the symbol, number and species conversions.
+// Element symbols of the periodic table and the symbol, number and species conversions, built on
+// the program's one list of element symbols.
 #include "dispersion/symbols.hpp"
 
 #include <algorithm>
 
+#include "driver/elem.hpp"
+
 namespace zavo_io_symbols {
 
-const symbol_table pse{{
-    "H ", "He", "Li", "Be", "B ", "C ", "N ", "O ", "F ", "Ne", "Na", "Mg", "Al", "Si", "P ", "S ", "Cl", "Ar",
-    "K ", "Ca", "Sc", "Ti", "V ", "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr",
-    "Rb", "Sr", "Y ", "Zr", "Nb", "Mo", "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I ", "Xe",
-    "Cs", "Ba", "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu",
-    "Hf", "Ta", "W ", "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn",
-    "Fr", "Ra", "Ac", "Th", "Pa", "U ", "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr",
-    "Rf", "Db", "Sg", "Bh", "Hs", "Mt", "Ds", "Rg", "Cn", "Nh", "Fl", "Mc", "Lv", "Ts", "Og",
-}};
+namespace {
 
-const symbol_table lcpse{{
-    "h ", "he", "li", "be", "b ", "c ", "n ", "o ", "f ", "ne", "na", "mg", "al", "si", "p ", "s ", "cl", "ar",
-    "k ", "ca", "sc", "ti", "v ", "cr", "mn", "fe", "co", "ni", "cu", "zn", "ga", "ge", "as", "se", "br", "kr",
-    "rb", "sr", "y ", "zr", "nb", "mo", "tc", "ru", "rh", "pd", "ag", "cd", "in", "sn", "sb", "te", "i ", "xe",
-    "cs", "ba", "la", "ce", "pr", "nd", "pm", "sm", "eu", "gd", "tb", "dy", "ho", "er", "tm", "yb", "lu",
-    "hf", "ta", "w ", "re", "os", "ir", "pt", "au", "hg", "tl", "pb", "bi", "po", "at", "rn",
-    "fr", "ra", "ac", "th", "pa", "u ", "np", "pu", "am", "cm", "bk", "cf", "es", "fm", "md", "no", "lr",
-    "rf", "db", "sg", "bh", "hs", "mt", "ds", "rg", "cn", "nh", "fl", "mc", "lv", "ts", "og",
-}};
+constexpr char lower_case(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The lower-case spelling of every symbol of the list, two characters each.
+constexpr std::array<std::array<char, 2>, 118> lower_case_symbols = [] {
+  std::array<std::array<char, 2>, 118> t{};
+  for (std::size_t k = 0; k < t.size(); ++k)
+    t[k] = {lower_case(vorn::element_symbols[k][0]), lower_case(vorn::element_symbols[k][1])};
+  return t;
+}();
+
+constexpr symbol_table make_lcpse() {
+  symbol_table t{};
+  for (std::size_t k = 0; k < t.s.size(); ++k) t.s[k] = std::string_view(lower_case_symbols[k].data(), 2);
+  return t;
+}
+
+}  // namespace
+
+// Both tables are the program's one list of element symbols (driver/elem.hpp), as it stands and in
+// lower case; filled at compile time, so no static initialiser can see them empty.
+constinit const symbol_table pse{vorn::element_symbols};
+constinit const symbol_table lcpse = make_lcpse();
 
 namespace {
 

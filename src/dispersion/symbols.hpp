@@ -21,7 +21,8 @@ struct symbol_table {
   }
 };
 
-// Symbols as printed: first letter upper case, second lower case, a one-letter symbol blank-padded.
+// Symbols as printed: first letter upper case, second lower case, a one-letter symbol blank-padded
+// (the program's one list, vorn::element_symbols of driver/elem.hpp).
 extern const symbol_table pse;
 // The same symbols in lower case ("h ", "he", ... "og").
 extern const symbol_table lcpse;

@@ -29,8 +29,8 @@ int shell_letter(const std::string& line) {
 }  // namespace
 
 void rdbas(std::string_view fname) {
-  using namespace bascom;
-  bas_nsh.fill(0), bas_lsh.fill(0), bas_npr.fill(0), bas_ec.fill(0.0), bas_par.fill(0.0);
+  bascom::bas_nsh.fill(0), bascom::bas_lsh.fill(0), bascom::bas_npr.fill(0);
+  bascom::bas_ec.fill(0.0), bascom::bas_par.fill(0.0);
 
   const std::string name = std::string(fname.substr(0, fname.find_last_not_of(' ') + 1));
   if (!std::filesystem::exists(std::filesystem::path(name))) {
@@ -52,7 +52,7 @@ void rdbas(std::string_view fname) {
     ensure_slots(numbers, 4);
     if (!(numbers(1) >= 1.0 && numbers(1) < 104.0)) break;  // Z truncated to an integer must be 1..103
     const int z = static_cast<int>(numbers(1));
-    for (int k = 1; k <= 3; ++k) bas_par(k, z) = numbers(k + 1);
+    for (int k = 1; k <= 3; ++k) bascom::bas_par(k, z) = numbers(k + 1);
 
     bool closed = false;
     while (!closed && f.getline(line)) {
@@ -69,15 +69,15 @@ void rdbas(std::string_view fname) {
       const int nprim = static_cast<int>(numbers(1));
       const int l = shell_letter(text);
       if (l < 0) f.fail("shell line without an angular momentum (s, p, d or f)");
-      if (bas_nsh(z) == 4) f.fail("a fifth shell for element " + std::to_string(z) + " (at most 4)");
-      const int ish = ++bas_nsh(z);
-      bas_lsh(ish, z) = l;
-      bas_npr(ish, z) = nprim;
+      if (bascom::bas_nsh(z) == 4) f.fail("a fifth shell for element " + std::to_string(z) + " (at most 4)");
+      const int ish = ++bascom::bas_nsh(z);
+      bascom::bas_lsh(ish, z) = l;
+      bascom::bas_npr(ish, z) = nprim;
       for (int p = 1; p <= nprim; ++p) {
         double v[3] = {};
         if (!f.read_record(v)) f.fail("the file ends inside the primitives of a shell");
-        for (int k = 0; k < 3; ++k) bas_ec(k + 1, p, ish, z) = v[k];
-        if (std::abs(bas_ec(3, p, ish, z)) < 1e-6) bas_ec(3, p, ish, z) = 0.0;
+        for (int k = 0; k < 3; ++k) bascom::bas_ec(k + 1, p, ish, z) = v[k];
+        if (std::abs(bascom::bas_ec(3, p, ish, z)) < 1e-6) bascom::bas_ec(3, p, ish, z) = 0.0;
       }
     }
     if (!closed) break;

@@ -14,6 +14,7 @@ namespace vorn {
 // (exponent, c0, c1; |c1| < 1e-6 becomes 0). A header with Z outside 1..103 ends the reading.
 // Stops the run for a missing file, more than 9 primitives, a fifth shell of one element, a shell
 // line without an angular-momentum letter, and a file ending inside a primitive list.
+// Records: writes bascom (bas_nsh, bas_lsh, bas_npr, bas_ec, bas_par).
 void rdbas(std::string_view fname);
 
 }  // namespace vorn

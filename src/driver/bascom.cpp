@@ -1,6 +1,8 @@
 // The molecule record: the built-in shell flags and the return to the process-start state.
 #include "driver/bascom.hpp"
 
+#include "driver/packed.hpp"
+
 namespace bascom {
 
 namespace {
@@ -30,6 +32,21 @@ void clear(A& a) {
 }  // namespace
 
 const farray<int, 2> bas_pol = make_bas_pol();
+
+void allocate(int n) {
+  at.allocate(n), xyz.allocate(3, n), grad.allocate(3, n), z.allocate(n), cn_eeq.allocate(n);
+  q_eeq.allocate(n), qeff.allocate(n), rab.allocate(vorn::packed_size(n)), molvec.allocate(n);
+}
+
+void allocate_fragments(int nmol) { fragc.allocate(nmol); }
+
+void allocate_basis(int n, int nsao, int ncao, int npr) {
+  prim_npr.allocate(ncao), prim_count.allocate(ncao), prim_exp.allocate(npr), prim_cnt.allocate(npr);
+  caoshell.allocate(4, n), aoshell.allocate(4, n), shmap.allocate(4, n);
+  ao2sh.allocate(ncao), shell2ao.allocate(nsao), aoat.allocate(nsao), aostart.allocate(n), aoend.allocate(n);
+}
+
+void allocate_occupations(int ndim) { focc.allocate(ndim, 2); }
 
 void reset() {
   n = 0;

@@ -1,7 +1,10 @@
 // The molecule, its charge and spin state, and its atomic-orbital basis: one process-wide record.
+// Its arrays are sized by the main program's set-up (allocate for the atoms, allocate_fragments,
+// allocate_occupations) and by setupbas0 (allocate_basis).
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace bascom {
 
@@ -60,7 +63,21 @@ inline farray<double, 1> prim_exp;  // (npr) exponent of each primitive
 inline farray<double, 1> prim_cnt;  // (npr) normalised contraction coefficient of each primitive
 inline int ndp = 0, nqp = 0;        // lengths of the SCF's dipole and quadrupole AO-pair lists
 
+// Sizes the molecule's per-atom arrays for n atoms, zero-filled: at, xyz, grad, z, cn_eeq, q_eeq,
+// qeff, molvec and the packed distances rab.
+void allocate(int n);
+// Sizes the fragment charges fragc for nmol fragments.
+void allocate_fragments(int nmol);
+// Sizes the AO basis maps and primitive arrays of n atoms with nsao spherical and ncao Cartesian
+// functions and npr primitives: aoshell, caoshell, shmap, aostart, aoend (per atom), aoat, shell2ao
+// (per spherical AO), ao2sh, prim_npr, prim_count (per Cartesian AO), prim_exp, prim_cnt.
+void allocate_basis(int n, int nsao, int ncao, int npr);
+// Sizes the occupation numbers focc for ndim orbitals and two spin channels.
+void allocate_occupations(int ndim);
+
 // Back to the state at process start (tests).
 void reset();
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("bascom", &reset);
 
 }  // namespace bascom

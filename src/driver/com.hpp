@@ -7,6 +7,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace com {
 
@@ -29,5 +30,7 @@ bool scale_gmunu_once();
 
 // Back to the state at process start: gmunu unscaled (tests).
 void reset();
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("com", &reset);
 
 }  // namespace com

@@ -1,7 +1,5 @@
-// Element symbols of H (1) to Lr (103).
+// Element symbols of H (1) to Lr (103), from the list of element_symbols.
 #include "driver/elem.hpp"
-
-#include <array>
 
 namespace vorn {
 
@@ -9,21 +7,13 @@ namespace {
 
 constexpr int nelem = 103;
 
-constexpr std::array<const char*, nelem> symbols = {
-    "H ", "He", "Li", "Be", "B ", "C ", "N ", "O ", "F ", "Ne", "Na", "Mg", "Al", "Si", "P ", "S ", "Cl", "Ar",
-    "K ", "Ca", "Sc", "Ti", "V ", "Cr", "Mn", "Fe", "Co", "Ni", "Cu", "Zn", "Ga", "Ge", "As", "Se", "Br", "Kr",
-    "Rb", "Sr", "Y ", "Zr", "Nb", "Mo", "Tc", "Ru", "Rh", "Pd", "Ag", "Cd", "In", "Sn", "Sb", "Te", "I ", "Xe",
-    "Cs", "Ba", "La", "Ce", "Pr", "Nd", "Pm", "Sm", "Eu", "Gd", "Tb", "Dy", "Ho", "Er", "Tm", "Yb", "Lu", "Hf",
-    "Ta", "W ", "Re", "Os", "Ir", "Pt", "Au", "Hg", "Tl", "Pb", "Bi", "Po", "At", "Rn", "Fr", "Ra", "Ac", "Th",
-    "Pa", "U ", "Np", "Pu", "Am", "Cm", "Bk", "Cf", "Es", "Fm", "Md", "No", "Lr"};
-
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
 
 std::string asym(int z) {
   if (z < 1 || z > nelem) return "XX";
-  return symbols[static_cast<std::size_t>(z - 1)];
+  return std::string(element_symbols[static_cast<std::size_t>(z - 1)]);
 }
 
 void elem(std::string_view text, int& z) {
@@ -37,7 +27,7 @@ void elem(std::string_view text, int& z) {
   }
   if (filled == 0) return;
   for (int k = 1; k <= nelem; ++k) {
-    const char* s = symbols[static_cast<std::size_t>(k - 1)];
+    const std::string_view s = element_symbols[static_cast<std::size_t>(k - 1)];
     if (lower(s[0]) == key[0] && s[1] == key[1]) {
       z = k;
       return;

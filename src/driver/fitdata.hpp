@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string_view>
 
+#include "common/kept_state.hpp"
+
 namespace vorn {
 
 class fit_data_file {
@@ -45,5 +47,8 @@ class fit_data_file {
 
 // The run's fit-data file ".data0" in the working directory.
 fit_data_file& fitdata();
+
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool fitdata_registered = register_kept_state("fitdata", [] { fitdata().reset(); });
 
 }  // namespace vorn

@@ -40,7 +40,6 @@ void qinterpolate(const farray<double, 1>& x, const farray<double, 1>& y, farray
 }
 
 void zr3_interpol(int z1, int z2, int z3) {
-  using namespace parcom;
   if (z3 < z1) return;
   for (int z : {z1, z2, z3})
     if (z < 1 || z > 103) stop("parameter interpolation: element " + std::to_string(z) + " outside 1..103");
@@ -48,14 +47,15 @@ void zr3_interpol(int z1, int z2, int z3) {
   auto fit2 = [&](farray<double, 2>& p, int k) {
     fit_component(z1, z2, z3, [&](int z) -> double& { return p(k, z); });
   };
-  for (int k = 1; k <= 6; ++k) fit2(zr3_rep, k);
-  fit1(zr3_rad), fit1(zr3_poly), fit1(zr3_atspin), fit1(zr3_at), fit1(zr3_e1cn);
-  for (int k = 1; k <= 2; ++k) fit2(zr3_h0k, k);
+  for (int k = 1; k <= 6; ++k) fit2(parcom::zr3_rep, k);
+  fit1(parcom::zr3_rad), fit1(parcom::zr3_poly), fit1(parcom::zr3_atspin), fit1(parcom::zr3_at), fit1(parcom::zr3_e1cn);
+  for (int k = 1; k <= 2; ++k) fit2(parcom::zr3_h0k, k);
   for (int what : {2, 1})  // projector exponents, then strengths, of the s, p and d shells
     for (int ish = 1; ish <= 3; ++ish)
-      fit_component(z1, z2, z3, [&](int z) -> double& { return zr3_acp(what, ish, z); });
-  for (int k = 1; k <= 3; ++k) fit2(zr3_kqdryl, k);
-  for (auto* p : {&zr3_gam1, &zr3_gam2, &zr3_fam, &zr3_pln, &zr3_lev_cn, &zr3_lev})
+      fit_component(z1, z2, z3, [&](int z) -> double& { return parcom::zr3_acp(what, ish, z); });
+  for (int k = 1; k <= 3; ++k) fit2(parcom::zr3_kqdryl, k);
+  for (auto* p : {&parcom::zr3_gam1, &parcom::zr3_gam2, &parcom::zr3_fam, &parcom::zr3_pln, &parcom::zr3_lev_cn,
+                  &parcom::zr3_lev})
     for (int ish = 1; ish <= 4; ++ish) fit2(*p, ish);
 }
 

@@ -15,6 +15,7 @@ void qinterpolate(const farray<double, 1>& x, const farray<double, 1>& y, farray
 // Nothing changes when z3 < z1; otherwise anchors outside 1..103 or two equal anchors stop the
 // run. Not touched: zr3_g2cn, zr3_acpcn, the f-shell projector pair, the
 // global values and the built-in arrays.
+// Records: reads and writes parcom (the interpolated per-element arrays).
 void zr3_interpol(int z1, int z2, int z3);
 
 }  // namespace vorn

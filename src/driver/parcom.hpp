@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace parcom {
 
@@ -30,6 +31,9 @@ inline farray<double, 2> zr3_aesr0(103, 103); // symmetric pair radius
 inline double omega_fx = 0.0;                 // override of the range separation, used when > 0
 inline double alpha_fx = 0.0;                 // override of the long-range fraction, used when > 0
 
+// Back to the state at process start: every parameter zero (tests). The arrays have fixed sizes.
 void reset();
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("parcom", &reset);
 
 }  // namespace parcom

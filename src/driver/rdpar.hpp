@@ -12,10 +12,12 @@ namespace vorn {
 // projector strengths and exponents). An element given twice keeps its last block. Prints
 // "reading Vorn parameter file " and the name. A missing file, a file ending inside a block, a
 // value that is not a number or an atomic number outside 1..103 stops the run naming the file.
+// Records: writes parcom (zr3_glob and every per-element array of the file).
 void rdpar(std::string_view fname);
 
 // Folds the global parameters and the parameters of every atom's element, in atom order, into
 // refcom::checksum with weights rising by the single-precision 0.01 before each term.
+// Records: reads parcom, com (rcov) and bascom (n, at); writes refcom (checksum).
 void checkpar();
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
+#include "data/core_electrons.hpp"
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/input_file.hpp"
@@ -29,7 +30,6 @@ std::string next_line(input_file& f, const char* where) {
 }
 
 void read_control() {
-  using namespace refcom;
   input_file f("TZ/control", "reference file");
   print("reading energy/gradient/dipole from ", "TZ/control");
   farray<double, 1> v(10);
@@ -44,22 +44,22 @@ void read_control() {
       readl(line, v, count);
       return true;
     };
-    if (contains(line, "$atoms")) orca = false;
+    if (contains(line, "$atoms")) refcom::orca = false;
     if (contains(line, "subenergy")) {
       if (!value_line()) return;
-      if (count >= 3) etot_ref = v(1);
+      if (count >= 3) refcom::etot_ref = v(1);
     }
     if (contains(line, "$dipole")) {
       if (!value_line()) return;
       if (count >= 3)
-        for (int k = 1; k <= 3; ++k) dip_ref(k) = v(k);
+        for (int k = 1; k <= 3; ++k) refcom::dip_ref(k) = v(k);
     }
     if (contains(line, "$electronic polarizability")) {
       // Lower triangle row by row: xx; yx, yy; zx, zy, zz.
       double a[6] = {};
       for (auto [first, len] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{3, 3}})
         if (!f.read_record(std::span<double>(a + first, len))) f.fail("the file ends inside the polarizability");
-      for (int k = 1; k <= 6; ++k) alp_ref(k) = a[k - 1];
+      for (int k = 1; k <= 6; ++k) refcom::alp_ref(k) = a[k - 1];
       line = fixed_text(f.last_line(), 255);
     }
     if (contains(line, "$charge from")) {
@@ -149,14 +149,13 @@ void read_populations(std::string_view fname, bool clamp_f, bool merge_hydrogen,
 }  // namespace
 
 void rdtmgrad() {
-  using namespace refcom;
   const int n = bascom::n;
-  grad_ref.allocate(3, n);
+  refcom::grad_ref.allocate(3, n);
   print("reading reference (TM) grad ...");
   input_file f("TZ/gradient", "reference file");
   std::string line;
   if (!f.getline(line)) return;
-  gref = true;
+  refcom::gref = true;
   farray<double, 2> xyz(3, n);
   int cycles = 0;
   while (f.getline(line) && !contains(line, "$end")) {
@@ -168,7 +167,7 @@ void rdtmgrad() {
     for (int i = 1; i <= n; ++i) {
       double g[3] = {};
       if (!f.read_record(g)) f.fail("the file ends inside a gradient cycle");
-      for (int k = 1; k <= 3; ++k) grad_ref(k, i) = g[k - 1];
+      for (int k = 1; k <= 3; ++k) refcom::grad_ref(k, i) = g[k - 1];
     }
     ++cycles;
   }
@@ -202,13 +201,14 @@ void rdpoptz(std::string_view fname) { read_populations(fname, true, false, fals
 int core_electrons(int z, int l, bool f_in_core) {
   // Electrons of each angular momentum in the noble-gas cores He, Ne, Ar, Kr, Xe, Rn.
   static constexpr int gas_z[] = {2, 10, 18, 36, 54, 86};
-  static constexpr int gas_count[6][4] = {{2, 0, 0, 0}, {4, 6, 0, 0}, {6, 12, 0, 0},
-                                          {8, 18, 10, 0}, {10, 24, 20, 0}, {12, 30, 30, 14}};
+  // data/core_electrons.dat: one row of s, p, d, f counts per core.
+  static_assert(vorn::data::core_electrons_size == 6 * 4);
+  auto gas_count = [](int g, int l) { return vorn::data::core_electrons[4 * g + l]; };
   if (l < 0 || l > 3) return 0;
   int core = 0;
   for (int g = 5; g >= 0; --g)
     if (z > gas_z[g]) {
-      core = gas_count[g][l];
+      core = gas_count(g, l);
       break;
     }
   // Filled inner shells below the valence shell: 3d of Ga-Kr, 4d of In-Xe, 4f of Hf-Rn, 5d of Tl-Rn.
@@ -230,25 +230,24 @@ void rdpop(std::string_view fname, bool f_in_core, double& valence_excess) {
 }
 
 void rdtm() {
-  using namespace refcom;
-  rdref = gref = href = tmpop = false;
-  orca = true;
-  etot_ref = 0.0;
-  dip_ref.fill(0.0), alp_ref.fill(0.0), eps_ref.fill(0.0), psh_ref.fill(0.0);
+  refcom::rdref = refcom::gref = refcom::href = refcom::tmpop = false;
+  refcom::orca = true;
+  refcom::etot_ref = 0.0;
+  refcom::dip_ref.fill(0.0), refcom::alp_ref.fill(0.0), refcom::eps_ref.fill(0.0), refcom::psh_ref.fill(0.0);
   if (!exists("TZ/control")) return;
-  rdref = true;
+  refcom::rdref = true;
   read_control();
 
   const int m = 3 * bascom::n;
   if (exists("TZ/gradient")) rdtmgrad();
   if (exists("TZ/hessian")) {
-    href = true;
-    hess_ref.allocate(m, m), dipd_ref.allocate(3, m), alpd_ref.allocate(6, m);
-    rdhess(m, hess_ref, "TZ/hessian");
+    refcom::href = true;
+    refcom::hess_ref.allocate(m, m), refcom::dipd_ref.allocate(3, m), refcom::alpd_ref.allocate(6, m);
+    rdhess(m, refcom::hess_ref, "TZ/hessian");
     if (exists("TZ/dipgrad")) read_dipgrad(m);
   }
   if (exists("TZ/polgrad")) {
-    raman = true;
+    refcom::raman = true;
     read_polgrad(m);
   }
   if (exists("TZ/scf.out")) rdpoptz("TZ/scf.out");

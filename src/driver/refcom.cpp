@@ -3,6 +3,12 @@
 
 namespace refcom {
 
+void allocate(int n, int nmol) {
+  psh_ref.allocate(4, n, 2);
+  q_ref.allocate(n);
+  fragc_ref.allocate(nmol);
+}
+
 void reset() {
   rdref = gref = href = raman = polgrad = orca = tmpop = false;
   eps_ref.fill(0.0);

@@ -1,7 +1,10 @@
-// Reference data read from "TZ" for the parametrisation work, and a few run switches.
+// Reference data read from "TZ" for the parametrisation work, and a few run switches. The main
+// program's set-up sizes the per-atom and per-fragment arrays (allocate); the reader of "TZ" sizes
+// the reference derivatives it finds.
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace refcom {
 
@@ -27,6 +30,14 @@ inline farray<double, 1> q_ref;      // (n)
 inline farray<double, 1> fragc_ref;  // (nmol)
 inline double checksum = 0.0;        // parameter checksum
 
+// Sizes the reference arrays of n atoms and nmol fragments that the set-up provides, zero-filled:
+// psh_ref, q_ref and fragc_ref. (The reader of "TZ" sizes grad_ref, hess_ref, dipd_ref and alpd_ref
+// when it finds them.)
+void allocate(int n, int nmol);
+
+// Back to the state at process start (tests).
 void reset();
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("refcom", &reset);
 
 }  // namespace refcom

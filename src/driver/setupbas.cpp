@@ -6,6 +6,7 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
+#include "data/rcov_basis_cn.hpp"
 #include "driver/bascom.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
@@ -18,26 +19,12 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr double angstrom_to_bohr = 1.889725949;  // as the counting function's radii are stored
 
-// Covalent radii of the coordination counting function, Angstrom, by atomic number 1..118.
-constexpr std::array<double, 118> rcov_angstrom = {
-    0.29, 0.46, 1.20, 0.94, 0.77, 0.75, 0.71, 0.63, 0.64, 0.67,  // H-Ne
-    1.40, 1.25, 1.13, 1.04, 1.10, 1.02, 0.99, 0.96, 1.76, 1.54,  // Na-Ca
-    1.33, 1.22, 1.21, 1.10, 1.07, 1.04, 1.00, 0.99, 1.01, 1.09,  // Sc-Zn
-    1.12, 1.09, 1.15, 1.10, 1.14, 1.17, 1.89, 1.67, 1.47, 1.39,  // Ga-Zr
-    1.32, 1.24, 1.15, 1.13, 1.13, 1.08, 1.15, 1.23, 1.28, 1.26,  // Nb-Sn
-    1.26, 1.23, 1.32, 1.31, 2.09, 1.76, 1.62, 1.47, 1.58, 1.57,  // Sb-Nd
-    1.56, 1.55, 1.51, 1.52, 1.51, 1.50, 1.49, 1.49, 1.48, 1.53,  // Pm-Yb
-    1.46, 1.37, 1.31, 1.23, 1.18, 1.16, 1.11, 1.12, 1.13, 1.32,  // Lu-Hg
-    1.30, 1.30, 1.36, 1.31, 1.38, 1.42, 2.01, 1.81, 1.67, 1.58,  // Tl-Th
-    1.52, 1.53, 1.54, 1.55, 1.49, 1.49, 1.51, 1.51, 1.48, 1.50,  // Pa-Fm
-    1.56, 1.58, 1.45, 1.41, 1.34, 1.29, 1.27, 1.21, 1.16, 1.15,  // Md-Ds
-    1.09, 1.22, 1.36, 1.43, 1.46, 1.58, 1.48, 1.57,              // Rg-Og
-};
-
-// The same radii in Bohr (the products are what the counting function uses).
+// Covalent radii of the coordination counting function (data/rcov_basis_cn.dat, Angstrom) in Bohr;
+// the products are what the counting function uses.
 constexpr std::array<double, 118> rcov_bohr = [] {
+  static_assert(vorn::data::rcov_basis_cn_size == 118);
   std::array<double, 118> r{};
-  for (std::size_t k = 0; k < r.size(); ++k) r[k] = rcov_angstrom[k] * angstrom_to_bohr;
+  for (std::size_t k = 0; k < r.size(); ++k) r[k] = vorn::data::rcov_basis_cn[k] * angstrom_to_bohr;
   return r;
 }();
 
@@ -65,22 +52,22 @@ qeff_terms effective_charge_terms(int i) {
 // of Cartesian functions and primitives.
 template <class Charge, class Scale>
 std::array<int, 2> fill_primitives(Charge charge, Scale scale) {
-  using namespace bascom;
   int icao = 0, ipr = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int z = at(i);
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
     const double q = charge(i);
-    for (int ish = 1; ish <= bas_nsh(z); ++ish) {
-      const int l = bas_lsh(ish, z);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish) {
+      const int l = bascom::bas_lsh(ish, z);
       const double s = scale(ish, z);
       for (int j = 1; j <= cartesian_count(l); ++j) {
         ++icao;
-        prim_npr(icao) = bas_npr(ish, z);
-        for (int p = 1; p <= bas_npr(ish, z); ++p) {
-          const double alpha = s * bas_ec(1, p, ish, z);
+        bascom::prim_npr(icao) = bascom::bas_npr(ish, z);
+        for (int p = 1; p <= bascom::bas_npr(ish, z); ++p) {
+          const double alpha = s * bascom::bas_ec(1, p, ish, z);
           ++ipr;
-          prim_exp(ipr) = alpha;
-          prim_cnt(ipr) = primitive_coefficient(bas_ec(2, p, ish, z), bas_ec(3, p, ish, z), q, alpha, l, j);
+          bascom::prim_exp(ipr) = alpha;
+          bascom::prim_cnt(ipr) =
+              primitive_coefficient(bascom::bas_ec(2, p, ish, z), bascom::bas_ec(3, p, ish, z), q, alpha, l, j);
         }
       }
     }
@@ -113,95 +100,93 @@ void ncoord_basq(int n, const farray<int, 1>& at, const farray<double, 1>& rab, 
 }
 
 void setupbas(bool pr) {
-  using namespace bascom;
-  if (pr && n < 100) {
+  if (pr && bascom::n < 100) {
     print("q-dRYL AO setup (q+aq^2+bCN^0.5+cqCN) :");
     print("at        q          CN       q change    CN change  qCN change    total ");
   }
-  for (int i = 1; i <= n; ++i) {
+  for (int i = 1; i <= bascom::n; ++i) {
     const auto t = effective_charge_terms(i);
-    qeff(i) = t.charge + t.cn + t.cross;
-    if (pr && n < 100) {
-      put_line(ff::I(at(i), 4) + ff::F(q_eeq(i), 12, 5) + ff::F(cn_eeq(i), 12, 5) + ff::F(t.charge, 12, 5) +
-               ff::F(t.cn, 12, 5) + ff::F(t.cross, 12, 5) + ff::F(qeff(i), 12, 5));
+    bascom::qeff(i) = t.charge + t.cn + t.cross;
+    if (pr && bascom::n < 100) {
+      put_line(ff::I(bascom::at(i), 4) + ff::F(bascom::q_eeq(i), 12, 5) + ff::F(bascom::cn_eeq(i), 12, 5) +
+               ff::F(t.charge, 12, 5) + ff::F(t.cn, 12, 5) + ff::F(t.cross, 12, 5) + ff::F(bascom::qeff(i), 12, 5));
     }
   }
 
   // The maps were sized for bascom::nsh shells; a different count is caught before anything is
   // written into them.
   int ish_total = 0;
-  for (int i = 1; i <= n; ++i) ish_total += bas_nsh(at(i));
-  if (ish_total != nsh) {
-    print(ish_total, nsh);
+  for (int i = 1; i <= bascom::n; ++i) ish_total += bascom::bas_nsh(bascom::at(i));
+  if (ish_total != bascom::nsh) {
+    print(ish_total, bascom::nsh);
     stop("weird iish");
   }
 
   // Index maps of the basis: shells, spherical and Cartesian functions in basis order.
   int isao = 0, icao = 0;
   ish_total = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int z = at(i);
-    for (int ish = 1; ish <= bas_nsh(z); ++ish) {
-      const int l = bas_lsh(ish, z);
-      caoshell(ish, i) = icao;
-      aoshell(ish, i) = isao;
-      shmap(ish, i) = ++ish_total;
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish) {
+      const int l = bascom::bas_lsh(ish, z);
+      bascom::caoshell(ish, i) = icao;
+      bascom::aoshell(ish, i) = isao;
+      bascom::shmap(ish, i) = ++ish_total;
       for (int k = 1; k <= spherical_count(l); ++k) {
         ++isao;
-        ao2sh(isao) = aoshell(ish, i);
-        aoat(isao) = i;
+        bascom::ao2sh(isao) = bascom::aoshell(ish, i);
+        bascom::aoat(isao) = i;
       }
       icao += cartesian_count(l);
     }
   }
-  const auto totals = fill_primitives([](int i) { return qeff(i); }, [](int, int) { return 1.0; });
-  ncao = totals[0];
-  npr = totals[1];
+  const auto totals = fill_primitives([](int i) { return bascom::qeff(i); }, [](int, int) { return 1.0; });
+  bascom::ncao = totals[0];
+  bascom::npr = totals[1];
 
   isao = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int z = at(i);
-    for (int ish = 1; ish <= bas_nsh(z); ++ish) {
-      for (int k = 1; k <= spherical_count(bas_lsh(ish, z)); ++k) shell2ao(++isao) = ish;
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish) {
+      for (int k = 1; k <= spherical_count(bascom::bas_lsh(ish, z)); ++k) bascom::shell2ao(++isao) = ish;
     }
   }
-  nsao = isao;
+  bascom::nsao = isao;
 
   int count = 0;
-  for (int k = 1; k <= ncao; ++k) {
-    prim_count(k) = count;
-    count += prim_npr(k);
+  for (int k = 1; k <= bascom::ncao; ++k) {
+    bascom::prim_count(k) = count;
+    count += bascom::prim_npr(k);
   }
 
   if (pr) {
-    print("ncao   ", ncao);
-    print("nsao   ", nsao);
-    print("npr    ", npr);
+    print("ncao   ", bascom::ncao);
+    print("nsao   ", bascom::nsao);
+    print("npr    ", bascom::npr);
   }
 }
 
 void modbas(int mode) {
-  using namespace bascom;
-  if (n < 1) {
-    ncao = 0;
-    npr = 0;
+  if (bascom::n < 1) {
+    bascom::ncao = 0;
+    bascom::npr = 0;
     return;
   }
   std::array<int, 2> totals{};
   if (mode == 1) {
     totals = fill_primitives(
         [](int i) {
-          const int z = at(i);
+          const int z = bascom::at(i);
           const auto t = effective_charge_terms(i);
           return t.charge * parcom::zr3_kqdryl(1, z) + t.cn * parcom::zr3_kqdryl(2, z) +
                  t.cross * parcom::zr3_kqdryl(3, z);
         },
         [](int ish, int z) { return parcom::zr3_pln(ish, z); });
   } else {
-    totals = fill_primitives([](int i) { return qeff(i); }, [](int, int) { return 1.0; });
+    totals = fill_primitives([](int i) { return bascom::qeff(i); }, [](int, int) { return 1.0; });
   }
-  ncao = totals[0];
-  npr = totals[1];
+  bascom::ncao = totals[0];
+  bascom::npr = totals[1];
 }
 
 }  // namespace vorn

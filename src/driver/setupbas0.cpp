@@ -13,43 +13,32 @@ double dex2(int k) {
 }
 
 void setupbas0() {
-  using namespace bascom;
   int shells = 0, sph = 0, cart = 0, prims = 0;
-  for (int i = 1; i <= n; ++i) {
-    const int zi = at(i);
-    for (int ish = 1; ish <= bas_nsh(zi); ++ish) {
-      const int l = bas_lsh(ish, zi);
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int zi = bascom::at(i);
+    for (int ish = 1; ish <= bascom::bas_nsh(zi); ++ish) {
+      const int l = bascom::bas_lsh(ish, zi);
       shells += 1;
       sph += spherical_count(l);
       cart += cartesian_count(l);
-      if (bas_npr(ish, zi) > 0) prims += cartesian_count(l) * bas_npr(ish, zi);
+      if (bascom::bas_npr(ish, zi) > 0) prims += cartesian_count(l) * bascom::bas_npr(ish, zi);
     }
   }
-  nsh = shells, nsao = sph, ncao = cart, npr = prims;
-  if (ndim != 0 && ndim != nsao) {
-    print(nsao, ndim);
+  bascom::nsh = shells, bascom::nsao = sph, bascom::ncao = cart, bascom::npr = prims;
+  if (bascom::ndim != 0 && bascom::ndim != bascom::nsao) {
+    print(bascom::nsao, bascom::ndim);
     stop("ndim <> nsao");
   }
-  ndim = nsao;
+  bascom::ndim = bascom::nsao;
 
-  prim_npr.allocate(ncao);
-  prim_count.allocate(ncao);
-  prim_exp.allocate(npr);
-  prim_cnt.allocate(npr);
-  caoshell.allocate(4, n);
-  aoshell.allocate(4, n);
-  shmap.allocate(4, n);
-  ao2sh.allocate(ncao);
-  shell2ao.allocate(nsao);
-  aoat.allocate(nsao);
-  aostart.allocate(n);
-  aoend.allocate(n);
+  bascom::allocate_basis(bascom::n, bascom::nsao, bascom::ncao, bascom::npr);
 
   int s = 0;
-  for (int i = 1; i <= n; ++i) {
-    aostart(i) = s + 1;
-    for (int ish = 1; ish <= bas_nsh(at(i)); ++ish) s += spherical_count(bas_lsh(ish, at(i)));
-    aoend(i) = s;
+  for (int i = 1; i <= bascom::n; ++i) {
+    bascom::aostart(i) = s + 1;
+    for (int ish = 1; ish <= bascom::bas_nsh(bascom::at(i)); ++ish)
+      s += spherical_count(bascom::bas_lsh(ish, bascom::at(i)));
+    bascom::aoend(i) = s;
   }
 }
 

@@ -65,7 +65,6 @@ void print_banner() {
 }
 
 void print_report(const std::array<double, 3>& dip, const farray<double, 1>& cn, const farray<double, 1>& qcn) {
-  using namespace bascom;
   put_line("");
   put_line("dipole moment  X         Y          Z");
   const double d = std::sqrt(dip[0] * dip[0] + dip[1] * dip[1] + dip[2] * dip[2]);
@@ -73,18 +72,18 @@ void print_report(const std::array<double, 3>& dip, const farray<double, 1>& cn,
            ff::F(d, 11, 4) + ff::F(d * debye_per_au, 11, 4));
   put_line("");
   print("          CN       q_CN    CN(basis)   q");
-  for (int a = 1; a <= n; ++a) {
-    put_line(ff::I(a, 5) + ff::A(asym(at(a)), 3) + ff::F(cn(a), 9, 4) + ff::F(qcn(a), 9, 4) +
-             ff::F(cn_eeq(a), 9, 4) + ff::F(q_eeq(a), 9, 4));
+  for (int a = 1; a <= bascom::n; ++a) {
+    put_line(ff::I(a, 5) + ff::A(asym(bascom::at(a)), 3) + ff::F(cn(a), 9, 4) + ff::F(qcn(a), 9, 4) +
+             ff::F(bascom::cn_eeq(a), 9, 4) + ff::F(bascom::q_eeq(a), 9, 4));
   }
-  if (nmol > 1) {
+  if (bascom::nmol > 1) {
     put_line("");
     // The label starts every line of ten values (the format is reused from its start).
     std::string line;
-    for (int m = 1; m <= nmol; ++m) {
+    for (int m = 1; m <= bascom::nmol; ++m) {
       if ((m - 1) % 10 == 0) line = "fragment charges       :";
-      line += ff::F(fragc(m), 8, 3);
-      if (m % 10 == 0 || m == nmol) put_line(line);
+      line += ff::F(bascom::fragc(m), 8, 3);
+      if (m % 10 == 0 || m == bascom::nmol) put_line(line);
     }
   }
   put_line("");
@@ -103,11 +102,10 @@ void rdpar_eeq(std::string_view fname) {
   std::ifstream in(name);
   if (!in) stop("cannot open EEQ BC parameter file " + name);
   ff::list_reader reader(in);
-  using namespace eeqcom;
   for (int z = 1; z <= 103; ++z) {
     // Values that a "/" leaves unread keep what the record holds.
-    std::array<double, 8> rec = {eeq_xi(z),  eeq_gam2(z), eeq_alp(z), eeq_cn1(z),
-                                 eeq_rad(z), eeq_gamq(z), eeq_cn2(z), eeq_boca(z)};
+    std::array<double, 8> rec = {eeqcom::eeq_xi(z),  eeqcom::eeq_gam2(z), eeqcom::eeq_alp(z), eeqcom::eeq_cn1(z),
+                                 eeqcom::eeq_rad(z), eeqcom::eeq_gamq(z), eeqcom::eeq_cn2(z), eeqcom::eeq_boca(z)};
     if (!reader.read(rec)) {
       const std::string where = "EEQ BC parameter file " + name + ", record " + std::to_string(z) + " (" +
                                 std::string(without_trailing_blanks(asym(z))) + ")";
@@ -116,37 +114,37 @@ void rdpar_eeq(std::string_view fname) {
       }
       stop(where + ": the file ends before the record is complete");
     }
-    eeq_xi(z) = rec[0], eeq_gam2(z) = rec[1], eeq_alp(z) = rec[2], eeq_cn1(z) = rec[3];
-    eeq_rad(z) = rec[4], eeq_gamq(z) = rec[5], eeq_cn2(z) = rec[6], eeq_boca(z) = rec[7];
+    eeqcom::eeq_xi(z) = rec[0], eeqcom::eeq_gam2(z) = rec[1];
+    eeqcom::eeq_alp(z) = rec[2], eeqcom::eeq_cn1(z) = rec[3];
+    eeqcom::eeq_rad(z) = rec[4], eeqcom::eeq_gamq(z) = rec[5];
+    eeqcom::eeq_cn2(z) = rec[6], eeqcom::eeq_boca(z) = rec[7];
   }
 }
 
 void eeq_bc(bool pr) {
-  using namespace bascom;
-  using namespace eeqcom;
-  const double Q = chrg;
-  if (n == 1) {
-    q_eeq(1) = Q;
-    cn_eeq(1) = 0.0;
+  const double Q = bascom::chrg;
+  if (bascom::n == 1) {
+    bascom::q_eeq(1) = Q;
+    bascom::cn_eeq(1) = 0.0;
     return;
   }
   if (pr) print_banner();
-  ncoord_basq(n, at, rab, cn_eeq);
+  ncoord_basq(bascom::n, bascom::at, bascom::rab, bascom::cn_eeq);
 
-  const int m = n + 1;
-  farray<double, 1> cn(n), qcn(n), alpha(n), gam(n);
-  coordination_charges(n, at, Q, -2.0, 0.75, rab, cn, qcn);
+  const int m = bascom::n + 1;
+  farray<double, 1> cn(bascom::n), qcn(bascom::n), alpha(bascom::n), gam(bascom::n);
+  coordination_charges(bascom::n, bascom::at, Q, -2.0, 0.75, bascom::rab, cn, qcn);
 
   // Bond capacities c_AB = sqrt(boca_A boca_B) 0.5 (1 + erf(-0.6 (R_AB - R0_AB) / R0_AB)), R0_AB the
   // pair radius; C_AB = -c_AB, C_AA = sum_B c_AB.
   farray<double, 2> C(m, m);
-  for (int a = 2; a <= n; ++a) {
-    const int za = at(a);
+  for (int a = 2; a <= bascom::n; ++a) {
+    const int za = bascom::at(a);
     for (int b = 1; b < a; ++b) {
-      const int zb = at(b);
+      const int zb = bascom::at(b);
       const double r0 = parcom::zr3_aesr0(za, zb);
-      const double c = std::sqrt(eeq_boca(za) * eeq_boca(zb)) * 0.5 *
-                       (1.0 + std::erf(-0.6 * (rab(lin(a, b)) - r0) / r0));
+      const double c = std::sqrt(eeqcom::eeq_boca(za) * eeqcom::eeq_boca(zb)) * 0.5 *
+                       (1.0 + std::erf(-0.6 * (bascom::rab(lin(a, b)) - r0) / r0));
       C(a, b) = -c;
       C(b, a) = -c;
       C(a, a) += c;
@@ -156,11 +154,11 @@ void eeq_bc(bool pr) {
 
   // x_A = cn1 CN_A - xi + cn2 q_CN_A; alpha_A = alp (1 - 0.14 CN_A / cnav^0.75); gamma_A = gam2 + gamq q_CN_A
   farray<double, 1> x(m), rhs(m);
-  for (int a = 1; a <= n; ++a) {
-    const int za = at(a);
-    x(a) = eeq_cn1(za) * cn(a) - eeq_xi(za) + eeq_cn2(za) * qcn(a);
-    alpha(a) = eeq_alp(za) * (1.0 - 0.14 * cn(a) / std::pow(com::cnav(za), 0.75));
-    gam(a) = eeq_gam2(za) + eeq_gamq(za) * qcn(a);
+  for (int a = 1; a <= bascom::n; ++a) {
+    const int za = bascom::at(a);
+    x(a) = eeqcom::eeq_cn1(za) * cn(a) - eeqcom::eeq_xi(za) + eeqcom::eeq_cn2(za) * qcn(a);
+    alpha(a) = eeqcom::eeq_alp(za) * (1.0 - 0.14 * cn(a) / std::pow(com::cnav(za), 0.75));
+    gam(a) = eeqcom::eeq_gam2(za) + eeqcom::eeq_gamq(za) * qcn(a);
   }
 
   // b = C x (b_A = sum_B c_AB (x_A - x_B)); b_{n+1} = Q
@@ -168,17 +166,17 @@ void eeq_bc(bool pr) {
     const char trans = 'N';
     const int one = 1;
     const double done = 1.0, dzero = 0.0;
-    dgemv_(&trans, &n, &n, &done, C.data(), &m, x.data(), &one, &dzero, rhs.data(), &one, 1);
+    dgemv_(&trans, &bascom::n, &bascom::n, &done, C.data(), &m, x.data(), &one, &dzero, rhs.data(), &one, 1);
   }
   rhs(m) = Q;
 
   // M_AA = C_AA (sqrt(2/pi) / alpha_A + gamma_A) + 1, M_AB = C_AB erf(R_AB / sqrt(alpha_A^2 + alpha_B^2)) / R_AB,
   // bordered by the charge constraint.
   farray<double, 2> M(m, m);
-  for (int a = 1; a <= n; ++a) {
+  for (int a = 1; a <= bascom::n; ++a) {
     M(a, a) = C(a, a) * (sqrt_2_over_pi / alpha(a) + gam(a)) + 1.0;
     for (int b = 1; b < a; ++b) {
-      const double r = rab(lin(a, b));
+      const double r = bascom::rab(lin(a, b));
       const double v = C(a, b) * std::erf(r / std::sqrt(alpha(a) * alpha(a) + alpha(b) * alpha(b))) / r;
       M(a, b) = v;
       M(b, a) = v;
@@ -198,18 +196,18 @@ void eeq_bc(bool pr) {
     dsysv_(&uplo, &m, &nrhs, M.data(), &m, ipiv.data(), rhs.data(), &m, work.data(), &lwork, &info, 1);
     if (info != 0) stop("EEQ BC *SYSV failed");
   }
-  for (int a = 1; a <= n; ++a) q_eeq(a) = rhs(a);
+  for (int a = 1; a <= bascom::n; ++a) bascom::q_eeq(a) = rhs(a);
 
   // Dipole about the coordinate origin and fragment sums.
   std::array<double, 3> dip{};
-  for (int a = 1; a <= n; ++a) {
-    for (int k = 0; k < 3; ++k) dip[static_cast<std::size_t>(k)] += q_eeq(a) * xyz(k + 1, a);
+  for (int a = 1; a <= bascom::n; ++a) {
+    for (int k = 0; k < 3; ++k) dip[static_cast<std::size_t>(k)] += bascom::q_eeq(a) * bascom::xyz(k + 1, a);
   }
-  fragc.fill(0.0);
+  bascom::fragc.fill(0.0);
   refcom::fragc_ref.fill(0.0);
-  for (int a = 1; a <= n; ++a) {
-    fragc(molvec(a)) += q_eeq(a);
-    refcom::fragc_ref(molvec(a)) += refcom::q_ref(a);
+  for (int a = 1; a <= bascom::n; ++a) {
+    bascom::fragc(bascom::molvec(a)) += bascom::q_eeq(a);
+    refcom::fragc_ref(bascom::molvec(a)) += refcom::q_ref(a);
   }
 
   if (pr) print_report(dip, cn, qcn);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace eeqcom {
 
@@ -21,5 +22,8 @@ inline farray<double, 1> eeq_boca(103);  // bond capacity
 inline void reset() {
   for (auto* a : {&eeq_xi, &eeq_gam2, &eeq_alp, &eeq_cn1, &eeq_rad, &eeq_gamq, &eeq_cn2, &eeq_boca}) a->fill(0.0);
 }
+
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("eeqcom", &reset);
 
 }  // namespace eeqcom

@@ -46,6 +46,7 @@ void d_harmtr(int maxl, const double evec[3], farray<double, 2>& trafo, farray<d
 namespace vorn {
 
 // Older stand-alone forms. relvec takes the two atoms and forms xyz(:, j) - xyz(:, i) itself.
+// Records: reads bascom (xyz).
 void relvec(int i, int j, double r, double evec[3]);
 bool equal(double a, double b);
 // 9 x 9 rotation for s, p, d; nsh counts shells (1 or less: s; 2: s, p; 3 or more: s, p, d). Frame

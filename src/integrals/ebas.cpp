@@ -31,87 +31,82 @@ void set_acp_prim(int k, double alpha, double& c) {
 }
 
 void setupcbas0() {
-  using namespace ebascom;
   for (int z = 1; z <= 103; ++z) {
-    cbas_nsh(z) = 3;
-    cbas_lsh(1, z) = 0, cbas_lsh(2, z) = 1, cbas_lsh(3, z) = 2, cbas_lsh(4, z) = 0;
+    ebascom::cbas_nsh(z) = 3;
+    ebascom::cbas_lsh(1, z) = 0, ebascom::cbas_lsh(2, z) = 1, ebascom::cbas_lsh(3, z) = 2, ebascom::cbas_lsh(4, z) = 0;
     if (std::abs(parcom::zr3_acp(1, 4, z)) > 1e-6 && parcom::zr3_acp(2, 4, z) > 0.001) {
-      cbas_nsh(z) = 4;
-      cbas_lsh(4, z) = 3;
+      ebascom::cbas_nsh(z) = 4;
+      ebascom::cbas_lsh(4, z) = 3;
     }
   }
+  // Every atom carries projector shells: corelist(k) = k.
   const int n = bascom::n;
-  corelist.allocate(n);
-  ncorelist = n;
-  for (int k = 1; k <= n; ++k) corelist(k) = k;
-  cnsao = cncao = cnpr = 0;
-  for (int k = 1; k <= ncorelist; ++k) {
-    const int z = bascom::at(corelist(k));
-    for (int ish = 1; ish <= cbas_nsh(z); ++ish) {
-      const int l = cbas_lsh(ish, z);
-      cnsao += 2 * l + 1, cncao += cartesian_count(l), cnpr += cartesian_count(l);
+  ebascom::cnsao = ebascom::cncao = ebascom::cnpr = 0;
+  for (int k = 1; k <= n; ++k) {
+    const int z = bascom::at(k);
+    for (int ish = 1; ish <= ebascom::cbas_nsh(z); ++ish) {
+      const int l = ebascom::cbas_lsh(ish, z);
+      ebascom::cnsao += 2 * l + 1, ebascom::cncao += cartesian_count(l), ebascom::cnpr += cartesian_count(l);
     }
   }
-  cprim_npr.allocate(cncao), cprim_count.allocate(cncao);
-  cprim_exp.allocate(cnpr), cprim_cnt.allocate(cnpr);
-  caoshellc.allocate(4, n), aoshellc.allocate(4, n);
+  ebascom::allocate(n, ebascom::cncao, ebascom::cnpr);
+  ebascom::ncorelist = n;
+  for (int k = 1; k <= n; ++k) ebascom::corelist(k) = k;
 }
 
 void setupcbas() {
-  using namespace ebascom;
-  cnsao = cncao = cnpr = 0;
+  ebascom::cnsao = ebascom::cncao = ebascom::cnpr = 0;
   int cart = 0, sph = 0;
-  for (int k = 1; k <= ncorelist; ++k) {
-    const int i = corelist(k);
+  for (int k = 1; k <= ebascom::ncorelist; ++k) {
+    const int i = ebascom::corelist(k);
     const int z = bascom::at(i);
-    for (int ish = 1; ish <= cbas_nsh(z); ++ish) {
-      const int l = cbas_lsh(ish, z);
-      caoshellc(ish, i) = cart, aoshellc(ish, i) = sph;
+    for (int ish = 1; ish <= ebascom::cbas_nsh(z); ++ish) {
+      const int l = ebascom::cbas_lsh(ish, z);
+      ebascom::caoshellc(ish, i) = cart, ebascom::aoshellc(ish, i) = sph;
       cart += cartesian_count(l), sph += 2 * l + 1;
-      cnsao += 2 * l + 1;
+      ebascom::cnsao += 2 * l + 1;
       const double alpha = parcom::zr3_acp(2, ish, z);
       double c = 0.0;
       set_acp_prim(l + 1, alpha, c);
       for (int j = 1; j <= cartesian_count(l); ++j) {
-        cprim_npr(cncao + j) = 1;
-        cprim_exp(cnpr + j) = alpha;
-        cprim_cnt(cnpr + j) = (l == 2 && j >= 4) ? c * std::sqrt(3.0) : c;
+        ebascom::cprim_npr(ebascom::cncao + j) = 1;
+        ebascom::cprim_exp(ebascom::cnpr + j) = alpha;
+        ebascom::cprim_cnt(ebascom::cnpr + j) = (l == 2 && j >= 4) ? c * std::sqrt(3.0) : c;
       }
-      cncao += cartesian_count(l), cnpr += cartesian_count(l);
+      ebascom::cncao += cartesian_count(l), ebascom::cnpr += cartesian_count(l);
     }
   }
   int off = 0;
-  for (int k = 1; k <= cncao; ++k) cprim_count(k) = off, off += cprim_npr(k);
-  print("acpsao ", cnsao);
+  for (int k = 1; k <= ebascom::cncao; ++k) ebascom::cprim_count(k) = off, off += ebascom::cprim_npr(k);
+  print("acpsao ", ebascom::cnsao);
 }
 
 void csint(int ndim, farray<double, 2>& s) {
-  using namespace ebascom;
-  s.allocate(cnsao, ndim);
+  s.allocate(ebascom::cnsao, ndim);
   static const double origin[3] = {0.0, 0.0, 0.0};
   const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
-  const jov_intgrad::prim_basis pr{cprim_npr, cprim_count, cprim_exp, cprim_cnt};
+  const jov_intgrad::prim_basis pr{ebascom::cprim_npr, ebascom::cprim_count, ebascom::cprim_exp, ebascom::cprim_cnt};
   jov_intgrad::cart_blocks c;
   double sph[100];
   for (int ia = 1; ia <= bascom::n; ++ia) {
     const int za = bascom::at(ia);
-    for (int k = 1; k <= ncorelist; ++k) {
-      const int ib = corelist(k);
+    for (int k = 1; k <= ebascom::ncorelist; ++k) {
+      const int ib = ebascom::corelist(k);
       const int zb = bascom::at(ib);
       const double r = bascom::rab(lin(ia, ib));
       if (r * r > pair_cut_r2) continue;
       for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish) {
         const int la = bascom::bas_lsh(ish, za);
-        for (int jsh = 1; jsh <= cbas_nsh(zb); ++jsh) {
-          const int lb = cbas_lsh(jsh, zb);
+        for (int jsh = 1; jsh <= ebascom::cbas_nsh(zb); ++jsh) {
+          const int lb = ebascom::cbas_lsh(jsh, zb);
           jov_intgrad::shell_pair_blocks({bascom::caoshell(ish, ia), la, cartesian_count(la), &bascom::xyz(1, ia)},
-                                         {caoshellc(jsh, ib), lb, cartesian_count(lb), &bascom::xyz(1, ib)}, origin, overlap_cut,
-                                         ao, pr, false, c);
+                                         {ebascom::caoshellc(jsh, ib), lb, cartesian_count(lb), &bascom::xyz(1, ib)},
+                                         origin, overlap_cut, ao, pr, false, c);
           lumeno_integral_trafo::transform_block(lb, la, c.s, 10, sph, 10);
           for (int ii = 1; ii <= 2 * la + 1; ++ii) {
             const int mu = bascom::aoshell(ish, ia) + ii;
             for (int jj = 1; jj <= 2 * lb + 1; ++jj)
-              s(aoshellc(jsh, ib) + jj, mu) = sph[(jj - 1) + 10 * (ii - 1)] * intcom::norm(mu);
+              s(ebascom::aoshellc(jsh, ib) + jj, mu) = sph[(jj - 1) + 10 * (ii - 1)] * intcom::norm(mu);
           }
         }
       }
@@ -120,18 +115,17 @@ void csint(int ndim, farray<double, 2>& s) {
 }
 
 void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
-  using namespace ebascom;
   farray<double, 2> s;
   csint(ndim, s);
   // B(k, mu) = c_k S(k, mu), c_k = (cn(B) zr3_acpcn(Z) + 1) zr3_acp(1, jsh, Z)
-  farray<double, 2> b(cnsao, ndim);
+  farray<double, 2> b(ebascom::cnsao, ndim);
   int k = 0;
-  for (int kk = 1; kk <= ncorelist; ++kk) {
-    const int ib = corelist(kk);
+  for (int kk = 1; kk <= ebascom::ncorelist; ++kk) {
+    const int ib = ebascom::corelist(kk);
     const int z = bascom::at(ib);
-    for (int jsh = 1; jsh <= cbas_nsh(z); ++jsh) {
+    for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh) {
       const double c = (cn(ib) * parcom::zr3_acpcn(z) + 1.0) * parcom::zr3_acp(1, jsh, z);
-      for (int m = 1; m <= 2 * cbas_lsh(jsh, z) + 1; ++m) {
+      for (int m = 1; m <= 2 * ebascom::cbas_lsh(jsh, z) + 1; ++m) {
         ++k;
         for (int mu = 1; mu <= ndim; ++mu) b(k, mu) = c * s(k, mu);
       }
@@ -139,9 +133,10 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
   }
   if (ndim < 1) return;
   farray<double, 2> v(ndim, ndim);
-  if (cnsao > 0) {
+  if (ebascom::cnsao > 0) {
     const double one = 1.0, zero = 0.0;
-    dgemm_("T", "N", &ndim, &ndim, &cnsao, &one, s.data(), &cnsao, b.data(), &cnsao, &zero, v.data(), &ndim, 1, 1);
+    dgemm_("T", "N", &ndim, &ndim, &ebascom::cnsao, &one, s.data(), &ebascom::cnsao, b.data(), &ebascom::cnsao, &zero,
+           v.data(), &ndim, 1, 1);
   }
   for (int i = 1; i <= ndim; ++i)
     for (int j = 1; j <= i; ++j) h(i * (i - 1) / 2 + j) += v(j, i);

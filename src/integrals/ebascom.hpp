@@ -1,9 +1,10 @@
 // The projector (core-potential) basis of the molecule: every atom carries single-primitive s, p,
 // d and, where its parameters ask for one, f projector shells. Layout as the AO basis, one
-// primitive per Cartesian function. One process-wide record.
+// primitive per Cartesian function. One process-wide record, sized by setupcbas0 (allocate).
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace ebascom {
 
@@ -23,6 +24,13 @@ inline farray<double, 1> cprim_cnt;   // (cnpr) normalisation coefficient
 inline farray<int, 2> caoshellc;      // (4, n) Cartesian projector functions before each shell
 inline farray<int, 2> aoshellc;       // (4, n) spherical projector functions before each shell
 
+// Sizes the projector arrays of n atoms with cncao Cartesian functions and cnpr primitives,
+// zero-filled: corelist, caoshellc, aoshellc (per atom), cprim_npr, cprim_count, cprim_exp, cprim_cnt.
+inline void allocate(int n, int cncao, int cnpr) {
+  corelist.allocate(n), caoshellc.allocate(4, n), aoshellc.allocate(4, n);
+  cprim_npr.allocate(cncao), cprim_count.allocate(cncao), cprim_exp.allocate(cnpr), cprim_cnt.allocate(cnpr);
+}
+
 // Back to the state at process start (tests).
 inline void reset() {
   ncorelist = 0;
@@ -37,5 +45,8 @@ inline void reset() {
   caoshellc.deallocate();
   aoshellc.deallocate();
 }
+
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("ebascom", &reset);
 
 }  // namespace ebascom

@@ -1,9 +1,13 @@
 // Integral matrices over the spherical AO basis: overlap, dipole and second moments about the
 // coordinate origin, each renormalised so that every AO has unit self-overlap, and the homogeneous
-// electric field of the finite-field runs. One process-wide record.
+// electric field of the finite-field runs. One process-wide record, sized by the main program's
+// set-up once the basis dimension is known (allocate).
 #pragma once
 
+#include <cstdint>
+
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace intcom {
 
@@ -19,6 +23,14 @@ inline farray<double, 2> d;        // (ndim(ndim+1)/2, 3) packed dipole integral
 inline int efielddir = 0;          // direction of the homogeneous field: 1, 2, 3 for x, y, z
 inline double efieldstr = 0.0;     // field strength, atomic units; 0 outside the finite-field steps
 
+// Sizes the integral matrices for ndim AOs, zero-filled (efielddir and efieldstr unchanged).
+inline void allocate(int ndim) {
+  const auto np = std::int64_t{ndim} * (ndim + 1) / 2;
+  s.allocate(np), d.allocate(np, 3), norm.allocate(ndim);
+  s_at.allocate(ndim, ndim), d_at.allocate(3, ndim, ndim), d_diat.allocate(3, ndim, ndim);
+  qint_at.allocate(6, ndim, ndim);
+}
+
 // Back to the state at process start (tests).
 inline void reset() {
   s_at.deallocate();
@@ -31,5 +43,8 @@ inline void reset() {
   efielddir = 0;
   efieldstr = 0.0;
 }
+
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("intcom", &reset);
 
 }  // namespace intcom

@@ -3,31 +3,38 @@
 
 #include <cmath>
 
+#include "data/cartesian_exponents.hpp"
+#include "data/intgrad_dtrafo.hpp"
+
 namespace jov_intgrad::detail {
 
-// Cartesian exponents of the blocks l = 0 .. 6, in the program's Cartesian order.
-inline constexpr int cart_lx[84] = {0, 1, 0, 0, 2, 0, 0, 1, 1, 0, 3, 0, 0, 2, 2, 1, 0, 1, 0, 1, 4, 0, 0, 3, 3, 1, 0, 1,
-                                    0, 2, 2, 0, 2, 1, 1, 5, 0, 0, 3, 3, 2, 2, 0, 0, 4, 4, 1, 0, 0, 1, 1, 3, 1, 2, 2, 1,
-                                    6, 0, 0, 3, 3, 0, 5, 5, 1, 0, 0, 1, 4, 4, 2, 0, 2, 0, 3, 3, 1, 2, 2, 1, 4, 1, 1, 2};
-inline constexpr int cart_ly[84] = {0, 0, 1, 0, 0, 2, 0, 1, 0, 1, 0, 3, 0, 1, 0, 2, 2, 0, 1, 1, 0, 4, 0, 1, 0, 3, 3, 0,
-                                    1, 2, 0, 2, 1, 2, 1, 0, 5, 0, 2, 0, 3, 0, 3, 2, 1, 0, 4, 4, 1, 0, 1, 1, 3, 2, 1, 2,
-                                    0, 6, 0, 3, 0, 3, 1, 0, 0, 1, 5, 5, 2, 0, 0, 2, 4, 4, 2, 1, 3, 1, 3, 2, 1, 4, 1, 2};
-inline constexpr int cart_lz[84] = {0, 0, 0, 1, 0, 0, 2, 0, 1, 1, 0, 0, 3, 0, 1, 0, 1, 2, 2, 1, 0, 0, 4, 0, 1, 0, 1, 3,
-                                    3, 0, 2, 2, 1, 1, 2, 0, 0, 5, 0, 2, 0, 3, 2, 3, 0, 1, 0, 1, 4, 4, 3, 1, 1, 1, 2, 2,
-                                    0, 0, 6, 0, 3, 3, 0, 1, 5, 5, 1, 0, 0, 2, 4, 4, 0, 2, 1, 2, 2, 3, 1, 3, 1, 1, 4, 2};
+// Cartesian exponents of the blocks l = 0 .. 6, in the program's Cartesian order
+// (data/cartesian_monomials.dat, one "x y z" triple per function).
+struct cartesian_exponent_table {
+  int x[84], y[84], z[84];
+};
+inline constexpr cartesian_exponent_table cart_exponents = [] {
+  static_assert(vorn::data::cartesian_exponents_size == 3 * 84);
+  cartesian_exponent_table t{};
+  for (int k = 0; k < 84; ++k) {
+    t.x[k] = vorn::data::cartesian_exponents[3 * k];
+    t.y[k] = vorn::data::cartesian_exponents[3 * k + 1];
+    t.z[k] = vorn::data::cartesian_exponents[3 * k + 2];
+  }
+  return t;
+}();
+inline constexpr const int (&cart_lx)[84] = cart_exponents.x;
+inline constexpr const int (&cart_ly)[84] = cart_exponents.y;
+inline constexpr const int (&cart_lz)[84] = cart_exponents.z;
 inline constexpr int itt0[4] = {0, 1, 4, 10};
 inline constexpr int llao0[4] = {1, 3, 6, 10};
 inline constexpr int llao20[4] = {1, 3, 5, 7};
 inline constexpr double dftr0[8] = {1.0, 1.0, 3.0, 15.0, 105.0, 945.0, 10395.0, 135135.0};
 
-// d-shell table of the alternative driver, column-major (Cartesian xx .. yz) x (six combinations).
-inline constexpr double dtrafo6[36] = {
-    0.4472135954999579, 0.4472135954999579, 0.4472135954999579, 0, 0, 0,  // (xx + yy + zz)/sqrt(5)
-    0.8660254037844386, -0.8660254037844386, 0, 0, 0, 0,                  // sqrt(3)/2 (xx - yy)
-    0.5, 0.5, -1.0, 0, 0, 0,                                              // (xx + yy)/2 - zz
-    0, 0, 0, 1.0, 0, 0,                                                   // xy
-    0, 0, 0, 0, 1.0, 0,                                                   // xz
-    0, 0, 0, 0, 0, 1.0};                                                  // yz
+// d-shell table of the alternative driver (data/intgrad_dtrafo.dat), column-major (Cartesian
+// xx .. yz) x (six combinations).
+static_assert(vorn::data::intgrad_dtrafo_size == 36);
+inline constexpr const double (&dtrafo6)[36] = vorn::data::intgrad_dtrafo;
 
 // Atom pairs farther apart than this (Bohr^2) have no integrals.
 inline constexpr double pair_cut_r2 = 2000.0;

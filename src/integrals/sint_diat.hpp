@@ -10,14 +10,17 @@ namespace vorn {
 // primitives, every atom-pair block within 40 Bohr scaled in its bond frame: sigma by the harmonic
 // mean of the elements' zr3_h0k(1, Z), pi by that of zr3_h0k(2, Z), delta by 5. Unit diagonal,
 // zero between different AOs of one atom. `cn` is not read.
+// Records: reads bascom (n, at, xyz, rab, the basis maps and primitives) and parcom (zr3_h0k).
 void sintm_diat(const farray<double, 1>& cn, farray<double, 1>& sdiat);
 
 // The same with sigma scaled by zr3_glob(2) for every pair and pi and delta by 1.
+// Records: reads bascom (as sintm_diat) and parcom (zr3_glob).
 void sintm2_diat(farray<double, 1>& sdiat);
 
 // b (ndim x ndim, every element written) = a with every block of two different atoms rotated into
 // their bond frame, scaled (sigma, pi, delta, sigma-pi, pi-delta) and rotated back; the block is
 // read from above the diagonal and written to both triangles. One-atom blocks are copied.
+// Records: reads bascom (n, at, xyz, rab, bas_nsh, bas_lsh, aoshell).
 void diat_scale_matrix(farray_view<const double, 2> a, double ksig, double kpi, double kdel, farray_view<double, 2> b,
                        double ksigpi, double kpidel);
 

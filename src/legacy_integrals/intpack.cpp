@@ -8,16 +8,16 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
-#include "data/cartesian_monomials.hpp"
+#include "data/cartesian_exponents.hpp"
 
 namespace vorn::intpack {
 
 namespace {
 
 farray<int, 1> monomial_powers(int component) {
-  static_assert(vorn::data::cartesian_monomials_size == 3 * 84);
+  static_assert(vorn::data::cartesian_exponents_size == 3 * 84);
   farray<int, 1> t(84);
-  for (int k = 1; k <= 84; ++k) t(k) = vorn::data::cartesian_monomials[3 * (k - 1) + component];
+  for (int k = 1; k <= 84; ++k) t(k) = vorn::data::cartesian_exponents[3 * (k - 1) + component];
   return t;
 }
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "common/kept_state.hpp"
 
 namespace vorn::intpack {
 
@@ -143,5 +144,7 @@ inline int ib = 0;
 
 // Back to the state at process start (tests).
 void reset();
+// Registered for the tests' reset of every record (common/kept_state.hpp).
+inline const bool kept_state_registered = vorn::register_kept_state("abfunc", &reset);
 
 }  // namespace vorn::intpack::abfunc

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,20 @@
 
 namespace vorn::testing {
 
-// Scratch directory of the reference runs, in the build tree.
+// Scratch directory of the reference runs: one of the test process's own under the system's
+// temporary directory, removed when the process ends.
 inline std::filesystem::path reference_dir() {
-  const std::filesystem::path dir = std::filesystem::path(VORN_BINARY_DIR) / "tests" / "fortran_reference";
-  std::filesystem::create_directories(dir);
-  return dir;
+  struct scratch {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                ("vorn-fortran-reference-" + std::to_string(::getpid()));
+    scratch() { std::filesystem::create_directories(dir); }
+    ~scratch() {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  };
+  static const scratch s;
+  return s.dir;
 }
 
 inline void write_lines(const std::filesystem::path& file, const std::vector<std::string>& lines) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "dispersion/symbols.hpp"
+#include "driver/elem.hpp"
 
 using namespace zavo_io_symbols;
 using vorn::farray;
@@ -24,6 +25,26 @@ TEST(ElementSymbols, SymbolToNumberNormalisesTheText) {
     EXPECT_EQ(z, c.z) << "'" << c.text << "'";
     EXPECT_EQ(to_number(c.text), c.z) << "'" << c.text << "'";
   }
+}
+
+// Both conversions come from one list: they agree on every element the program's own reader
+// knows, and differ only where their behaviour is meant to (D and T, elements beyond 103).
+TEST(ElementSymbols, TheProgramsReaderAndTheLibraryConvertersAgreeExceptOnIsotopesAndHeavyElements) {
+  for (int z = 1; z <= 103; ++z) {
+    EXPECT_EQ(vorn::asym(z), to_symbol(z)) << z;
+    int zr = 0;
+    vorn::elem(to_lcsymbol(z), zr);
+    EXPECT_EQ(zr, z) << to_lcsymbol(z);
+    EXPECT_EQ(to_number(vorn::asym(z)), z) << z;
+  }
+  for (const char* isotope : {"D", "T"}) {
+    int zr = -1;
+    vorn::elem(isotope, zr);
+    EXPECT_EQ(zr, 0) << isotope;
+    EXPECT_EQ(to_number(isotope), 1) << isotope;
+  }
+  EXPECT_EQ(vorn::asym(104), "XX");
+  EXPECT_EQ(to_symbol(104), "Rf");
 }
 
 TEST(ElementSymbols, NumberToSymbolCoversTheTableAndMarksOthers) {

@@ -1,14 +1,15 @@
-// The basis file, the basis dimensions of a molecule and the shell-layout check.
+// The basis file and the basis dimensions of a molecule.
 #include <gtest/gtest.h>
 
 #include "driver/bas.hpp"
-#include "driver/main_program.hpp"
 #include "driver/setupbas0.hpp"
-#include "test_inputs_util.hpp"
+#include "support/molecule.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
-using namespace inputs_test;
+using namespace vorn_test;
 
 using basis = scratch_dir;
 
@@ -19,21 +20,20 @@ void read_basis(const std::string& text) {
 
 TEST_F(basis, fixture_holds_the_sto3g_valence_shells) {
   vorn::rdbas((fixtures / "params" / ".basisq").string());
-  using namespace bascom;
-  EXPECT_EQ(bas_nsh(1), 1);
-  EXPECT_EQ(bas_npr(1, 1), 3);
-  EXPECT_DOUBLE_EQ(bas_ec(1, 1, 1, 1), 3.42525091);
-  EXPECT_DOUBLE_EQ(bas_ec(2, 3, 1, 1), 0.44463454);
+  EXPECT_EQ(bascom::bas_nsh(1), 1);
+  EXPECT_EQ(bascom::bas_npr(1, 1), 3);
+  EXPECT_DOUBLE_EQ(bascom::bas_ec(1, 1, 1, 1), 3.42525091);
+  EXPECT_DOUBLE_EQ(bascom::bas_ec(2, 3, 1, 1), 0.44463454);
   for (int z : {6, 7, 8, 9}) {
-    EXPECT_EQ(bas_nsh(z), 2);
-    EXPECT_EQ(bas_lsh(1, z), 0);
-    EXPECT_EQ(bas_lsh(2, z), 1);
-    EXPECT_DOUBLE_EQ(bas_ec(2, 1, 1, z), -0.09996723);  // 2s coefficient
-    EXPECT_DOUBLE_EQ(bas_ec(2, 1, 2, z), 0.15591627);   // 2p coefficient
+    EXPECT_EQ(bascom::bas_nsh(z), 2);
+    EXPECT_EQ(bascom::bas_lsh(1, z), 0);
+    EXPECT_EQ(bascom::bas_lsh(2, z), 1);
+    EXPECT_DOUBLE_EQ(bascom::bas_ec(2, 1, 1, z), -0.09996723);  // 2s coefficient
+    EXPECT_DOUBLE_EQ(bascom::bas_ec(2, 1, 2, z), 0.15591627);   // 2p coefficient
   }
-  EXPECT_DOUBLE_EQ(bas_ec(1, 2, 2, 8), 1.1695961);
-  EXPECT_DOUBLE_EQ(bas_par(2, 8), 0.06);
-  EXPECT_EQ(bas_nsh(2), 0);
+  EXPECT_DOUBLE_EQ(bascom::bas_ec(1, 2, 2, 8), 1.1695961);
+  EXPECT_DOUBLE_EQ(bascom::bas_par(2, 8), 0.06);
+  EXPECT_EQ(bascom::bas_nsh(2), 0);
 }
 
 TEST_F(basis, block_structure_header_values_and_skipped_lines) {
@@ -43,25 +43,24 @@ TEST_F(basis, block_structure_header_values_and_skipped_lines) {
   read_basis("text before the first block is ignored 1\n*\n6 0.1 0.02 0.003 5 6 7 8 9 10 11 12\na comment\n2 p\n"
              "1.0 0.5 0.1 4 5 6 7 8 9 10 11 12\n"
              "2.0 0.25 0.2\n3.0 0.125 0.3\n*\n");
-  using namespace bascom;
-  EXPECT_EQ(bas_nsh(6), 1);
-  EXPECT_EQ(bas_lsh(1, 6), 1);
-  EXPECT_EQ(bas_npr(1, 6), 2);
-  EXPECT_DOUBLE_EQ(bas_ec(3, 2, 1, 6), 0.2);
-  EXPECT_EQ(bas_ec(1, 3, 1, 6), 0.0);
-  EXPECT_DOUBLE_EQ(bas_par(1, 6), 0.1);
-  EXPECT_DOUBLE_EQ(bas_par(3, 6), 0.003);
+  EXPECT_EQ(bascom::bas_nsh(6), 1);
+  EXPECT_EQ(bascom::bas_lsh(1, 6), 1);
+  EXPECT_EQ(bascom::bas_npr(1, 6), 2);
+  EXPECT_DOUBLE_EQ(bascom::bas_ec(3, 2, 1, 6), 0.2);
+  EXPECT_EQ(bascom::bas_ec(1, 3, 1, 6), 0.0);
+  EXPECT_DOUBLE_EQ(bascom::bas_par(1, 6), 0.1);
+  EXPECT_DOUBLE_EQ(bascom::bas_par(3, 6), 0.003);
 
   // A d primitive over two lines; a c1 below 1e-6 becomes 0; a shell line naming s and f is f.
   read_basis("*\n8\n1 d\n1.5 0.2\n5e-7\n1 sf\n0.5 1.0 0.0\n*\n");
-  EXPECT_EQ(bas_nsh(6), 0) << "every array is zeroed first";
-  EXPECT_EQ(bas_nsh(8), 2);
-  EXPECT_EQ(bas_lsh(1, 8), 2);
-  EXPECT_DOUBLE_EQ(bas_ec(1, 1, 1, 8), 1.5);
-  EXPECT_DOUBLE_EQ(bas_ec(2, 1, 1, 8), 0.2);
-  EXPECT_EQ(bas_ec(3, 1, 1, 8), 0.0);
-  EXPECT_EQ(bas_lsh(2, 8), 3);
-  EXPECT_EQ(bas_par(1, 8), 0.0) << "a header with only Z leaves the coefficients at 0";
+  EXPECT_EQ(bascom::bas_nsh(6), 0) << "every array is zeroed first";
+  EXPECT_EQ(bascom::bas_nsh(8), 2);
+  EXPECT_EQ(bascom::bas_lsh(1, 8), 2);
+  EXPECT_DOUBLE_EQ(bascom::bas_ec(1, 1, 1, 8), 1.5);
+  EXPECT_DOUBLE_EQ(bascom::bas_ec(2, 1, 1, 8), 0.2);
+  EXPECT_EQ(bascom::bas_ec(3, 1, 1, 8), 0.0);
+  EXPECT_EQ(bascom::bas_lsh(2, 8), 3);
+  EXPECT_EQ(bascom::bas_par(1, 8), 0.0) << "a header with only Z leaves the coefficients at 0";
 }
 
 TEST_F(basis, two_blocks_need_two_openers_and_a_second_block_adds_shells) {
@@ -111,13 +110,8 @@ TEST_F(basis, limits_and_broken_files_stop_the_run) {
             " Provide basis file or specify location with -b option.\n");
 }
 
-// The molecule and its element shells for setupbas0.
-void molecule(std::initializer_list<int> zs) {
-  bascom::n = static_cast<int>(zs.size());
-  bascom::at.allocate(bascom::n);
-  int i = 0;
-  for (int z : zs) bascom::at(++i) = z;
-}
+// The molecule for setupbas0.
+void molecule(const std::vector<int>& zs) { atoms_on_a_line(zs); }
 
 void shells(int z, std::initializer_list<std::pair<int, int>> l_and_nprim) {
   int ish = 0;
@@ -130,19 +124,18 @@ TEST_F(basis, dimensions_of_water_with_two_oxygen_s_shells) {
   shells(8, {{0, 4}, {0, 3}, {1, 2}});
   molecule({8, 1, 1});
   vorn::setupbas0();
-  using namespace bascom;
-  EXPECT_EQ(nsh, 5);
-  EXPECT_EQ(nsao, 7);
-  EXPECT_EQ(ncao, 7);
-  EXPECT_EQ(npr, 19);
-  EXPECT_EQ(ndim, 7);
-  EXPECT_EQ((std::vector{aostart(1), aostart(2), aostart(3)}), (std::vector{1, 6, 7}));
-  EXPECT_EQ((std::vector{aoend(1), aoend(2), aoend(3)}), (std::vector{5, 6, 7}));
-  EXPECT_EQ(prim_exp.size(), 19);
-  EXPECT_EQ(aoat.size(), 7);
-  EXPECT_EQ(prim_npr.size(), 7);
-  EXPECT_EQ(shmap.extent(1), 4);
-  EXPECT_EQ(shmap.extent(2), 3);
+  EXPECT_EQ(bascom::nsh, 5);
+  EXPECT_EQ(bascom::nsao, 7);
+  EXPECT_EQ(bascom::ncao, 7);
+  EXPECT_EQ(bascom::npr, 19);
+  EXPECT_EQ(bascom::ndim, 7);
+  EXPECT_EQ((std::vector{bascom::aostart(1), bascom::aostart(2), bascom::aostart(3)}), (std::vector{1, 6, 7}));
+  EXPECT_EQ((std::vector{bascom::aoend(1), bascom::aoend(2), bascom::aoend(3)}), (std::vector{5, 6, 7}));
+  EXPECT_EQ(bascom::prim_exp.size(), 19);
+  EXPECT_EQ(bascom::aoat.size(), 7);
+  EXPECT_EQ(bascom::prim_npr.size(), 7);
+  EXPECT_EQ(bascom::shmap.extent(1), 4);
+  EXPECT_EQ(bascom::shmap.extent(2), 3);
 }
 
 TEST_F(basis, d_and_f_shells_and_an_atom_without_basis) {
@@ -150,16 +143,15 @@ TEST_F(basis, d_and_f_shells_and_an_atom_without_basis) {
   shells(58, {{0, 1}, {1, 1}, {2, 1}, {3, 2}});
   molecule({26, 2, 58});  // helium has no shells
   vorn::setupbas0();
-  using namespace bascom;
-  EXPECT_EQ(nsh, 7);
-  EXPECT_EQ(nsao, 9 + 16);
-  EXPECT_EQ(ncao, 10 + 20);
-  EXPECT_EQ(npr, 2 + 3 + 18 + 1 + 3 + 6 + 20);
-  EXPECT_EQ(aoend(1), 9);
-  EXPECT_EQ(aostart(2), 10);
-  EXPECT_EQ(aoend(2), 9);
-  EXPECT_EQ(aostart(3), 10);
-  EXPECT_EQ(aoend(3), 25);
+  EXPECT_EQ(bascom::nsh, 7);
+  EXPECT_EQ(bascom::nsao, 9 + 16);
+  EXPECT_EQ(bascom::ncao, 10 + 20);
+  EXPECT_EQ(bascom::npr, 2 + 3 + 18 + 1 + 3 + 6 + 20);
+  EXPECT_EQ(bascom::aoend(1), 9);
+  EXPECT_EQ(bascom::aostart(2), 10);
+  EXPECT_EQ(bascom::aoend(2), 9);
+  EXPECT_EQ(bascom::aostart(3), 10);
+  EXPECT_EQ(bascom::aoend(3), 25);
 }
 
 TEST_F(basis, a_basis_size_that_changed_stops_the_run) {
@@ -174,21 +166,6 @@ TEST_F(basis, a_basis_size_that_changed_stops_the_run) {
 TEST(double_factorial, odd_double_factorial_of_the_largest_odd_number_not_above_k) {
   const std::pair<int, double> cases[] = {{-1, 1}, {0, 1}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 15}, {7, 105}, {9, 945}};
   for (auto [k, v] : cases) EXPECT_EQ(vorn::dex2(k), v) << k;
-}
-
-TEST_F(basis, shells_out_of_the_s_p_d_f_order_stop_naming_the_element) {
-  shells(8, {{0, 3}, {1, 3}});
-  shells(6, {{0, 3}, {2, 1}});  // d where p belongs
-  shells(1, {{0, 3}});
-  molecule({8, 1});
-  vorn::check_shell_layout();
-  molecule({8, 6});
-  const std::string m = stop_message([] { vorn::check_shell_layout(); });
-  EXPECT_NE(m.find("element C:"), std::string::npos) << m;
-  EXPECT_NE(m.find("shell 2 is d, expected p"), std::string::npos) << m;
-  shells(1, {{0, 3}, {0, 1}});  // two s shells
-  molecule({1});
-  EXPECT_NE(stop_message([] { vorn::check_shell_layout(); }).find("element H:"), std::string::npos);
 }
 
 }  // namespace

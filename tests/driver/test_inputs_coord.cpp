@@ -10,11 +10,13 @@
 #include "driver/mrec.hpp"
 #include "driver/occ.hpp"
 #include "driver/rdcoord.hpp"
-#include "test_inputs_util.hpp"
+#include "driver/bascom.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
-using namespace inputs_test;
+using namespace vorn_test;
 using vorn::farray;
 
 using coords = scratch_dir;

@@ -3,11 +3,16 @@
 
 #include "driver/interpol.hpp"
 #include "driver/rdpar.hpp"
-#include "test_inputs_util.hpp"
+#include "driver/bascom.hpp"
+#include "driver/parcom.hpp"
+#include "driver/refcom.hpp"
+#include "support/molecule.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
-using namespace inputs_test;
+using namespace vorn_test;
 
 using params = scratch_dir;
 
@@ -46,26 +51,25 @@ TEST_F(params, every_record_lands_in_its_arrays_in_any_element_order) {
   testing::internal::CaptureStdout();
   vorn::rdpar("p");
   testing::internal::GetCapturedStdout();
-  using namespace parcom;
   for (int z : {1, 6}) {
     const double b = z + 0.1, c = z + 0.2, i = z + 0.8, j = z + 0.9;
-    EXPECT_DOUBLE_EQ(zr3_rep(5, z), b);
-    EXPECT_DOUBLE_EQ(zr3_rad(z), b);
-    EXPECT_DOUBLE_EQ(zr3_atspin(z), b);
-    EXPECT_DOUBLE_EQ(zr3_lev(4, z), c);
-    EXPECT_DOUBLE_EQ(zr3_lev_cn(1, z), z + 0.3);
-    EXPECT_DOUBLE_EQ(zr3_pln(2, z), z + 0.4);
-    EXPECT_DOUBLE_EQ(zr3_fam(3, z), z + 0.5);
-    EXPECT_DOUBLE_EQ(zr3_gam2(4, z), z + 0.6);
-    EXPECT_DOUBLE_EQ(zr3_gam1(1, z), z + 0.7);
-    EXPECT_DOUBLE_EQ(zr3_h0k(1, z), i);
-    EXPECT_DOUBLE_EQ(zr3_kqdryl(3, z), i);
-    EXPECT_DOUBLE_EQ(zr3_rep(6, z), i);
-    EXPECT_DOUBLE_EQ(zr3_acpcn(z), i);
-    EXPECT_DOUBLE_EQ(zr3_acp(1, 4, z), j);
-    EXPECT_DOUBLE_EQ(zr3_acp(2, 1, z), j);
+    EXPECT_DOUBLE_EQ(parcom::zr3_rep(5, z), b);
+    EXPECT_DOUBLE_EQ(parcom::zr3_rad(z), b);
+    EXPECT_DOUBLE_EQ(parcom::zr3_atspin(z), b);
+    EXPECT_DOUBLE_EQ(parcom::zr3_lev(4, z), c);
+    EXPECT_DOUBLE_EQ(parcom::zr3_lev_cn(1, z), z + 0.3);
+    EXPECT_DOUBLE_EQ(parcom::zr3_pln(2, z), z + 0.4);
+    EXPECT_DOUBLE_EQ(parcom::zr3_fam(3, z), z + 0.5);
+    EXPECT_DOUBLE_EQ(parcom::zr3_gam2(4, z), z + 0.6);
+    EXPECT_DOUBLE_EQ(parcom::zr3_gam1(1, z), z + 0.7);
+    EXPECT_DOUBLE_EQ(parcom::zr3_h0k(1, z), i);
+    EXPECT_DOUBLE_EQ(parcom::zr3_kqdryl(3, z), i);
+    EXPECT_DOUBLE_EQ(parcom::zr3_rep(6, z), i);
+    EXPECT_DOUBLE_EQ(parcom::zr3_acpcn(z), i);
+    EXPECT_DOUBLE_EQ(parcom::zr3_acp(1, 4, z), j);
+    EXPECT_DOUBLE_EQ(parcom::zr3_acp(2, 1, z), j);
   }
-  EXPECT_DOUBLE_EQ(zr3_glob(13), 13.0);
+  EXPECT_DOUBLE_EQ(parcom::zr3_glob(13), 13.0);
 }
 
 TEST_F(params, records_span_lines_and_the_last_block_of_an_element_wins) {
@@ -128,12 +132,7 @@ TEST_F(params, only_globals_is_valid_and_a_broken_file_stops_naming_it) {
 }
 
 // A molecule of the given atomic numbers, for the checksum.
-void molecule(std::initializer_list<int> zs) {
-  bascom::n = static_cast<int>(zs.size());
-  bascom::at.allocate(bascom::n);
-  int i = 0;
-  for (int z : zs) bascom::at(++i) = z;
-}
+void molecule(const std::vector<int>& zs) { atoms_on_a_line(zs); }
 
 TEST_F(params, checksum_of_one_hydrogen_matches_the_value_worked_out_by_hand) {
   // Weights by repeated addition of the single-precision 0.01: globals 1.01 .. 1.20, the atom's
@@ -194,37 +193,36 @@ TEST(interpolation, parabola_through_three_points) {
 }
 
 TEST_F(params, interpolation_rewrites_the_run_of_elements_and_leaves_the_rest) {
-  using namespace parcom;
   for (int z : {10, 12, 14}) {
-    zr3_rad(z) = 2 * z + 1;                    // a straight line
-    zr3_lev(4, z) = z * z;                     // a parabola
-    zr3_acp(2, 3, z) = 0.5 * z;                // d-shell projector exponent
-    zr3_acp(2, 4, z) = 100 + z;                // f-shell projector: not interpolated
-    zr3_g2cn(z) = 7 + z;                       // not interpolated
+    parcom::zr3_rad(z) = 2 * z + 1;      // a straight line
+    parcom::zr3_lev(4, z) = z * z;       // a parabola
+    parcom::zr3_acp(2, 3, z) = 0.5 * z;  // d-shell projector exponent
+    parcom::zr3_acp(2, 4, z) = 100 + z;  // f-shell projector: not interpolated
+    parcom::zr3_g2cn(z) = 7 + z;         // not interpolated
   }
   vorn::zr3_interpol(10, 12, 14);
   for (int z = 10; z <= 14; ++z) {
-    EXPECT_NEAR(zr3_rad(z), 2 * z + 1, 1e-9) << z;
-    EXPECT_NEAR(zr3_lev(4, z), z * z, 1e-9) << z;
-    EXPECT_NEAR(zr3_acp(2, 3, z), 0.5 * z, 1e-9) << z;
+    EXPECT_NEAR(parcom::zr3_rad(z), 2 * z + 1, 1e-9) << z;
+    EXPECT_NEAR(parcom::zr3_lev(4, z), z * z, 1e-9) << z;
+    EXPECT_NEAR(parcom::zr3_acp(2, 3, z), 0.5 * z, 1e-9) << z;
   }
-  EXPECT_EQ(zr3_acp(2, 4, 11), 0.0);
-  EXPECT_EQ(zr3_g2cn(11), 0.0);
-  EXPECT_EQ(zr3_rad(15), 0.0);
+  EXPECT_EQ(parcom::zr3_acp(2, 4, 11), 0.0);
+  EXPECT_EQ(parcom::zr3_g2cn(11), 0.0);
+  EXPECT_EQ(parcom::zr3_rad(15), 0.0);
 
   // The middle anchor may lie outside the run; only z1..z3 are written.
-  zr3_at(3) = 9, zr3_at(7) = 49, zr3_at(5) = 25;
+  parcom::zr3_at(3) = 9, parcom::zr3_at(7) = 49, parcom::zr3_at(5) = 25;
   vorn::zr3_interpol(5, 7, 3);  // z3 < z1: nothing changes
-  EXPECT_EQ(zr3_at(4), 0.0);
+  EXPECT_EQ(parcom::zr3_at(4), 0.0);
   vorn::zr3_interpol(3, 7, 5);
-  EXPECT_NEAR(zr3_at(4), 16.0, 1e-9);
-  EXPECT_EQ(zr3_at(6), 0.0);
+  EXPECT_NEAR(parcom::zr3_at(4), 16.0, 1e-9);
+  EXPECT_EQ(parcom::zr3_at(6), 0.0);
 
   // Two equal anchors or an anchor that is no element stop instead of writing NaN.
   EXPECT_NE(stop_message([] { vorn::zr3_interpol(3, 3, 5); }).find("three distinct abscissae"), std::string::npos);
   EXPECT_NE(stop_message([] { vorn::zr3_interpol(100, 102, 104); }).find("element 104 outside 1..103"),
             std::string::npos);
-  EXPECT_NEAR(zr3_at(4), 16.0, 1e-9);
+  EXPECT_NEAR(parcom::zr3_at(4), 16.0, 1e-9);
 }
 
 }  // namespace

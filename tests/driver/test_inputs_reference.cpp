@@ -3,11 +3,15 @@
 
 #include "driver/rdcoord.hpp"
 #include "driver/rdtm.hpp"
-#include "test_inputs_util.hpp"
+#include "driver/bascom.hpp"
+#include "driver/fitdata.hpp"
+#include "driver/refcom.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
-using namespace inputs_test;
+using namespace vorn_test;
 
 class reference : public scratch_dir {
  protected:
@@ -38,27 +42,26 @@ TEST_F(reference, fixture_directory_fills_every_reference_array) {
   water();
   fs::copy(fixtures / "TZ", "TZ");
   EXPECT_EQ(run_rdtm(), " reading energy/gradient/dipole from TZ/control\n reading reference (TM) grad ...\n");
-  using namespace refcom;
-  EXPECT_TRUE(rdref);
-  EXPECT_FALSE(orca) << "the control file has an $atoms line";
-  EXPECT_EQ(etot_ref, -76.4123456789);
-  EXPECT_EQ(dip_ref(1), 0.0);
-  EXPECT_DOUBLE_EQ(dip_ref(3), 0.8);
-  EXPECT_EQ((std::vector{alp_ref(1), alp_ref(3), alp_ref(6)}), (std::vector{7.0, 8.0, 7.5}));
-  ASSERT_TRUE(gref);
-  EXPECT_EQ(grad_ref(3, 1), 2.21431408859262e-2) << "the last cycle is kept";
-  EXPECT_EQ(grad_ref(2, 2), -1.71651457050311e-2);
-  ASSERT_TRUE(href);
-  EXPECT_EQ(hess_ref(1, 1), -0.02);
-  EXPECT_EQ(hess_ref(2, 2), 0.6178661474);
-  EXPECT_EQ(hess_ref(6, 9), 0.0010000000);
+  EXPECT_TRUE(refcom::rdref);
+  EXPECT_FALSE(refcom::orca) << "the control file has an $atoms line";
+  EXPECT_EQ(refcom::etot_ref, -76.4123456789);
+  EXPECT_EQ(refcom::dip_ref(1), 0.0);
+  EXPECT_DOUBLE_EQ(refcom::dip_ref(3), 0.8);
+  EXPECT_EQ((std::vector{refcom::alp_ref(1), refcom::alp_ref(3), refcom::alp_ref(6)}), (std::vector{7.0, 8.0, 7.5}));
+  ASSERT_TRUE(refcom::gref);
+  EXPECT_EQ(refcom::grad_ref(3, 1), 2.21431408859262e-2) << "the last cycle is kept";
+  EXPECT_EQ(refcom::grad_ref(2, 2), -1.71651457050311e-2);
+  ASSERT_TRUE(refcom::href);
+  EXPECT_EQ(refcom::hess_ref(1, 1), -0.02);
+  EXPECT_EQ(refcom::hess_ref(2, 2), 0.6178661474);
+  EXPECT_EQ(refcom::hess_ref(6, 9), 0.0010000000);
   for (int i = 1; i <= 9; ++i)
-    for (int j = 1; j <= 9; ++j) EXPECT_EQ(hess_ref(i, j), hess_ref(j, i)) << i << " " << j;
-  EXPECT_EQ(dipd_ref(1, 1), -0.8);
-  EXPECT_EQ(dipd_ref(2, 5), 0.4);
-  EXPECT_EQ(dipd_ref(1, 5), 0.0);
-  EXPECT_EQ(alpd_ref.extent(1), 6);
-  EXPECT_FALSE(raman);
+    for (int j = 1; j <= 9; ++j) EXPECT_EQ(refcom::hess_ref(i, j), refcom::hess_ref(j, i)) << i << " " << j;
+  EXPECT_EQ(refcom::dipd_ref(1, 1), -0.8);
+  EXPECT_EQ(refcom::dipd_ref(2, 5), 0.4);
+  EXPECT_EQ(refcom::dipd_ref(1, 5), 0.0);
+  EXPECT_EQ(refcom::alpd_ref.extent(1), 6);
+  EXPECT_FALSE(refcom::raman);
 }
 
 TEST_F(reference, control_keywords_and_their_value_lines) {
@@ -138,8 +141,10 @@ std::string hessian_text(int m) {
   return s + "$end\n";
 }
 
-TEST(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
-  const fs::path file = fs::temp_directory_path() / "vorn-inputs-hessian";
+using hessian_block = scratch_dir;
+
+TEST_F(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
+  const fs::path file = "hessian";
   std::ofstream(file) << "$title\n" << hessian_text(12);
   vorn::farray<double, 2> h(12, 12);
   vorn::rdhess(12, h, file.string());
@@ -151,7 +156,6 @@ TEST(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
             std::string::npos);
   std::ofstream(file) << "no block\n";
   EXPECT_NE(stop_message([&] { vorn::rdhess(12, h, file.string()); }).find("no $hessian block"), std::string::npos);
-  fs::remove(file);
 }
 
 TEST_F(reference, polarizability_derivatives_without_a_hessian) {

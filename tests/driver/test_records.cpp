@@ -1,14 +1,17 @@
 // The global records: built-in tables and the return to the process-start state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <vector>
 
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
+#include "driver/fitdata.hpp"
 #include "driver/parcom.hpp"
 #include "driver/refcom.hpp"
+#include "support/records.hpp"
 
 namespace {
 
@@ -260,4 +263,20 @@ TEST(Records, ResetRestoresTheProcessStartState) {
   EXPECT_FALSE(refcom::raman);
   EXPECT_FALSE(refcom::grad_ref.allocated());
   EXPECT_EQ(refcom::checksum, 0.0);
+}
+
+TEST(Records, OneCallResetsEveryRecordOfTheDriver) {
+  const auto names = vorn::kept_state_names();
+  for (const char* record : {"bascom", "com", "parcom", "refcom", "fitdata"})
+    EXPECT_NE(std::find(names.begin(), names.end(), record), names.end()) << record;
+  bascom::n = 2;
+  parcom::omega_fx = 0.3;
+  refcom::checksum = 42.0;
+  com::scale_gmunu_once();
+  vorn_test::reset_all_records();
+  EXPECT_EQ(bascom::n, 0);
+  EXPECT_EQ(parcom::omega_fx, 0.0);
+  EXPECT_EQ(refcom::checksum, 0.0);
+  EXPECT_TRUE(com::scale_gmunu_once());
+  vorn_test::reset_all_records();
 }

@@ -12,6 +12,9 @@
 #include "driver/parcom.hpp"
 #include "driver/setupbas.hpp"
 #include "driver/setupbas0.hpp"
+#include "support/molecule.hpp"
+#include "support/records.hpp"
+#include "support/stop.hpp"
 
 using testing::ElementsAreArray;
 
@@ -41,33 +44,16 @@ void define_shell(int z, int ish, int l, const std::vector<prim>& p) {
 // A molecule of the given atoms on the x axis, 2 Bohr apart, with charges q and coordination
 // numbers cn; the basis counted by setupbas0.
 void molecule(const std::vector<int>& at, const std::vector<double>& q = {}, const std::vector<double>& cn = {}) {
-  const int n = static_cast<int>(at.size());
-  bascom::n = n;
-  bascom::at.allocate(n);
-  bascom::xyz.allocate(3, n);
-  bascom::q_eeq.allocate(n);
-  bascom::cn_eeq.allocate(n);
-  bascom::qeff.allocate(n);
-  bascom::rab.allocate(n * (n + 1) / 2);
-  for (int i = 1; i <= n; ++i) {
-    bascom::at(i) = at[i - 1];
-    bascom::xyz(1, i) = 2.0 * i;
+  vorn_test::atoms_on_a_line(at);
+  for (int i = 1; i <= bascom::n; ++i) {
     if (!q.empty()) bascom::q_eeq(i) = q[i - 1];
     if (!cn.empty()) bascom::cn_eeq(i) = cn[i - 1];
   }
   vorn::setupbas0();
 }
 
-class ChargeAdaptiveBasis : public testing::Test {
+class ChargeAdaptiveBasis : public vorn_test::records_test {
  protected:
-  void SetUp() override {
-    bascom::reset();
-    parcom::reset();
-  }
-  void TearDown() override {
-    bascom::reset();
-    parcom::reset();
-  }
   // Water's basis: H one s shell of 3 primitives; O s, s, p of 4, 3 and 2 primitives.
   static void water_basis() {
     define_shell(1, 1, 0, {{3.4, 0.15, 0.01}, {0.62, 0.53, 0.02}, {0.17, 0.44, 0.03}});
@@ -83,27 +69,32 @@ TEST_F(ChargeAdaptiveBasis, WaterIndexMaps) {
   water_basis();
   molecule({8, 1, 1});
   vorn::setupbas(false);
-  using namespace bascom;
-  EXPECT_EQ(nsh, 5);
-  EXPECT_EQ(nsao, 7);
-  EXPECT_EQ(ncao, 7);
-  EXPECT_EQ(npr, 19);
-  EXPECT_THAT(std::vector<int>(aostart.begin(), aostart.end()), ElementsAreArray({1, 6, 7}));
-  EXPECT_THAT(std::vector<int>(aoend.begin(), aoend.end()), ElementsAreArray({5, 6, 7}));
-  EXPECT_THAT((std::vector<int>{shmap(1, 1), shmap(2, 1), shmap(3, 1), shmap(1, 2), shmap(1, 3)}),
+  EXPECT_EQ(bascom::nsh, 5);
+  EXPECT_EQ(bascom::nsao, 7);
+  EXPECT_EQ(bascom::ncao, 7);
+  EXPECT_EQ(bascom::npr, 19);
+  EXPECT_THAT(std::vector<int>(bascom::aostart.begin(), bascom::aostart.end()), ElementsAreArray({1, 6, 7}));
+  EXPECT_THAT(std::vector<int>(bascom::aoend.begin(), bascom::aoend.end()), ElementsAreArray({5, 6, 7}));
+  EXPECT_THAT((std::vector<int>{bascom::shmap(1, 1), bascom::shmap(2, 1), bascom::shmap(3, 1), bascom::shmap(1, 2),
+                                bascom::shmap(1, 3)}),
               ElementsAreArray({1, 2, 3, 4, 5}));
-  EXPECT_THAT((std::vector<int>{aoshell(1, 1), aoshell(2, 1), aoshell(3, 1)}), ElementsAreArray({0, 1, 2}));
-  EXPECT_THAT((std::vector<int>{caoshell(1, 1), caoshell(2, 1), caoshell(3, 1), caoshell(1, 2)}),
+  EXPECT_THAT((std::vector<int>{bascom::aoshell(1, 1), bascom::aoshell(2, 1), bascom::aoshell(3, 1)}),
+              ElementsAreArray({0, 1, 2}));
+  EXPECT_THAT((std::vector<int>{bascom::caoshell(1, 1), bascom::caoshell(2, 1), bascom::caoshell(3, 1),
+                                bascom::caoshell(1, 2)}),
               ElementsAreArray({0, 1, 2, 5}));
-  EXPECT_THAT((std::vector<int>(ao2sh.begin(), ao2sh.begin() + 7)), ElementsAreArray({0, 1, 2, 2, 2, 5, 6}));
-  EXPECT_THAT(std::vector<int>(shell2ao.begin(), shell2ao.end()), ElementsAreArray({1, 2, 3, 3, 3, 1, 1}));
-  EXPECT_THAT(std::vector<int>(aoat.begin(), aoat.end()), ElementsAreArray({1, 1, 1, 1, 1, 2, 3}));
-  EXPECT_THAT(std::vector<int>(prim_npr.begin(), prim_npr.end()), ElementsAreArray({4, 3, 2, 2, 2, 3, 3}));
-  EXPECT_THAT(std::vector<int>(prim_count.begin(), prim_count.end()), ElementsAreArray({0, 4, 7, 9, 11, 13, 16}));
+  EXPECT_THAT((std::vector<int>(bascom::ao2sh.begin(), bascom::ao2sh.begin() + 7)),
+              ElementsAreArray({0, 1, 2, 2, 2, 5, 6}));
+  EXPECT_THAT(std::vector<int>(bascom::shell2ao.begin(), bascom::shell2ao.end()),
+              ElementsAreArray({1, 2, 3, 3, 3, 1, 1}));
+  EXPECT_THAT(std::vector<int>(bascom::aoat.begin(), bascom::aoat.end()), ElementsAreArray({1, 1, 1, 1, 1, 2, 3}));
+  EXPECT_THAT(std::vector<int>(bascom::prim_npr.begin(), bascom::prim_npr.end()),
+              ElementsAreArray({4, 3, 2, 2, 2, 3, 3}));
+  EXPECT_THAT(std::vector<int>(bascom::prim_count.begin(), bascom::prim_count.end()),
+              ElementsAreArray({0, 4, 7, 9, 11, 13, 16}));
   // The p shell's primitives repeat once per Cartesian function.
-  EXPECT_THAT(values(prim_exp),
-              ElementsAreArray({130.7, 23.8, 6.4, 1.8, 5.0, 1.2, 0.38, 1.2, 0.3, 1.2, 0.3, 1.2, 0.3, 3.4, 0.62, 0.17,
-                                3.4, 0.62, 0.17}));
+  EXPECT_THAT(values(bascom::prim_exp), ElementsAreArray({130.7, 23.8, 6.4, 1.8, 5.0, 1.2, 0.38, 1.2, 0.3, 1.2, 0.3,
+                                                          1.2, 0.3, 3.4, 0.62, 0.17, 3.4, 0.62, 0.17}));
 }
 
 TEST_F(ChargeAdaptiveBasis, AtomWithoutBasisContributesNothing) {
@@ -112,14 +103,13 @@ TEST_F(ChargeAdaptiveBasis, AtomWithoutBasisContributesNothing) {
   define_shell(6, 2, 3, {{1.0, 1.0, 0.0}});  // one f shell: 7 and 10
   molecule({1, 2, 6});                        // helium has no basis block
   vorn::setupbas(false);
-  using namespace bascom;
-  EXPECT_EQ(aostart(2), 2);
-  EXPECT_EQ(aoend(2), 1);
-  EXPECT_EQ(nsao, 1 + 5 + 7);
-  EXPECT_EQ(ncao, 1 + 6 + 10);
-  EXPECT_EQ(shmap(1, 3), 2);
-  EXPECT_EQ(aoshell(2, 3), 6);
-  EXPECT_EQ(caoshell(2, 3), 7);
+  EXPECT_EQ(bascom::aostart(2), 2);
+  EXPECT_EQ(bascom::aoend(2), 1);
+  EXPECT_EQ(bascom::nsao, 1 + 5 + 7);
+  EXPECT_EQ(bascom::ncao, 1 + 6 + 10);
+  EXPECT_EQ(bascom::shmap(1, 3), 2);
+  EXPECT_EQ(bascom::aoshell(2, 3), 6);
+  EXPECT_EQ(bascom::caoshell(2, 3), 7);
 }
 
 TEST_F(ChargeAdaptiveBasis, EffectiveChargeAndPrintedTable) {
@@ -202,13 +192,7 @@ TEST_F(ChargeAdaptiveBasis, ShellCountChangedSinceCountingStops) {
   molecule({8, 1, 1});
   define_shell(1, 2, 0, {{1.0, 1.0, 0.0}});  // hydrogen gains a shell after the basis was counted
   testing::internal::CaptureStdout();
-  try {
-    vorn::setupbas(false);
-    FAIL() << "no stop";
-  } catch (const vorn::run_stop& s) {
-    EXPECT_EQ(s.message(), "weird iish");
-    EXPECT_EQ(s.status(), 1);
-  }
+  vorn_test::expect_stop([] { vorn::setupbas(false); }, "weird iish");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "           7           5\n");
 }
 

@@ -6,7 +6,6 @@ import unittest
 
 from vorn_run import FIXTURES, VornTestCase
 
-PARAMS = ("params/.vorn", "params/.basisq", "params/.eeq")
 DASHES = " " + " " * 21 + "-" * 31
 ATOM_LINE = re.compile(r"^ {0,4}(\d+) ([ A-Z][a-z ])(( *-?\d+\.\d{4}){4})$")
 
@@ -24,8 +23,7 @@ H    3.000  -0.750   0.000
 class ChargeOnlyRuns(VornTestCase):
     def setUp(self):
         super().setUp()
-        for p in PARAMS:
-            self.copy_fixture(p, os.path.join("..", "home", os.path.basename(p)))
+        self.copy_params()
 
     def charges_run(self, coord, *args):
         r = self.run_vorn("-eeq", "-c", coord, *args)
@@ -115,8 +113,7 @@ class ChargeOnlyRuns(VornTestCase):
 
 class OrdinaryRun(VornTestCase):
     def test_basis_setup_follows_the_charges(self):
-        for p in PARAMS:
-            self.copy_fixture(p, os.path.join("..", "home", os.path.basename(p)))
+        self.copy_params()
         self.copy_fixture("molecules/water.coord", "coord")
         r = self.run_vorn()
         lines = r.lines

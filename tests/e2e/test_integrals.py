@@ -5,14 +5,12 @@ import unittest
 
 from vorn_run import VornTestCase
 
-PARAMS = ("params/.vorn", "params/.basisq", "params/.eeq")
 
 
 class IntegralSetUp(VornTestCase):
     def setUp(self):
         super().setUp()
-        for p in PARAMS:
-            self.copy_fixture(p, os.path.join("..", "home", os.path.basename(p)))
+        self.copy_params()
 
     def set_up_lines(self, r):
         """The lines from the electron counts to the set-up time, in the order they must come."""

@@ -1,20 +1,16 @@
 """Reading and set-up as a user meets them: the parameter, basis and coordinate files, the messages of
-broken input, and the fit mode's early end."""
+broken input. The fit mode's early end, whose parameter directory is fixed for users, is tested
+in-process (tests/program/test_run.cpp) with a directory of the test's own."""
 import os
-import re
-import shutil
 import unittest
 
-from vorn_run import FIT_DIR, FIXTURES, VornTestCase
-
-PARAMS = (".vorn", ".basisq", ".eeq")
+from vorn_run import VornTestCase
 
 
 class SetupTest(VornTestCase):
     def setUp(self):
         super().setUp()
-        for name in PARAMS:
-            shutil.copy(os.path.join(FIXTURES, "params", name), self.home)
+        self.copy_params()
 
     def molecule(self, name, target="coord"):
         return self.copy_fixture(os.path.join("molecules", name), target)
@@ -79,34 +75,6 @@ class SetupTest(VornTestCase):
                 r = self.run_vorn(*args)
                 self.assertEqual(r.status, 1, r.stdout)
                 self.assertIn(message, r.stdout)
-
-    @unittest.skipUnless(FIT_DIR, "the build's fit directory is not known")
-    def test_fit_mode_ends_early_when_the_checksum_is_unchanged(self):
-        os.makedirs(FIT_DIR, exist_ok=True)
-        for name in PARAMS:
-            shutil.copy(os.path.join(FIXTURES, "params", name), FIT_DIR)
-        self.molecule("water.coord")
-        # An energy file of another parameter set: the run prints both checksums and goes on.
-        self.write("energy", "$energy\n  1   -5.12345678901234   12.00000000000000  99.9 99.9 99.9\n$end\n")
-        r = self.run_vorn("-fit")
-        self.assertEqual(r.status, 0, r.stdout)
-        self.assertIn(f" reading Vorn parameter file {FIT_DIR}.vorn", r.lines)
-        found = [l for l in r.lines if "found energy file. checksum:" in l]
-        self.assertEqual(len(found), 1, r.stdout)
-        stored, current = (float(v) for v in found[0].split(":")[1].split())
-        self.assertEqual(stored, 12.0)
-        self.assertNotIn("no parameter change => exit", r.stdout)
-
-        # The same checksum: the run ends before the basis set-up, with status 0 and the total time.
-        self.write("energy", f"$energy\n  1   -5.12345678901234 {current:24.14f}  99.9 99.9 99.9\n$end\n")
-        self.write(".data0", "left by an earlier run\n")
-        r = self.run_vorn("-fit")
-        self.assertEqual(r.status, 0, r.stdout)
-        self.assertInOrder(r.lines, [" no parameter change => exit", " remove energy to avoid this"])
-        self.assertTrue(re.match(r"wall time for total +\d", r.lines[-1]), r.lines[-1])
-        # Only a fit-data file that this run wrote is passed on as ".data".
-        self.assertTrue(os.path.exists(os.path.join(self.work, ".data0")))
-        self.assertFalse(os.path.exists(os.path.join(self.work, ".data")))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,8 @@ import unittest
 
 VORN = os.environ.get("VORN_BIN", "vorn")
 FIXTURES = os.environ.get("VORN_FIXTURES", "")
-FIT_DIR = os.environ.get("VORN_FIT_DIR", "")
+# The bundled test parameter set: the three files every full run reads.
+PARAM_FILES = (".vorn", ".basisq", ".eeq")
 
 
 class Result:
@@ -49,6 +50,14 @@ class VornTestCase(unittest.TestCase):
         else:
             shutil.copy(src, dst)
         return dst
+
+    def copy_params(self, directory=None):
+        """Copies the test parameter set (tests/fixtures/params) into `directory`, by default the
+        test's home, which VORNHOME names."""
+        directory = directory or self.home
+        for name in PARAM_FILES:
+            shutil.copy(os.path.join(FIXTURES, "params", name), directory)
+        return directory
 
     def run_vorn(self, *args, env=None, timeout=300):
         e = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/"}

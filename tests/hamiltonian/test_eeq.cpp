@@ -24,15 +24,16 @@
 #include "hamiltonian/eeq.hpp"
 #include "hamiltonian/eeqcom.hpp"
 #include "hamiltonian/vdwrad.hpp"
+#include "support/molecule.hpp"
+#include "support/records.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct atom {
-  int z;
-  double x, y, z_;
-};
+using vorn_test::atom;
 
 // Test parameters of H, C, N and O (xi, gam2, alp, cn1, rad, gamq, cn2, boca): plausible sizes,
 // electronegativity rising from H to O.
@@ -54,30 +55,9 @@ void set_parameters() {
   }
 }
 
-// Fills the molecule records (coordinates in Bohr) and the distance table; fragments as given
-// (default one).
+// The molecule (coordinates in Bohr) in the records, fragments as given (default one).
 void molecule(const std::vector<atom>& atoms, double charge, std::vector<int> frag = {}) {
-  const int n = static_cast<int>(atoms.size());
-  if (frag.empty()) frag.assign(atoms.size(), 1);
-  bascom::n = n;
-  bascom::chrg = charge;
-  bascom::at.allocate(n);
-  bascom::xyz.allocate(3, n);
-  bascom::rab.allocate(n * (n + 1) / 2);
-  bascom::q_eeq.allocate(n);
-  bascom::cn_eeq.allocate(n);
-  bascom::molvec.allocate(n);
-  for (int i = 1; i <= n; ++i) {
-    const auto& a = atoms[i - 1];
-    bascom::at(i) = a.z;
-    bascom::xyz(1, i) = a.x, bascom::xyz(2, i) = a.y, bascom::xyz(3, i) = a.z_;
-    bascom::molvec(i) = frag[i - 1];
-  }
-  vorn::calcrab(n, bascom::at, bascom::xyz, bascom::rab);
-  bascom::nmol = *std::max_element(frag.begin(), frag.end());
-  bascom::fragc.allocate(bascom::nmol);
-  refcom::fragc_ref.allocate(bascom::nmol);
-  refcom::q_ref.allocate(n);
+  vorn_test::molecule_in_bascom(atoms, charge, std::move(frag));
 }
 
 std::vector<double> charges() { return std::vector<double>(bascom::q_eeq.begin(), bascom::q_eeq.end()); }
@@ -92,28 +72,19 @@ const std::vector<atom> cluster = {
     {1, 6.10, 1.20, 1.50},  {1, 6.30, -1.40, 0.40}, {7, -1.20, 5.60, -0.40}, {1, -0.30, 6.40, -1.90},
     {1, -3.05, 5.90, -0.70}, {1, -0.90, 6.50, 1.25}};
 
-class EeqCharges : public testing::Test {
+class EeqCharges : public vorn_test::scratch_dir {
  protected:
   void SetUp() override {
-    bascom::reset();
-    refcom::reset();
-    parcom::reset();
+    scratch_dir::SetUp();
     data_vdwrad::set_aesr0ab(parcom::zr3_aesr0);
     set_parameters();
-  }
-  void TearDown() override {
-    bascom::reset();
-    refcom::reset();
-    parcom::reset();
-    eeqcom::reset();
   }
 };
 
 // Writes the current molecule and its parameters for eeq_reference.py and returns its output.
 std::vector<double> numpy_reference() {
-  const auto dir = fs::temp_directory_path() / ("vorn_eeq_" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const auto in = dir / "system.txt", out = dir / "result.txt";
+  // In the test's own working directory (vorn_test::scratch_dir).
+  const fs::path in = fs::absolute("system.txt"), out = fs::absolute("result.txt");
   {
     std::ofstream f(in);
     f.precision(17);
@@ -139,7 +110,6 @@ std::vector<double> numpy_reference() {
   std::ifstream r(out);
   std::vector<double> v;
   for (double x; r >> x;) v.push_back(x);
-  fs::remove_all(dir);
   return v;
 }
 
@@ -258,13 +228,7 @@ TEST_F(EeqCharges, SingularSystemStops) {
   eeqcom::eeq_boca(1) = 1.0;
   parcom::zr3_aesr0(1, 1) = 8.0;
   molecule({{1, 0, 0, 0}, {1, 8.0, 0, 0}}, 0.0);
-  try {
-    vorn::eeq_bc(false);
-    FAIL() << "no stop";
-  } catch (const vorn::run_stop& s) {
-    EXPECT_EQ(s.message(), "EEQ BC *SYSV failed");
-    EXPECT_EQ(s.status(), 1);
-  }
+  vorn_test::expect_stop([] { vorn::eeq_bc(false); }, "EEQ BC *SYSV failed");
 }
 
 TEST_F(EeqCharges, CoordinationChargesWithOtherSteepness) {
@@ -286,23 +250,13 @@ TEST_F(EeqCharges, CoordinationChargesWithOtherSteepness) {
 // The parameter file: 103 records of eight values.
 class EeqParameterFile : public EeqCharges {
  protected:
-  fs::path path = fs::temp_directory_path() / ("vorn_eeq_params_" + std::to_string(::getpid()));
-  void TearDown() override {
-    fs::remove(path);
-    EeqCharges::TearDown();
-  }
+  const fs::path path = "eeq_params";  // in the test's own working directory
   void write(const std::string& text) { std::ofstream(path) << text; }
   std::string stop_message() {
     testing::internal::CaptureStdout();
-    try {
-      vorn::rdpar_eeq(path.string() + "   ");
-    } catch (const vorn::run_stop& s) {
-      testing::internal::GetCapturedStdout();
-      EXPECT_EQ(s.status(), 1);
-      return s.message();
-    }
+    const std::string m = vorn_test::stop_message([&] { vorn::rdpar_eeq(path.string() + "   "); });
     testing::internal::GetCapturedStdout();
-    return "";
+    return m;
   }
 };
 

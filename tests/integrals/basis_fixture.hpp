@@ -10,6 +10,7 @@
 
 #include "driver/bascom.hpp"
 #include "integrals/intcom.hpp"
+#include "support/molecule.hpp"
 
 namespace vorn_test {
 
@@ -21,10 +22,7 @@ struct shell_def {
 
 using element_basis = std::map<int, std::vector<shell_def>>;
 
-struct atom_def {
-  int z;
-  std::array<double, 3> r;  // Bohr
-};
+using atom_def = atom;  // atomic number and position in Bohr
 
 inline double odd_double_factorial(int l) {  // (2l - 1)!!
   double f = 1.0;
@@ -39,15 +37,12 @@ inline double prim_coefficient(double c0, double alpha, int l, int j) {
   return c0 * f * std::pow(2.0 * alpha / pi, 0.75) * std::pow(4.0 * alpha, 0.5 * l) / std::sqrt(odd_double_factorial(l));
 }
 
-// Fills the molecule, the per-element shells and the AO basis of bascom, and allocates intcom.
+// Fills the molecule (support/molecule.hpp), the per-element shells and the AO basis of bascom,
+// and allocates intcom.
 inline void build_molecule(const std::vector<atom_def>& atoms, const element_basis& basis) {
   using vorn::farray;
   const int n = static_cast<int>(atoms.size());
-  bascom::n = n;
-  bascom::at.allocate(n);
-  bascom::xyz.allocate(3, n);
-  bascom::z.allocate(n);
-  bascom::rab.allocate(n * (n + 1) / 2);
+  molecule_in_bascom(atoms);
   bascom::bas_nsh.fill(0);
   bascom::bas_lsh.fill(0);
   bascom::bas_npr.fill(0);
@@ -66,27 +61,15 @@ inline void build_molecule(const std::vector<atom_def>& atoms, const element_bas
   }
   int nsh = 0, nsao = 0, ncao = 0, npr = 0;
   for (int i = 1; i <= n; ++i) {
-    bascom::at(i) = atoms[i - 1].z;
     bascom::z(i) = atoms[i - 1].z;
-    for (int c = 1; c <= 3; ++c) bascom::xyz(c, i) = atoms[i - 1].r[c - 1];
     for (int ish = 1; ish <= bascom::bas_nsh(atoms[i - 1].z); ++ish) {
       const int l = bascom::bas_lsh(ish, atoms[i - 1].z);
       nsh += 1, nsao += 2 * l + 1, ncao += (l + 1) * (l + 2) / 2;
       npr += (l + 1) * (l + 2) / 2 * bascom::bas_npr(ish, atoms[i - 1].z);
     }
   }
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= i; ++j) {
-      double r2 = 0.0;
-      for (int c = 1; c <= 3; ++c) r2 += std::pow(bascom::xyz(c, i) - bascom::xyz(c, j), 2);
-      bascom::rab(i * (i - 1) / 2 + j) = i == j ? 1e-12 : std::sqrt(r2);
-    }
   bascom::nsh = nsh, bascom::nsao = nsao, bascom::ndim = nsao, bascom::ncao = ncao, bascom::npr = npr;
-  bascom::aoshell.allocate(4, n), bascom::caoshell.allocate(4, n), bascom::shmap.allocate(4, n);
-  bascom::aostart.allocate(n), bascom::aoend.allocate(n);
-  bascom::aoat.allocate(nsao), bascom::ao2sh.allocate(ncao), bascom::shell2ao.allocate(nsao);
-  bascom::prim_npr.allocate(ncao), bascom::prim_count.allocate(ncao);
-  bascom::prim_exp.allocate(npr), bascom::prim_cnt.allocate(npr);
+  bascom::allocate_basis(n, nsao, ncao, npr);
   int ish_tot = 0, sph = 0, cart = 0, prim = 0;
   for (int i = 1; i <= n; ++i) {
     const int zel = bascom::at(i);
@@ -113,10 +96,7 @@ inline void build_molecule(const std::vector<atom_def>& atoms, const element_bas
   int off = 0;
   for (int k = 1; k <= ncao; ++k) bascom::prim_count(k) = off, off += bascom::prim_npr(k);
 
-  intcom::s_at.allocate(nsao, nsao);
-  intcom::d_at.allocate(3, nsao, nsao);
-  intcom::qint_at.allocate(6, nsao, nsao);
-  intcom::norm.allocate(nsao);
+  intcom::allocate(nsao);
 }
 
 // Runs the molecule's integral driver into intcom with the given primitive cut-off.

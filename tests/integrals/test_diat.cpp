@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basis_fixture.hpp"
+#include "support/records.hpp"
 #include "common/blas_lapack.hpp"
 #include "common/stop.hpp"
 #include "driver/packed.hpp"
@@ -203,7 +204,10 @@ farray<double, 1> scaled_overlap() {
   return sd;
 }
 
-TEST(DiatomicOverlap, UnitSigmaAndPiFactorsGiveThePlainOverlapForSAndPShells) {
+using DiatomicOverlap = vorn_test::records_test;
+using DiatomicScaling = vorn_test::records_test;
+
+TEST_F(DiatomicOverlap, UnitSigmaAndPiFactorsGiveThePlainOverlapForSAndPShells) {
   set_h0k(1.0, 1.0);
   vorn_test::build_molecule(formaldehyde_water(0.4), sp_basis());
   const auto sd = scaled_overlap();
@@ -215,7 +219,7 @@ TEST(DiatomicOverlap, UnitSigmaAndPiFactorsGiveThePlainOverlapForSAndPShells) {
     }
 }
 
-TEST(DiatomicOverlap, H2OffDiagonalIsSigmaTimesTheOverlap) {
+TEST_F(DiatomicOverlap, H2OffDiagonalIsSigmaTimesTheOverlap) {
   set_h0k(1.0, 1.0);
   parcom::zr3_h0k(1, 1) = 1.37;
   vorn_test::build_molecule({{1, {0.1, 0.2, 0.3}}, {1, {0.9, 1.0, 0.7}}}, sp_basis());
@@ -237,7 +241,7 @@ std::vector<double> eigenvalues(const farray<double, 1>& packed, int n) {
 }
 
 // The scaling acts in each bond's own frame, so turning the molecule changes nothing physical.
-TEST(DiatomicOverlap, EigenvaluesDoNotChangeWhenTheMoleculeIsRotated) {
+TEST_F(DiatomicOverlap, EigenvaluesDoNotChangeWhenTheMoleculeIsRotated) {
   set_h0k(1.2, 0.8);
   auto basis = vorn_test::spdf_basis();
   basis.erase(26);
@@ -251,7 +255,7 @@ TEST(DiatomicOverlap, EigenvaluesDoNotChangeWhenTheMoleculeIsRotated) {
   }
 }
 
-TEST(DiatomicOverlap, OneAtomGivesTheUnitMatrixAndPairsBeyond40BohrNothing) {
+TEST_F(DiatomicOverlap, OneAtomGivesTheUnitMatrixAndPairsBeyond40BohrNothing) {
   set_h0k(1.0, 1.0);
   vorn_test::build_molecule({{8, {0, 0, 0}}}, sp_basis());
   for (int k = 1; k <= 10; ++k) EXPECT_EQ(scaled_overlap()(k), (k == 1 || k == 3 || k == 6 || k == 10) ? 1.0 : 0.0);
@@ -261,7 +265,7 @@ TEST(DiatomicOverlap, OneAtomGivesTheUnitMatrixAndPairsBeyond40BohrNothing) {
   EXPECT_GT(scaled_overlap()(2), 0.0);
 }
 
-TEST(DiatomicScaling, UnitFactorsCopyTheMatrixTakingOffAtomBlocksFromAbove) {
+TEST_F(DiatomicScaling, UnitFactorsCopyTheMatrixTakingOffAtomBlocksFromAbove) {
   auto basis = vorn_test::spdf_basis();
   vorn_test::build_molecule(formaldehyde_water(0.3), basis);
   const int n = bascom::ndim;
@@ -282,7 +286,7 @@ TEST(DiatomicScaling, UnitFactorsCopyTheMatrixTakingOffAtomBlocksFromAbove) {
 
 // Along the z axis the bond frame is the molecular frame for d functions: the delta pair is
 // x2-y2 and xy (AO offsets 0 and 2 within the d shell).
-TEST(DiatomicOverlap, DeltaCouplingsAlongABondAlongZAreScaledByFive) {
+TEST_F(DiatomicOverlap, DeltaCouplingsAlongABondAlongZAreScaledByFive) {
   set_h0k(1.0, 1.0);
   const vorn_test::element_basis basis{{6, {{0, {0.8}, {1.0}}, {1, {0.6}, {1.0}}, {2, {0.5}, {1.0}}}}};
   vorn_test::build_molecule({{6, {0, 0, 0}}, {6, {0, 0, 2.6}}}, basis);
@@ -307,7 +311,7 @@ TEST(DiatomicOverlap, DeltaCouplingsAlongABondAlongZAreScaledByFive) {
 // The AO-matrix scaling has no distance cut: two atoms 100 Bohr apart along z (bond frame = the
 // molecular frame for d functions) lose their delta-delta elements x2-y2/x2-y2 and xy/xy with
 // kdel = 0, and keep everything else.
-TEST(DiatomicScaling, PairsFarApartAreStillTransformed) {
+TEST_F(DiatomicScaling, PairsFarApartAreStillTransformed) {
   const vorn_test::element_basis basis{{6, {{0, {0.8}, {1.0}}, {1, {0.6}, {1.0}}, {2, {0.5}, {1.0}}}}};
   vorn_test::build_molecule({{6, {0, 0, 0}}, {6, {0, 0, 100.0}}}, basis);
   const int n = bascom::ndim;

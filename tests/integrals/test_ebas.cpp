@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "basis_fixture.hpp"
+#include "support/records.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
 #include "integrals/dipmom.hpp"
@@ -29,7 +30,11 @@ void build_projectors() {
   testing::internal::GetCapturedStdout();
 }
 
-TEST(ProjectorBasis, WithoutFShellsEveryAtomHasNineFunctions) {
+using DipoleMoment = vorn_test::records_test;
+using ProjectorBasis = vorn_test::records_test;
+using ProjectorPotential = vorn_test::records_test;
+
+TEST_F(ProjectorBasis, WithoutFShellsEveryAtomHasNineFunctions) {
   set_projectors(0.1);
   vorn_test::build_molecule({{1, {0, 0, 0}}, {6, {2, 0, 0}}, {8, {0, 2, 0}}}, vorn_test::spdf_basis());
   testing::internal::CaptureStdout();
@@ -46,7 +51,7 @@ TEST(ProjectorBasis, WithoutFShellsEveryAtomHasNineFunctions) {
   }
 }
 
-TEST(ProjectorBasis, FShellOnlyWhenStrengthAndExponentExceedTheirThresholds) {
+TEST_F(ProjectorBasis, FShellOnlyWhenStrengthAndExponentExceedTheirThresholds) {
   struct row {
     double strength, exponent;
     int shells;
@@ -62,7 +67,7 @@ TEST(ProjectorBasis, FShellOnlyWhenStrengthAndExponentExceedTheirThresholds) {
   }
 }
 
-TEST(ProjectorBasis, PrimitivesAreNormalisedWithSqrt3OnTheMixedDFunctions) {
+TEST_F(ProjectorBasis, PrimitivesAreNormalisedWithSqrt3OnTheMixedDFunctions) {
   double c = 0.0;
   vorn::set_acp_prim(1, 1.0, c);
   EXPECT_NEAR(c, std::pow(2.0 / 3.141592653589793, 0.75), 1e-15);
@@ -85,7 +90,7 @@ farray<double, 1> potential(const farray<double, 1>& cn) {
   return h;
 }
 
-TEST(ProjectorPotential, ZeroStrengthsLeaveTheMatrixAndCoordinationScalesTheStrengths) {
+TEST_F(ProjectorPotential, ZeroStrengthsLeaveTheMatrixAndCoordinationScalesTheStrengths) {
   vorn_test::build_molecule({{6, {0, 0, 0}}, {8, {0.3, 0.4, 2.2}}}, vorn_test::spdf_basis());
   set_projectors(0.0);
   build_projectors();
@@ -106,7 +111,7 @@ TEST(ProjectorPotential, ZeroStrengthsLeaveTheMatrixAndCoordinationScalesTheStre
   for (vorn::index_t k = 1; k <= v0.size(); ++k) EXPECT_NEAR(v2(k), 2.0 * v1(k), 1e-14);
 }
 
-TEST(ProjectorPotential, OneAtomCouplesOnlyFunctionsOfEqualLAndM) {
+TEST_F(ProjectorPotential, OneAtomCouplesOnlyFunctionsOfEqualLAndM) {
   vorn_test::build_molecule({{8, {0.2, -0.1, 0.3}}}, vorn_test::spdf_basis());
   set_projectors(0.3);
   build_projectors();
@@ -123,7 +128,7 @@ TEST(ProjectorPotential, OneAtomCouplesOnlyFunctionsOfEqualLAndM) {
     }
 }
 
-TEST(ProjectorPotential, AtomsBeyond40BohrAddUpAsSeparateAtoms) {
+TEST_F(ProjectorPotential, AtomsBeyond40BohrAddUpAsSeparateAtoms) {
   set_projectors(0.3);
   vorn_test::build_molecule({{6, {0, 0, 0}}}, vorn_test::spdf_basis());
   build_projectors();
@@ -140,7 +145,7 @@ TEST(ProjectorPotential, AtomsBeyond40BohrAddUpAsSeparateAtoms) {
     }
 }
 
-TEST(DipoleMoment, NuclearTermAloneForAnEmptyDensityAndOriginFreeWhenNeutral) {
+TEST_F(DipoleMoment, NuclearTermAloneForAnEmptyDensityAndOriginFreeWhenNeutral) {
   vorn_test::build_molecule({{8, {0.1, 0.2, -0.3}}, {1, {1.9, 0.1, 0.0}}, {1, {-0.4, 1.7, 0.2}}},
                             vorn_test::spdf_basis());
   bascom::z(1) = 6.0, bascom::z(2) = 1.0, bascom::z(3) = 1.0;

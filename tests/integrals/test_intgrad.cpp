@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "basis_fixture.hpp"
+#include "support/records.hpp"
 #include "integrals/intgrad.hpp"
 
 namespace {
@@ -11,7 +12,11 @@ namespace {
 using vorn::farray;
 using vorn_test::atom_def;
 
-TEST(PrimitivePair, TwoSFunctionsGiveTheMomentsOfTheProductGaussian) {
+using IntegralDriver = vorn_test::records_test;
+using PrimitivePair = vorn_test::records_test;
+using ShellPairScreening = vorn_test::records_test;
+
+TEST_F(PrimitivePair, TwoSFunctionsGiveTheMomentsOfTheProductGaussian) {
   const double a[3] = {0.1, -0.3, 0.7}, b[3] = {1.2, 0.4, -0.5}, c[3] = {0.3, 0.2, -0.1};
   const double ea = 0.8, eb = 1.7, p = ea + eb;
   double pc[3];
@@ -29,7 +34,7 @@ TEST(PrimitivePair, TwoSFunctionsGiveTheMomentsOfTheProductGaussian) {
   EXPECT_DOUBLE_EQ(v[9], t[1] * t[2]);
 }
 
-TEST(PrimitivePair, ProductOfTwoQuarticsHasEveryCoefficient) {
+TEST_F(PrimitivePair, ProductOfTwoQuarticsHasEveryCoefficient) {
   const double a[5] = {1.0, -2.0, 0.5, 3.0, 1.5}, b[5] = {0.3, 1.1, -0.7, 2.0, -1.0};
   for (int lb = 2; lb <= 4; ++lb) {
     double d[9] = {};
@@ -43,7 +48,7 @@ TEST(PrimitivePair, ProductOfTwoQuarticsHasEveryCoefficient) {
   }
 }
 
-TEST(PrimitivePair, HorizontalShiftReexpandsThePower) {
+TEST_F(PrimitivePair, HorizontalShiftReexpandsThePower) {
   for (int l = 0; l <= 4; ++l) {
     double c[5] = {0, 0, 0, 0, 0};
     c[l] = 1.0;
@@ -56,8 +61,9 @@ TEST(PrimitivePair, HorizontalShiftReexpandsThePower) {
 }
 
 // A p shell and a d shell of two primitives each on two centres.
-struct shell_pair_case : ::testing::Test {
+struct shell_pair_case : vorn_test::records_test {
   void SetUp() override {
+    records_test::SetUp();
     vorn_test::build_molecule({{8, {0.0, 0.0, 0.0}}, {6, {1.1, -0.6, 0.9}}},
                               {{8, {{1, {1.3, 0.35}, {0.5, 0.6}}}}, {6, {{2, {0.9, 0.3}, {0.7, 0.4}}}}});
   }
@@ -101,7 +107,7 @@ TEST_F(shell_pair_case, PairDistanceCutKeepsExactly2000AndDropsBeyond) {
 }
 
 // The screening quantity e = a b R^2 / (a + b) against the threshold: equal is kept, above dropped.
-TEST(ShellPairScreening, PrimitivePairAtTheThresholdIsKeptAndAboveItDropped) {
+TEST_F(ShellPairScreening, PrimitivePairAtTheThresholdIsKeptAndAboveItDropped) {
   vorn_test::build_molecule({{1, {0, 0, 0}}, {1, {2.0, 0, 0}}}, {{1, {{0, {1.0}, {1.0}}}}});
   const double ri[3] = {0, 0, 0}, rj[3] = {2.0, 0, 0}, o[3] = {0, 0, 0};
   const double e = 4.0 / 2.0 * 1.0 * 1.0;  // R^2/(a+b) a b
@@ -124,7 +130,7 @@ std::vector<atom_def> molecule() {
   return {{8, {0.3, -0.2, 0.5}}, {1, {2.1, 0.1, 0.4}}, {1, {-0.4, 1.6, 0.2}}, {6, {0.9, -2.6, -1.7}}};
 }
 
-TEST(IntegralDriver, RenormalisedMatricesHaveUnitDiagonalAndExactSymmetry) {
+TEST_F(IntegralDriver, RenormalisedMatricesHaveUnitDiagonalAndExactSymmetry) {
   vorn_test::build_molecule(molecule(), vorn_test::spdf_basis());
   vorn_test::compute_integrals(25.0);
   const int n = bascom::ndim;
@@ -138,7 +144,7 @@ TEST(IntegralDriver, RenormalisedMatricesHaveUnitDiagonalAndExactSymmetry) {
   }
 }
 
-TEST(IntegralDriver, TranslationKeepsTheOverlapAndShiftsTheMoments) {
+TEST_F(IntegralDriver, TranslationKeepsTheOverlapAndShiftsTheMoments) {
   const double t[3] = {1.5, -0.8, 2.3};
   vorn_test::build_molecule(molecule(), vorn_test::spdf_basis());
   vorn_test::compute_integrals(25.0);
@@ -170,7 +176,7 @@ TEST(IntegralDriver, TranslationKeepsTheOverlapAndShiftsTheMoments) {
     }
 }
 
-TEST(IntegralDriver, OneAtomAtTheOriginHasNoSDipoleAndFarPairsHaveNoBlocks) {
+TEST_F(IntegralDriver, OneAtomAtTheOriginHasNoSDipoleAndFarPairsHaveNoBlocks) {
   vorn_test::build_molecule({{1, {0, 0, 0}}, {1, {0, 0, 45.0}}}, {{1, {{0, {0.5, 0.1}, {0.5, 0.5}}, {0, {0.02}, {1.0}}}}});
   vorn_test::compute_integrals(1e300);
   for (int k = 1; k <= 3; ++k) {

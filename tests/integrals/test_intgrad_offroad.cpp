@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "basis_fixture.hpp"
+#include "support/records.hpp"
 #include "common/stop.hpp"
 #include "integrals/intgrad.hpp"
 
@@ -12,8 +13,9 @@ namespace {
 using vorn::farray;
 
 // A d shell on A and an f shell on B (two primitives each), far enough apart for real gradients.
-struct df_pair : ::testing::Test {
+struct df_pair : vorn_test::records_test {
   void SetUp() override {
+    records_test::SetUp();
     vorn_test::build_molecule({{6, {0, 0, 0}}, {8, {1, 1, 1}}},
                               {{6, {{2, {0.9, 0.3}, {0.7, 0.4}}}}, {8, {{3, {0.8, 0.25}, {0.6, 0.5}}}}});
   }
@@ -81,7 +83,10 @@ TEST_F(df_pair, OverlapDerivativeMatchesTheMultipoleRoutineAndVanishesOnOneCentr
   for (double x : d) EXPECT_EQ(x, 0.0);
 }
 
-TEST(ReferencePointShift, ZeroShiftLeavesDipoleDerivativesMinusTheOverlapTerm) {
+using AltDriver = vorn_test::records_test;
+using ReferencePointShift = vorn_test::records_test;
+
+TEST_F(ReferencePointShift, ZeroShiftLeavesDipoleDerivativesMinusTheOverlapTerm) {
   farray<double, 2> g(3, 19);
   for (int c = 1; c <= 10; ++c)
     for (int k = 1; k <= 3; ++k) g(k, c) = 0.1 * k + 0.37 * c;
@@ -96,8 +101,9 @@ std::vector<vorn_test::atom_def> spd_molecule() {
   return {{6, {0.2, -0.1, 0.3}}, {1, {1.9, 0.4, 0.1}}, {1, {-0.5, 1.6, -0.4}}};
 }
 
-struct alt_driver : ::testing::Test {
+struct alt_driver : vorn_test::records_test {
   void SetUp() override {
+    records_test::SetUp();
     auto basis = vorn_test::spdf_basis();
     vorn_test::build_molecule(spd_molecule(), basis);
     const int n = bascom::ndim;
@@ -143,7 +149,7 @@ TEST_F(alt_driver, OneZeroTranslationGivesTheMainDriverBlocksWithZ2Flipped) {
     }
 }
 
-TEST(AltDriver, RefusesFShells) {
+TEST_F(AltDriver, RefusesFShells) {
   vorn_test::build_molecule({{8, {0, 0, 0}}}, vorn_test::spdf_basis());
   farray<double, 2> s(bascom::ndim, bascom::ndim), t(3, 0);
   farray<double, 3> d(3, bascom::ndim, bascom::ndim), q(6, bascom::ndim, bascom::ndim);

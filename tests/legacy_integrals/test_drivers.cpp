@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "basis_fixture.hpp"
-#include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/packed.hpp"
 #include "integrals/intcom.hpp"
 #include "legacy_integrals/dtrf2.hpp"
 #include "legacy_integrals/ints.hpp"
+#include "support/records.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
@@ -30,6 +31,9 @@ farray<double, 2> side(int l) {
     for (int q = 1; q <= ncart; ++q) t(q, p) = l == 2 ? ip::trafo(q, p + 1) : (p == q ? 1.0 : 0.0);
   return t;
 }
+
+// Every test starts and ends with all records reset.
+using MatrixDrivers = vorn_test::records_test;
 
 // Every combination of s, p and d: the part of the block that a d function touches becomes
 // T_ket^T B T_bra (rows: ket, columns: bra); everything else keeps its value, and blocks without a
@@ -67,7 +71,7 @@ element_basis one_primitive_basis() {
 
 const std::vector<atom_def> molecule = {{6, {0.1, 0.2, -0.1}}, {1, {1.9, 0.5, 0.3}}, {6, {-1.2, 2.1, 0.8}}};
 
-TEST(MatrixDrivers, UnitDiagonalAndTheRenormalisationFactors) {
+TEST_F(MatrixDrivers, UnitDiagonalAndTheRenormalisationFactors) {
   vorn_test::build_molecule(molecule, one_primitive_basis());
   ip::stint();
   const int n = bascom::nsao;
@@ -86,7 +90,7 @@ TEST(MatrixDrivers, UnitDiagonalAndTheRenormalisationFactors) {
   }
 }
 
-TEST(MatrixDrivers, DipoleOfOneSFunctionIsMinusItsPosition) {
+TEST_F(MatrixDrivers, DipoleOfOneSFunctionIsMinusItsPosition) {
   const std::vector<atom_def> one{{1, {0.7, -1.3, 2.4}}};
   vorn_test::build_molecule(one, {{1, {{0, {1.2, 0.3}, {0.4, 0.7}}}}});
   ip::stint();
@@ -96,7 +100,7 @@ TEST(MatrixDrivers, DipoleOfOneSFunctionIsMinusItsPosition) {
 
 // The drivers hold at most d shells: a basis with an f shell ends the run before any matrix, the
 // record's or the caller's, is touched.
-TEST(MatrixDrivers, AnFShellEndsTheRunAndLeavesEveryMatrixAlone) {
+TEST_F(MatrixDrivers, AnFShellEndsTheRunAndLeavesEveryMatrixAlone) {
   element_basis basis = one_primitive_basis();
   basis[6].push_back({3, {0.4}, {1.0}});
   vorn_test::build_molecule(molecule, basis);
@@ -105,23 +109,16 @@ TEST(MatrixDrivers, AnFShellEndsTheRunAndLeavesEveryMatrixAlone) {
   intcom::s.fill(2.0), intcom::d.fill(3.0), intcom::norm.fill(4.0);
   farray<double, 1> s(np);
   s.fill(5.0);
-  for (auto* driver : {+[] { ip::stint(); }, +[] { ip::dipint(); }}) {
-    try {
-      driver();
-      ADD_FAILURE() << "the run did not stop";
-    } catch (const vorn::run_stop& e) {
-      EXPECT_EQ(e.message(), "no f-fkt.");
-      EXPECT_EQ(e.status(), 1);
-    }
-  }
-  EXPECT_THROW(ip::sintm(s), vorn::run_stop);
+  vorn_test::expect_stop([] { ip::stint(); }, "no f-fkt.", 1);
+  vorn_test::expect_stop([] { ip::dipint(); }, "no f-fkt.", 1);
+  vorn_test::expect_stop([&s] { ip::sintm(s); }, "no f-fkt.", 1);
   for (double x : intcom::s) EXPECT_EQ(x, 2.0);
   for (double x : intcom::d) EXPECT_EQ(x, 3.0);
   for (double x : intcom::norm) EXPECT_EQ(x, 4.0);
   for (double x : s) EXPECT_EQ(x, 5.0);
 }
 
-TEST(MatrixDrivers, DipolesNeedTheFactorsOfTheSameBasis) {
+TEST_F(MatrixDrivers, DipolesNeedTheFactorsOfTheSameBasis) {
   vorn_test::build_molecule(molecule, one_primitive_basis());
   intcom::norm.allocate(3);
   EXPECT_THROW(ip::dipint(), std::invalid_argument);

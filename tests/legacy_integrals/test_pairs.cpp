@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.hpp"
 #include "legacy_integrals/intpack.hpp"
+#include "support/records.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
@@ -55,7 +56,10 @@ std::vector<member> members(const farray<double, 2>& xyz) {
   };
 }
 
-TEST(PairRoutines, TwoSPrimitivesOnOneCentre) {
+// Every test starts and ends with all records reset.
+using PairRoutines = vorn_test::records_test;
+
+TEST_F(PairRoutines, TwoSPrimitivesOnOneCentre) {
   const double alpha = 0.7, beta = 1.9, gamma = alpha + beta;
   const double a[3] = {0.4, -0.6, 1.2};
   farray<double, 2> xyz(3, 1);
@@ -69,7 +73,7 @@ TEST(PairRoutines, TwoSPrimitivesOnOneCentre) {
   EXPECT_NEAR(stv(3), -2.0 * pi / gamma, 1e-14);
 }
 
-TEST(PairRoutines, EveryMemberGivesZerosBeyondThePrefactorCut) {
+TEST_F(PairRoutines, EveryMemberGivesZerosBeyondThePrefactorCut) {
   farray<double, 2> xyz(3, 2);
   xyz(1, 2) = 1.0;
   const double a[3] = {0.0, 0.0, 0.0}, b[3] = {0.0, 6.0, 5.0};  // kappa = 1.5 * 1.0 / 2.5 * 61 = 36.6
@@ -84,7 +88,7 @@ TEST(PairRoutines, EveryMemberGivesZerosBeyondThePrefactorCut) {
 
 // A pair with an f function (index 11-20, on either side) ends the run in five members and gives
 // cleared results in the other three.
-TEST(PairRoutines, FFunctionsEndTheRunOrGiveZeros) {
+TEST_F(PairRoutines, FFunctionsEndTheRunOrGiveZeros) {
   farray<double, 2> xyz(3, 1);
   const double a[3] = {0.1, 0.2, 0.3}, b[3] = {0.5, -0.2, 0.0};
   for (const auto& m : members(xyz))
@@ -92,13 +96,8 @@ TEST(PairRoutines, FFunctionsEndTheRunOrGiveZeros) {
       farray<double, 1> v(m.places);
       v.fill(4.0);
       if (m.stops_on_f) {
-        try {
-          m.call(a, b, 1.0, 0.5, ia, ib, v);
-          ADD_FAILURE() << m.name << " did not stop";
-        } catch (const vorn::run_stop& s) {
-          EXPECT_EQ(s.message(), "no f-fkt.") << m.name;
-          EXPECT_EQ(s.status(), 1) << m.name;
-        }
+        SCOPED_TRACE(m.name);
+        vorn_test::expect_stop([&] { m.call(a, b, 1.0, 0.5, ia, ib, v); }, "no f-fkt.", 1);
       } else {
         m.call(a, b, 1.0, 0.5, ia, ib, v);
       }
@@ -106,7 +105,7 @@ TEST(PairRoutines, FFunctionsEndTheRunOrGiveZeros) {
     }
 }
 
-TEST(PairRoutines, PairRecordHoldsTheLastPair) {
+TEST_F(PairRoutines, PairRecordHoldsTheLastPair) {
   ip::abfunc::reset();
   const double a[3] = {1.0, 2.0, 3.0}, b[3] = {-1.0, 0.5, 0.25};
   double s = 0.0;

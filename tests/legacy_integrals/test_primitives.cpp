@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "legacy_integrals/intpack.hpp"
+#include "support/records.hpp"
 
 namespace {
 
@@ -28,6 +29,9 @@ const std::vector<std::array<int, 3>> high = {
     {1, 2, 2}, {6, 0, 0}, {0, 6, 0}, {0, 0, 6}, {3, 3, 0}, {3, 0, 3}, {0, 3, 3}, {5, 1, 0}, {5, 0, 1}, {1, 0, 5},
     {0, 1, 5}, {0, 5, 1}, {1, 5, 0}, {4, 2, 0}, {4, 0, 2}, {2, 0, 4}, {0, 2, 4}, {2, 4, 0}, {0, 4, 2}, {3, 2, 1},
     {3, 1, 2}, {1, 3, 2}, {2, 1, 3}, {2, 3, 1}, {1, 2, 3}, {4, 1, 1}, {1, 4, 1}, {1, 1, 4}, {2, 2, 2}};
+
+// Every test starts and ends with all records reset.
+using OneCentreKinetic = vorn_test::records_test;
 
 TEST(MonomialTable, HoldsEveryStatedMonomialOnceInDegreeOrder) {
   std::set<std::array<int, 3>> seen;
@@ -95,16 +99,14 @@ TEST(OneCentreOverlap, ClosedFormOddPowersAndTheFactoredForms) {
   }
 }
 
-TEST(OneCentreKinetic, TwoSFunctionsOnOneCentre) {
+TEST_F(OneCentreKinetic, TwoSFunctionsOnOneCentre) {
   const double alpha = 0.9, beta = 1.6, gamma = alpha + beta;
   const double e[3] = {0.3, -0.2, 0.5};
-  ip::abfunc::reset();
   for (int c = 0; c < 3; ++c) ip::abfunc::ra[c] = e[c];
   ip::abfunc::ga = alpha, ip::abfunc::ia = 1;
   double t = 0.0;
   ip::opap4(0, 0, 0, gamma, t, e);
   EXPECT_NEAR(t, 3.0 * alpha * beta / gamma * std::pow(pi / gamma, 1.5), 1e-14);
-  ip::abfunc::reset();
 }
 
 // Re-expansion about E = A + d: the examples of the lower monomials a function produces.

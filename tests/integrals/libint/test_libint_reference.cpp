@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "basis_fixture.hpp"
+#include "support/records.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
 #include "integrals/ebas.hpp"
@@ -134,7 +135,9 @@ std::vector<atom_def> cluster() {
 
 const libint_session session;
 
-TEST(LibintReference, SingleShellOfEachLFollowsTheWrittenMap) {
+using LibintReference = vorn_test::records_test;
+
+TEST_F(LibintReference, SingleShellOfEachLFollowsTheWrittenMap) {
   for (int l = 0; l <= 3; ++l) {
     const element_basis basis{{6, {{l, {0.7, 0.21}, {0.6, 0.5}}}}};
     const std::vector<atom_def> atoms{{6, {0.0, 0.0, 0.0}}, {6, {0.7, -0.4, 1.1}}};
@@ -147,7 +150,7 @@ TEST(LibintReference, SingleShellOfEachLFollowsTheWrittenMap) {
 
 // With the primitive-pair screening switched off the two libraries compute the same integrals, so
 // they agree to rounding: 1e-12 relative to max(1, |value|).
-TEST(LibintReference, MultipoleMatricesAgreeWithoutScreeningInRandomOrientations) {
+TEST_F(LibintReference, MultipoleMatricesAgreeWithoutScreeningInRandomOrientations) {
   std::mt19937 rng(20261215);
   const auto basis = vorn_test::spdf_basis();
   for (int trial = 0; trial < 4; ++trial) {
@@ -195,7 +198,7 @@ double screening_quantity(double a, const std::array<double, 3>& ra, double b, c
 //   |X(25) - X| <= N_mu N_nu sum over dropped pairs |c0_p c0_q <chi_p| O |chi_q>|,
 // which libint2 gives primitive pair by primitive pair. The bound is what the test checks; that it
 // is of the order exp(-25) times the moments' size is checked too.
-TEST(LibintReference, ScreeningAt25ChangesTheMatricesByNoMoreThanTheDroppedTerms) {
+TEST_F(LibintReference, ScreeningAt25ChangesTheMatricesByNoMoreThanTheDroppedTerms) {
   auto atoms = cluster();
   atoms.push_back({8, {9.0, 1.0, 0.5}});
   atoms.push_back({1, {12.0, -2.0, 1.0}});
@@ -248,7 +251,7 @@ TEST(LibintReference, ScreeningAt25ChangesTheMatricesByNoMoreThanTheDroppedTerms
 // The projector potential V = S^T diag(c) S with S rebuilt from libint2 overlaps between the AOs
 // and the projector functions, the primitive pairs above the projector cut-off (20) left out in
 // the same way; no atom pair here reaches the 40 Bohr cut.
-TEST(LibintReference, ProjectorPotentialFromLibintOverlaps) {
+TEST_F(LibintReference, ProjectorPotentialFromLibintOverlaps) {
   std::mt19937 rng(7);
   const auto atoms = rotated(cluster(), random_rotation(rng), {0.2, 0.1, -0.3});
   const auto basis = vorn_test::spdf_basis();

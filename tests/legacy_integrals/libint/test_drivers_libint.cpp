@@ -23,6 +23,7 @@
 #include "legacy_integrals/intpack.hpp"
 #include "legacy_integrals/ints.hpp"
 #include "libint_support.hpp"
+#include "support/records.hpp"
 
 namespace {
 
@@ -161,12 +162,15 @@ element_basis spd_basis() {
 const std::vector<atom_def> compact = {
     {6, {0.0, 0.0, 0.0}}, {6, {2.5, 0.0, 0.0}}, {1, {1.25, 2.0, 0.0}}, {1, {1.25, 0.2, -2.0}}};
 
-TEST(DriversAgainstLibint, LoneDShellsFollowTheWrittenOrderMap) {
+// Every test starts and ends with all records reset.
+using DriversAgainstLibint = vorn_test::records_test;
+
+TEST_F(DriversAgainstLibint, LoneDShellsFollowTheWrittenOrderMap) {
   const element_basis d_only{{6, {{2, {0.8, 0.25}, {0.6, 0.5}}}}};
   expect_drivers_match_libint({{6, {0.1, -0.2, 0.3}}, {6, {0.9, 0.7, -0.5}}}, d_only, 1e-12);
 }
 
-TEST(DriversAgainstLibint, OverlapAndDipolesOfACompactMoleculeInRandomOrientations) {
+TEST_F(DriversAgainstLibint, OverlapAndDipolesOfACompactMoleculeInRandomOrientations) {
   std::mt19937 rng(2026);
   for (int trial = 0; trial < 3; ++trial) {
     const auto atoms = randomly_oriented(compact, rng, {0.4 * trial, -0.3, 0.2 * trial});
@@ -178,7 +182,7 @@ TEST(DriversAgainstLibint, OverlapAndDipolesOfACompactMoleculeInRandomOrientatio
 
 // Two hydrogens with a tight and a diffuse s primitive: the tight-tight pair has R^2 ab/(a+b) = 20.5
 // (left out) or 19.5 (kept); the others stay far below 20.
-TEST(DriversAgainstLibint, PrimitivePairsBeyondTwentyAreLeftOut) {
+TEST_F(DriversAgainstLibint, PrimitivePairsBeyondTwentyAreLeftOut) {
   const double tight = 3.0, diffuse = 0.3, c_tight = 0.4, c_diffuse = 0.7;
   const element_basis h{{1, {{0, {tight, diffuse}, {c_tight, c_diffuse}}}}};
   libint2::Engine overlap(libint2::Operator::overlap, 1, 0);
@@ -216,7 +220,7 @@ TEST(DriversAgainstLibint, PrimitivePairsBeyondTwentyAreLeftOut) {
 // Two hydrogens with one diffuse s primitive (R^2 ab/(a+b) at most 12.7 here): the overlap of the
 // record keeps atom pairs up to 40 Bohr, the caller's overlap and the dipoles up to 30 Bohr. The
 // diagonal of the dipoles stays -R of each atom.
-TEST(DriversAgainstLibint, AtomPairCutsAt40And30Bohr) {
+TEST_F(DriversAgainstLibint, AtomPairCutsAt40And30Bohr) {
   const element_basis h{{1, {{0, {0.015}, {1.0}}}}};
   const double dir[3] = {0.36, -0.48, 0.8};
   for (const double r : {29.0, 35.0, 41.0}) {

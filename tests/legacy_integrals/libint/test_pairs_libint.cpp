@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "common/stop.hpp"
 #include "legacy_integrals/dtrf2.hpp"
 #include "legacy_integrals/intpack.hpp"
 #include "libint_support.hpp"
+#include "support/records.hpp"
 
 namespace {
 
@@ -81,7 +81,10 @@ void expect_clear_of_cuts(const primitive_pair& p) {
     }
 }
 
-TEST(PairRoutinesAgainstLibint, OverlapDipoleAndSecondMoments) {
+// Every test starts and ends with all records reset.
+using PairRoutinesAgainstLibint = vorn_test::records_test;
+
+TEST_F(PairRoutinesAgainstLibint, OverlapDipoleAndSecondMoments) {
   libint2::Engine overlap(libint2::Operator::overlap, 1, 2);
   libint2::Engine about_origin(libint2::Operator::emultipole1, 1, 2);
   libint2::Engine about_c(libint2::Operator::emultipole2, 1, 2);
@@ -121,7 +124,7 @@ TEST(PairRoutinesAgainstLibint, OverlapDipoleAndSecondMoments) {
   }
 }
 
-TEST(PairRoutinesAgainstLibint, AttractionToEveryAtom) {
+TEST_F(PairRoutinesAgainstLibint, AttractionToEveryAtom) {
   libint2::Engine nuclear(libint2::Operator::nuclear, 1, 2);
   for (const auto& p : pairs) {
     const auto xyz = charges(p);
@@ -149,7 +152,7 @@ TEST(PairRoutinesAgainstLibint, AttractionToEveryAtom) {
 // The kinetic term acts on the bra as if its polynomial were harmonic: exact for s, p, xy, xz, yz
 // and the five spherical d combinations; a lone xx, yy or zz bra keeps the bare overlap
 // <exp(-alpha |r-A|^2)|chi_b> on top of the kinetic energy.
-TEST(PairRoutinesAgainstLibint, KineticEnergyOfHarmonicBrasAndTheMissingTraceTerm) {
+TEST_F(PairRoutinesAgainstLibint, KineticEnergyOfHarmonicBrasAndTheMissingTraceTerm) {
   libint2::Engine kinetic(libint2::Operator::kinetic, 1, 2);
   libint2::Engine overlap(libint2::Operator::overlap, 1, 2);
   for (const auto& p : pairs) {
@@ -182,7 +185,7 @@ TEST(PairRoutinesAgainstLibint, KineticEnergyOfHarmonicBrasAndTheMissingTraceTer
 }
 
 // kappa = alpha beta |B-A|^2/(alpha+beta) up to 20.723266 is kept, beyond it every member gives zeros.
-TEST(PairRoutinesAgainstLibint, PrefactorCutAtKappa20_723266) {
+TEST_F(PairRoutinesAgainstLibint, PrefactorCutAtKappa20_723266) {
   libint2::Engine overlap(libint2::Operator::overlap, 1, 2);
   const double a[3] = {0.0, 0.0, 0.0};
   const double alpha = 1.0, beta = 1.0;  // kappa = |B-A|^2 / 2
@@ -211,7 +214,7 @@ TEST(PairRoutinesAgainstLibint, PrefactorCutAtKappa20_723266) {
 // A product coefficient of 1e-8 or less is left out: for an s bra and an x ket whose centres differ
 // by 2 delta along x (alpha = beta), the overlap is the single term dd(1) = -delta (pi/gamma)^(3/2) K,
 // dropped for delta = 5e-9 and kept (equal to libint2's) for delta = 2e-8.
-TEST(PairRoutinesAgainstLibint, ProductTermsOf1e8OrLessAreLeftOut) {
+TEST_F(PairRoutinesAgainstLibint, ProductTermsOf1e8OrLessAreLeftOut) {
   libint2::Engine overlap(libint2::Operator::overlap, 1, 2);
   const double a[3] = {0.3, -0.2, 0.1};
   const farray<double, 2> none(3, 1);

@@ -6,7 +6,7 @@
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 #include "driver/parcom.hpp"
 #include "driver/setupbas.hpp"
 #include "hamiltonian/eeq.hpp"

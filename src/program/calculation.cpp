@@ -1,5 +1,5 @@
 // The order of one calculation: reading, set-up, charges, basis, integrals, SCF, derivatives.
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 
 namespace vorn {
 

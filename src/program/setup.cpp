@@ -10,7 +10,7 @@
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/elem.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 #include "driver/mrec.hpp"
 #include "driver/occ.hpp"
 #include "driver/packed.hpp"
@@ -31,77 +31,69 @@ constexpr int max_fragment_atoms = 300;
 }  // namespace
 
 void check_shell_layout() {
-  using namespace bascom;
   static const char* letter = "spdf";
   auto symbol = [](int zz) {
     std::string s = asym(zz);
     return s.substr(0, s.find_last_not_of(' ') + 1);
   };
-  for (int i = 1; i <= n; ++i) {
-    const int z = at(i);
-    for (int ish = 1; ish <= bas_nsh(z); ++ish)
-      if (bas_lsh(ish, z) != ish - 1)
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish)
+      if (bascom::bas_lsh(ish, z) != ish - 1)
         stop("basis of element " + symbol(z) + ": shell " + std::to_string(ish) + " is " +
-             letter[bas_lsh(ish, z)] + ", expected " + letter[ish - 1] +
+             letter[bascom::bas_lsh(ish, z)] + ", expected " + letter[ish - 1] +
              " (shells must be s, p, d, f in this order)");
   }
 }
 
 void read_and_set_up(run_settings& rs) {
-  using namespace bascom;
   rdpar(rs.pname);
   rdbas(rs.bname);
   print("basis read.");
 
   if (!std::filesystem::exists(rs.cname)) stop("coordinate file " + rs.cname + " not found");
-  rd0(rs.cname, n);
-  if (n < 1) stop("no atoms in coordinate file " + rs.cname);
-  at.allocate(n), xyz.allocate(3, n), grad.allocate(3, n), z.allocate(n), cn_eeq.allocate(n);
-  q_eeq.allocate(n), qeff.allocate(n), rab.allocate(packed_size(n)), molvec.allocate(n);
-  rd(true, rs.cname, n, xyz, at);
-  calcrab(n, at, xyz, rab);
+  rd0(rs.cname, bascom::n);
+  if (bascom::n < 1) stop("no atoms in coordinate file " + rs.cname);
+  bascom::allocate(bascom::n);
+  rd(true, rs.cname, bascom::n, bascom::xyz, bascom::at);
+  calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
   check_shell_layout();
 
   // The symmetry probe (-desy) needs the point-group finder; until it exists the option is accepted
   // and the run goes on.
 
-  if (n >= max_fragment_atoms) {
-    nmol = 1;
-    molvec.fill(1);
+  if (bascom::n >= max_fragment_atoms) {
+    bascom::nmol = 1;
+    bascom::molvec.fill(1);
   } else {
-    mrec(nmol, xyz, n, at, molvec);
+    mrec(bascom::nmol, bascom::xyz, bascom::n, bascom::at, bascom::molvec);
   }
-  fragc.allocate(nmol);
-  refcom::fragc_ref.allocate(nmol);
+  bascom::allocate_fragments(bascom::nmol);
+  refcom::allocate(bascom::n, bascom::nmol);
 
-  for (int i = 1; i <= n; ++i) {
-    z(i) = com::valel(at(i));
-    if (parcom::zr3_rad(at(i)) == 0.0) print("parameters missing, atom, OZ: ", i, at(i));
+  for (int i = 1; i <= bascom::n; ++i) {
+    bascom::z(i) = com::valel(bascom::at(i));
+    if (parcom::zr3_rad(bascom::at(i)) == 0.0) print("parameters missing, atom, OZ: ", i, bascom::at(i));
   }
   checkpar();
   fit_mode_early_end(rs);
 
   setupbas0();
-  if (ndim < 1) stop("no basis functions: the basis file " + rs.bname + " has no shells for the molecule's elements");
-  const auto np = packed_size(ndim);
-  intcom::s.allocate(np), intcom::d.allocate(np, 3), intcom::norm.allocate(ndim);
-  intcom::d_at.allocate(3, ndim, ndim), intcom::d_diat.allocate(3, ndim, ndim);
-  intcom::qint_at.allocate(6, ndim, ndim), intcom::s_at.allocate(ndim, ndim);
-  focc.allocate(ndim, 2);
+  if (bascom::ndim < 1)
+    stop("no basis functions: the basis file " + rs.bname + " has no shells for the molecule's elements");
+  intcom::allocate(bascom::ndim);
+  bascom::allocate_occupations(bascom::ndim);
 
   // Electron count: integer parts of the valence sum and of the charge, each truncated toward zero.
   double zsum = 0.0;
-  for (int i = 1; i <= n; ++i) zsum += z(i);
-  nel = static_cast<int>(std::trunc(zsum)) - static_cast<int>(std::trunc(chrg));
-  occ(ndim, nel, nopen, ihomo, nela, nelb, column(focc, 1));
-  if (nopen == 0 && nela != nelb) {
-    nopen = nela - nelb;
-    nspin = 2;
+  for (int i = 1; i <= bascom::n; ++i) zsum += bascom::z(i);
+  bascom::nel = static_cast<int>(std::trunc(zsum)) - static_cast<int>(std::trunc(bascom::chrg));
+  occ(bascom::ndim, bascom::nel, bascom::nopen, bascom::ihomo, bascom::nela, bascom::nelb, column(bascom::focc, 1));
+  if (bascom::nopen == 0 && bascom::nela != bascom::nelb) {
+    bascom::nopen = bascom::nela - bascom::nelb;
+    bascom::nspin = 2;
   }
-  rs.p.allocate(np, nspin);
-
-  refcom::psh_ref.allocate(4, n, 2);
-  refcom::q_ref.allocate(n);
+  rs.p.allocate(packed_size(bascom::ndim), bascom::nspin);
 }
 
 }  // namespace vorn

@@ -4,14 +4,14 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 
 namespace vorn {
 
-int run_program(int argc, char** argv) {
+int run_program(int argc, char** argv, std::string_view fit_dir) {
   try {
     run_settings rs;
-    startup(argc, argv, rs);
+    startup(argc, argv, rs, fit_dir);
     run_calculation(rs);
   } catch (const run_stop& s) {
     out().flush();

@@ -1,14 +1,20 @@
-// The set-up of a run: what the main program has allocated, counted and occupied before the charges.
+// The set-up of a run: what the main program has allocated, counted and occupied before the charges,
+// and its check of the shell layout.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-#include "driver/main_program.hpp"
-#include "test_inputs_util.hpp"
+#include "program/program.hpp"
+#include "driver/bascom.hpp"
+#include "driver/refcom.hpp"
+#include "integrals/intcom.hpp"
+#include "support/molecule.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
-using namespace inputs_test;
+using namespace vorn_test;
 
 class setup : public scratch_dir {
  protected:
@@ -35,18 +41,19 @@ TEST_F(setup, water_is_read_counted_and_occupied) {
   rs.cname = (fixtures / "molecules" / "water.coord").string();
   const std::string out = run();
   EXPECT_NE(out.find(" basis read.\n reading ... " + rs.cname + "\n"), std::string::npos) << out;
-  using namespace bascom;
-  EXPECT_EQ(n, 3);
-  EXPECT_EQ(nmol, 1);
-  EXPECT_EQ(fragc.size(), 1);
-  EXPECT_EQ(z(1), 6.0);
-  EXPECT_EQ(nel, 8);
-  EXPECT_EQ(ndim, 6);
-  EXPECT_EQ((std::vector{nela, nelb, ihomo, nopen, nspin}), (std::vector{4, 4, 4, 0, 1}));
-  EXPECT_EQ(focc.extent(1), 6);
-  EXPECT_EQ(focc.extent(2), 2);
-  EXPECT_EQ((std::vector<double>(focc.begin(), focc.begin() + 6)), (std::vector<double>{2, 2, 2, 2, 0, 0}));
-  EXPECT_EQ(rab.size(), 6);
+  EXPECT_EQ(bascom::n, 3);
+  EXPECT_EQ(bascom::nmol, 1);
+  EXPECT_EQ(bascom::fragc.size(), 1);
+  EXPECT_EQ(bascom::z(1), 6.0);
+  EXPECT_EQ(bascom::nel, 8);
+  EXPECT_EQ(bascom::ndim, 6);
+  EXPECT_EQ((std::vector{bascom::nela, bascom::nelb, bascom::ihomo, bascom::nopen, bascom::nspin}),
+            (std::vector{4, 4, 4, 0, 1}));
+  EXPECT_EQ(bascom::focc.extent(1), 6);
+  EXPECT_EQ(bascom::focc.extent(2), 2);
+  EXPECT_EQ((std::vector<double>(bascom::focc.begin(), bascom::focc.begin() + 6)),
+            (std::vector<double>{2, 2, 2, 2, 0, 0}));
+  EXPECT_EQ(bascom::rab.size(), 6);
   EXPECT_EQ(intcom::s.size(), 21);
   EXPECT_EQ(intcom::d.extent(2), 3);
   EXPECT_EQ(intcom::qint_at.size(), 6 * 36);
@@ -65,7 +72,7 @@ TEST_F(setup, an_odd_electron_count_without_unpaired_request_opens_the_shell) {
   EXPECT_EQ((std::vector{bascom::nela, bascom::nelb, bascom::nopen, bascom::nspin}), (std::vector{4, 3, 1, 2}));
   EXPECT_EQ(rs.p.extent(2), 2);
 
-  bascom::reset(), intcom::reset(), refcom::reset();
+  reset_all_records();
   bascom::chrg = -1.0, bascom::nopen = 0, bascom::nspin = 1;  // the anion is closed-shell
   run();
   EXPECT_EQ(bascom::nel, 8);
@@ -93,7 +100,7 @@ TEST_F(setup, molecules_of_300_atoms_or_more_are_one_fragment) {
   EXPECT_EQ(bascom::nmol, 2);
   EXPECT_EQ(bascom::molvec(299), 2);
 
-  bascom::reset(), intcom::reset(), refcom::reset();
+  reset_all_records();
   write_chains("pairs", 300, true);
   rs.cname = "pairs";
   run();
@@ -106,10 +113,36 @@ TEST_F(setup, elements_without_parameters_are_reported_and_without_basis_functio
   const std::string out = run();
   EXPECT_NE(out.find(" parameters missing, atom, OZ:            2           9\n"), std::string::npos) << out;
 
-  bascom::reset(), intcom::reset(), refcom::reset();
+  reset_all_records();
   write("he", "$coord\n 0 0 0 he\n$end\n");
   rs.cname = "he";
   EXPECT_NE(stop_message([&] { run(); }).find("no basis functions"), std::string::npos);
+}
+
+// Shells of element z: angular momentum and primitive count of each, in order.
+void shells(int z, std::initializer_list<std::pair<int, int>> l_and_nprim) {
+  int ish = 0;
+  for (auto [l, np] : l_and_nprim) ++ish, bascom::bas_lsh(ish, z) = l, bascom::bas_npr(ish, z) = np;
+  bascom::bas_nsh(z) = ish;
+}
+
+void molecule(const std::vector<int>& zs) { atoms_on_a_line(zs); }
+
+using shell_layout = records_test;
+
+TEST_F(shell_layout, shells_out_of_the_s_p_d_f_order_stop_naming_the_element) {
+  shells(8, {{0, 3}, {1, 3}});
+  shells(6, {{0, 3}, {2, 1}});  // d where p belongs
+  shells(1, {{0, 3}});
+  molecule({8, 1});
+  vorn::check_shell_layout();
+  molecule({8, 6});
+  const std::string m = stop_message([] { vorn::check_shell_layout(); });
+  EXPECT_NE(m.find("element C:"), std::string::npos) << m;
+  EXPECT_NE(m.find("shell 2 is d, expected p"), std::string::npos) << m;
+  shells(1, {{0, 3}, {0, 1}});  // two s shells
+  molecule({1});
+  EXPECT_NE(stop_message([] { vorn::check_shell_layout(); }).find("element H:"), std::string::npos);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 #include "common/fortran_format.hpp"
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 #include "driver/packed.hpp"
 #include "driver/timing.hpp"
 #include "integrals/ebas.hpp"

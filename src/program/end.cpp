@@ -3,7 +3,7 @@
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
 #include "driver/fitdata.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 #include "driver/timing.hpp"
 
 namespace vorn {

@@ -9,15 +9,16 @@
 
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 #include "driver/refcom.hpp"
 #include "driver/timing.hpp"
-#include "test_inputs_util.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
 // Runs the test body in an empty working directory (records reset) and restores the environment.
-class startup_env : public inputs_test::scratch_dir {
+class startup_env : public vorn_test::scratch_dir {
  protected:
   void SetUp() override {
     scratch_dir::SetUp();
@@ -132,7 +133,7 @@ TEST_F(startup_env, options_clamp_their_numbers) {
 TEST_F(startup_env, a_control_number_beyond_the_integer_range_is_an_input_error) {
   for (const char* name : {".UHF", ".CHRG"}) {
     write(name, "1e30\n");
-    const std::string message = inputs_test::stop_message([&] { start(); });
+    const std::string message = vorn_test::stop_message([&] { start(); });
     ::testing::internal::GetCapturedStdout();
     EXPECT_NE(message.find(name), std::string::npos) << message;
     std::filesystem::remove(name);

@@ -12,18 +12,15 @@
 
 #include "common/farray.hpp"
 #include "common/fortran_format.hpp"
+#include "common/kept_state.hpp"
 #include "common/stop.hpp"
 #include "derivatives/molsym.hpp"
 #include "driver/bascom.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 #include "driver/parcom.hpp"
 #include "driver/readline.hpp"
 #include "driver/refcom.hpp"
 #include "driver/timing.hpp"
-
-#ifndef VORN_FIT_DIR
-#define VORN_FIT_DIR "/tmp1/darnek/"
-#endif
 
 namespace vorn {
 
@@ -39,6 +36,16 @@ constexpr std::size_t control_line_length = 80;
 // finds fewer numbers leaves the later slots as an earlier scan set them.
 farray<double, 1> floats(10);
 farray<std::string, 1> str(10);
+
+// Kept across scans within one run; the tests' reset of every record returns the lists to their
+// process-start state (common/kept_state.hpp).
+[[maybe_unused]] const bool scanner_registered = register_kept_state("main program scanner", [] {
+  floats = farray<double, 1>(10);
+  str = farray<std::string, 1>(10);
+});
+
+// The symmetry record, which start-up writes; registered here until its own header does it.
+[[maybe_unused]] const bool molsym_registered = register_kept_state("molsym", &molsym::reset);
 
 struct scan_result {
   int nwords = 0;
@@ -200,7 +207,7 @@ void print_banner() {
 
 }  // namespace
 
-void startup(int argc, char** argv, run_settings& rs) {
+void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir) {
   // Denormal results flush to zero and denormal operands read as zero, for the whole run.
   _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
   _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
@@ -219,7 +226,7 @@ void startup(int argc, char** argv, run_settings& rs) {
   parse_options(argc, argv, rs);
 
   if (rs.fit) {
-    const std::string dir = VORN_FIT_DIR;
+    const std::string dir(fit_dir);
     rs.bname = dir + ".basisq";
     rs.hname = dir + ".eeq";
     rs.pname = dir + ".vorn";

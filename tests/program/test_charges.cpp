@@ -5,12 +5,14 @@
 
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
+#include "support/records.hpp"
+#include "support/stop.hpp"
 
 namespace {
 
 void charges_summing_to(double total_charge, double miss) {
-  bascom::reset();
+  vorn_test::reset_all_records();
   bascom::n = 3;
   bascom::chrg = total_charge;
   bascom::q_eeq.allocate(3);
@@ -29,16 +31,10 @@ TEST(TotalChargeCheck, ToleratesRoundingAndStopsBeyondOneMillionth) {
   for (const double miss : {2e-6, -2e-6, std::nan("")}) {  // a NaN charge never passes
     charges_summing_to(1.0, miss);
     testing::internal::CaptureStdout();
-    try {
-      vorn::check_total_charge();
-      ADD_FAILURE() << "no stop for " << miss;
-    } catch (const vorn::run_stop& s) {
-      EXPECT_EQ(s.message(), "EEQ - Vorn total charge inconsistency");
-      EXPECT_EQ(s.status(), 1);
-    }
+    vorn_test::expect_stop([] { vorn::check_total_charge(); }, "EEQ - Vorn total charge inconsistency");
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.rfind("  EEQ BC ", 0), 0u) << out;
     EXPECT_NE(out.find(" Vorn "), std::string::npos) << out;
   }
-  bascom::reset();
+  vorn_test::reset_all_records();
 }

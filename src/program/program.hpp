@@ -2,10 +2,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "common/farray.hpp"
 
 namespace vorn {
+
+// Parameter directory of the fit mode (-fit), ending in "/". Fixed for users; tests of the fit mode
+// hand run_program and startup a directory of their own.
+inline constexpr std::string_view default_fit_dir = "/tmp1/darnek/";
 
 // Run settings of the main program; fixed after start-up.
 struct run_settings {
@@ -32,40 +37,56 @@ struct run_settings {
 };
 
 // Runs one calculation with the command-line words argv[1..argc-1]; returns the exit status.
-// Every stop of the run arrives here as a run_stop and is reported by this function.
-int run_program(int argc, char** argv);
+// Every stop of the run arrives here as a run_stop and is reported by this function. fit_dir is
+// the parameter directory of the fit mode.
+int run_program(int argc, char** argv, std::string_view fit_dir = default_fit_dir);
 
 // Start-up: floating-point mode, clocks, defaults, parameter paths, options, control files, banner.
-void startup(int argc, char** argv, run_settings& rs);
+// With -fit the parameter files are taken from fit_dir (ending in "/").
+// Records: writes bascom (scf_tel, lshift, nspin, and chrg, nopen from ".CHRG" and ".UHF"), refcom
+// (raman, polgrad), molsym (ntrans) and parcom (omega_fx).
+void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir = default_fit_dir);
 
 // The calculation after start-up, in its fixed order, up to the normal end.
 void run_calculation(run_settings& rs);
 
 // Reading and set-up: parameter, basis and coordinate files, distances, fragments, checksum,
 // fit-mode early end, basis dimensions, electron counts, occupations and the arrays sized by them.
+// Records: writes parcom (rdpar), bascom (the per-element basis, the molecule, its fragments, basis
+// dimensions, electron counts and occupations), refcom (checksum; allocate) and intcom (allocate);
+// reads com (valel).
 void read_and_set_up(run_settings& rs);
 
 // Stops naming the element when an element of the molecule has its shells in another layout than
 // s, p, d, f in this order (shell k of angular momentum k - 1), which the basis set-up relies on.
+// Records: reads bascom (n, at, bas_nsh, bas_lsh).
 void check_shell_layout();
 
 // Charges and the charge-adaptive basis: pair radii, EEQ-BC parameters and charges, the charge-only
 // end (short end), the charge check, the energy banner, the basis and the charge and electron lines.
+// Records: writes parcom (zr3_aesr0), eeqcom (rdpar_eeq), bascom (q_eeq, cn_eeq, fragc, qeff and
+// the primitives and maps of setupbas) and refcom (fragc_ref); reads bascom (chrg and the counts).
 void charges_and_basis(run_settings& rs);
 
 // Stops with "EEQ - Vorn total charge inconsistency" when the EEQ-BC charges miss the total charge
 // by more than 1e-6.
+// Records: reads bascom (n, q_eeq, chrg).
 void check_total_charge();
 
 // Integrals: the one-time scaling of com::gmunu, the projector basis, the "UKS ?" line, the
 // overlap, dipole and second-moment integrals with the copies the SCF reads, and the set-up time.
+// Records: writes com (gmunu, scaled once), ebascom (setupcbas0, setupcbas) and intcom
+// (build_integrals); reads bascom (nspin).
 void projector_basis_and_integrals(const run_settings& rs);
 
 // The integral record for the current geometry: jov_intgrad::sdqint3 with the primitive cut-off
 // intcut into intcom, then intcom::d_diat = intcom::d_at and intcom::s = packed intcom::s_at.
+// Records: reads bascom (n, at, xyz, ndim, bas_nsh, bas_lsh and the AO basis); writes intcom (s_at,
+// d_at, qint_at, norm, d_diat, s).
 void build_integrals(double intcut);
 
 // Fit-mode early end: ends the run (normal end) when "energy" holds the current checksum.
+// Records: reads refcom (checksum).
 void fit_mode_early_end(const run_settings& rs);
 
 // Short end: an empty line and the total wall time, exit status 0.

@@ -1,3 +1,3 @@
-#include "driver/main_program.hpp"
+#include "program/program.hpp"
 
 int main(int argc, char** argv) { return vorn::run_program(argc, argv); }
