@@ -201,25 +201,43 @@ void put(const double (&blk)[NC][100], int ni, int nj, farray_view<double, 3> v)
 
 }  // namespace
 
+void get_multiints(const shell_ref& si, const shell_ref& sj, const double point[3], double thr, const prim_basis& basis,
+                   farray_view<double, 2> ss, farray_view<double, 3> dd, farray_view<double, 3> qq) {
+  zero(ss), zero(dd), zero(qq);
+  cart_blocks b;
+  if (!shell_pair_blocks(si, sj, point, thr, basis, basis, true, b)) return;
+  put(b.s, si.ncart, sj.ncart, ss);
+  put(b.d, si.ncart, sj.ncart, dd);
+  put(b.q, si.ncart, sj.ncart, qq);
+}
+
+void get_overlap(const shell_ref& si, const shell_ref& sj, const double point[3], double thr, const prim_basis& basis,
+                 farray_view<double, 2> ss) {
+  get_overlap_core(si, sj, point, thr, basis, basis, ss);
+}
+
+void get_overlap_core(const shell_ref& si, const shell_ref& sj, const double point[3], double thr, const prim_basis& bi,
+                      const prim_basis& bj, farray_view<double, 2> ss) {
+  zero(ss);
+  cart_blocks b;
+  if (!shell_pair_blocks(si, sj, point, thr, bi, bj, false, b)) return;
+  put(b.s, si.ncart, sj.ncart, ss);
+}
+
 void get_multiints(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
                    const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
                    const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
                    farray_view<double, 2> ss, farray_view<double, 3> dd, farray_view<double, 3> qq) {
-  zero(ss), zero(dd), zero(qq);
-  const prim_basis basis{primcount_npr, primcount, alp, cont};
-  cart_blocks b;
-  if (!shell_pair_blocks({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, point, thr, basis, basis, true, b)) return;
-  put(b.s, naoi, naoj, ss);
-  put(b.d, naoi, naoj, dd);
-  put(b.q, naoi, naoj, qq);
+  get_multiints({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, point, thr, {primcount_npr, primcount, alp, cont},
+                ss, dd, qq);
 }
 
 void get_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
                  const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
                  const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
                  farray_view<double, 2> ss) {
-  get_overlap_core(icao, jcao, naoi, naoj, ishtyp, jshtyp, ri, rj, point, thr, primcount_npr, primcount_npr,
-                   primcount, primcount, alp, alp, cont, cont, ss);
+  get_overlap({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, point, thr, {primcount_npr, primcount, alp, cont},
+              ss);
 }
 
 void get_overlap_core(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
@@ -227,12 +245,8 @@ void get_overlap_core(int icao, int jcao, int naoi, int naoj, int ishtyp, int js
                       const farray<int, 1>& npr_j, const farray<int, 1>& count_i, const farray<int, 1>& count_j,
                       const farray<double, 1>& exp_i, const farray<double, 1>& exp_j,
                       const farray<double, 1>& cnt_i, const farray<double, 1>& cnt_j, farray_view<double, 2> ss) {
-  zero(ss);
-  cart_blocks b;
-  if (!shell_pair_blocks({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, point, thr,
-                         {npr_i, count_i, exp_i, cnt_i}, {npr_j, count_j, exp_j, cnt_j}, false, b))
-    return;
-  put(b.s, naoi, naoj, ss);
+  get_overlap_core({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, point, thr, {npr_i, count_i, exp_i, cnt_i},
+                   {npr_j, count_j, exp_j, cnt_j}, ss);
 }
 
 }  // namespace jov_intgrad

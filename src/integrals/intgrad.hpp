@@ -62,18 +62,51 @@ struct shell_ref {
   const double* centre;
 };
 
+// The AO basis of a molecule as the integral drivers walk it: the atoms, the shells of each
+// element, the offsets of each atom's shells and the primitives.
+struct ao_basis {
+  int n;                           // atoms
+  const farray<int, 1>& at;        // (n) atomic number of each atom
+  const farray<double, 2>& xyz;    // (3, n) positions, Bohr
+  const farray<int, 1>& nsh;       // (103) shells of each element
+  const farray<int, 2>& lsh;       // (4, 103) angular momentum of each shell
+  const farray<int, 2>& caoshell;  // (4, n) Cartesian functions before each shell of each atom
+  const farray<int, 2>& aoshell;   // (4, n) spherical functions before each shell of each atom
+  int ndim;                        // spherical functions
+  prim_basis prims;
+
+  // Shell ish of atom i.
+  shell_ref shell(int ish, int i) const {
+    const int l = lsh(ish, at(i));
+    return {caoshell(ish, i), l, (l + 1) * (l + 2) / 2, &xyz(1, i)};
+  }
+};
+
+// The molecule's AO basis as the molecule record holds it. Records: reads bascom (n, at, xyz,
+// bas_nsh, bas_lsh, caoshell, aoshell, ndim, prim_npr, prim_count, prim_exp, prim_cnt).
+ao_basis bascom_basis();
+
 // Contracted Cartesian overlap, dipole and second-moment blocks of shells i and j about the
 // reference point c. Atom pairs with |A - B|^2 > 2000 and primitive pairs with
 // a b |A - B|^2 / (a + b) > thr give zero. Each output view is zeroed whole and its leading part filled.
+void get_multiints(const shell_ref& si, const shell_ref& sj, const double point[3], double thr, const prim_basis& basis,
+                   farray_view<double, 2> ss, farray_view<double, 3> dd, farray_view<double, 3> qq);
+void get_overlap(const shell_ref& si, const shell_ref& sj, const double point[3], double thr, const prim_basis& basis,
+                 farray_view<double, 2> ss);
+// Overlap between a shell of basis bi and a shell of basis bj.
+void get_overlap_core(const shell_ref& si, const shell_ref& sj, const double point[3], double thr, const prim_basis& bi,
+                      const prim_basis& bj, farray_view<double, 2> ss);
+
+// The same as thin entry points over separate arguments: shell i at Cartesian offset icao with naoi
+// functions of type ishtyp at ri (j alike), the primitives as four parallel arrays.
 void get_multiints(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
                    const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
                    const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
                    farray_view<double, 2> ss, farray_view<double, 3> dd, farray_view<double, 3> qq);
-void get_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
-                 const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
+void get_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3], const double rj[3],
+                 const double point[3], double thr, const farray<int, 1>& primcount_npr,
                  const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
                  farray_view<double, 2> ss);
-// Overlap between a shell of basis i and a shell of basis j with primitive arrays of its own.
 void get_overlap_core(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
                       const double rj[3], const double point[3], double thr, const farray<int, 1>& npr_i,
                       const farray<int, 1>& npr_j, const farray<int, 1>& count_i, const farray<int, 1>& count_j,
@@ -95,6 +128,9 @@ bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double po
 
 // Overlap s(ndim, ndim), dipole d(3, ndim, ndim), second moments q(6, ndim, ndim) about the origin
 // over the spherical AO basis, renormalised to unit self-overlap; norm(ndim) = 1/sqrt(S_ii).
+void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, farray<double, 3>& d, farray<double, 3>& q,
+             farray<double, 1>& norm);
+// The same as a thin entry point over the basis's separate arrays.
 void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n, const farray<int, 1>& at,
              int ndim, const farray<double, 2>& xyz, double intcut, const farray<int, 2>& caoshell,
              const farray<int, 2>& aoshell, const farray<int, 1>& prim_npr, const farray<int, 1>& prim_count,
@@ -109,12 +145,17 @@ void overlap_grad_3d(const double ra[3], const double rb[3], const double p[3], 
 void multipole_grad_3d(const double ra[3], const double rb[3], const double c[3], const double p[3], double a,
                        double b, const int li[3], const int lj[3], const double* m, double v[10], double g[30]);
 // sdq(fj, fi) overlap, dsdq(3, fj, fi) its derivative.
+void get_grad_overlap(const shell_ref& si, const shell_ref& sj, const double point[3], double thr,
+                      const prim_basis& basis, farray_view<double, 2> sdq, farray_view<double, 3> dsdq);
+// sdq(>=10, fj, fi) the ten integrals about B; dsdq(3, >=19, fj, fi): entries 1-10 their derivatives,
+// 11-19 the derivatives of the dipole and second moments about A.
+void get_grad_multiint(const shell_ref& si, const shell_ref& sj, double thr, const prim_basis& basis,
+                       farray_view<double, 3> sdq, farray_view<double, 4> dsdq);
+// The same two as thin entry points over separate arguments (as get_multiints).
 void get_grad_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
                       const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
                       const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
                       farray_view<double, 2> sdq, farray_view<double, 3> dsdq);
-// sdq(>=10, fj, fi) the ten integrals about B; dsdq(3, >=19, fj, fi): entries 1-10 their derivatives,
-// 11-19 the derivatives of the dipole and second moments about A.
 void get_grad_multiint(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
                        const double rj[3], double thr, const farray<int, 1>& primcount_npr,
                        const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
@@ -130,6 +171,12 @@ void build_sdq_ints_gpu(const double a[3], const double b[3], int iii, int jjj, 
                         const farray<int, 1>& lz_, double r[10]);
 // s(6, 6) in place: first index over the Cartesian functions of a shell of type l1, second of type l2.
 void dtrf2(farray_view<double, 2> s, int l2, int l1);
+// Overlap, dipole and second moments about the origin summed over the lattice images trans(3, nt)
+// of every second atom of a pair; s, p and d shells only (an f shell stops the run). The name is
+// the specified one: the driver runs on the CPU like the others.
+void sdqint_gpu(const ao_basis& basis, const farray<double, 2>& trans, double intcut, farray<double, 2>& sint,
+                farray<double, 3>& dpint, farray<double, 3>& qpint);
+// The same as a thin entry point over the basis's separate arrays.
 void sdqint_gpu(const farray<int, 1>& nshell, const farray<int, 2>& angshell, int n, const farray<int, 1>& at,
                 int unused5, int unused6, const farray<double, 2>& xyz, const farray<double, 2>& trans,
                 double intcut, const farray<int, 2>& caoshell, const farray<int, 2>& saoshell,

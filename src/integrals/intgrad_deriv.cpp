@@ -35,24 +35,23 @@ void direction_polys(double da, int la, double db, int lb, double a, double* v, 
 // primitive cut, prefactor K and product centre P) and hands each function pair to
 // f(ki, kj, w, p, m) with the weight w = c_i c_j K and the moment table m up to `mmax`.
 template <class F>
-void primitive_pairs(int icao, int jcao, int naoi, int naoj, int li, int lj, const double ri[3], const double rj[3],
-                     double thr, const farray<int, 1>& npr, const farray<int, 1>& count, const farray<double, 1>& alp,
-                     const farray<double, 1>& cont, int mmax, F f) {
+void primitive_pairs(const shell_ref& si, const shell_ref& sj, double thr, const prim_basis& basis, int mmax, F f) {
+  const double* ri = si.centre;
+  const double* rj = sj.centre;
   double r2 = 0.0;
   for (int k = 0; k < 3; ++k) r2 += (ri[k] - rj[k]) * (ri[k] - rj[k]);
   if (r2 > detail::pair_cut_r2) return;
-  for (int ip = 1; ip <= npr(icao + 1); ++ip) {
-    const double a = alp(count(icao + 1) + ip);
-    for (int jp = 1; jp <= npr(jcao + 1); ++jp) {
+  for (int ip = 1; ip <= basis.npr(si.cao + 1); ++ip) {
+    const double a = basis.exps(basis.count(si.cao + 1) + ip);
+    for (int jp = 1; jp <= basis.npr(sj.cao + 1); ++jp) {
       detail::product_gaussian g;
-      if (!detail::reduce_pair(a, ri, alp(count(jcao + 1) + jp), rj, r2, thr, mmax, g)) continue;
-      for (int ki = 1; ki <= naoi; ++ki) {
-        const double wi = cont(count(icao + ki) + ip) * g.kab;
-        for (int kj = 1; kj <= naoj; ++kj) f(ki, kj, cont(count(jcao + kj) + jp) * wi, a, g.p, g.m);
+      if (!detail::reduce_pair(a, ri, basis.exps(basis.count(sj.cao + 1) + jp), rj, r2, thr, mmax, g)) continue;
+      for (int ki = 1; ki <= si.ncart; ++ki) {
+        const double wi = basis.cnt(basis.count(si.cao + ki) + ip) * g.kab;
+        for (int kj = 1; kj <= sj.ncart; ++kj) f(ki, kj, basis.cnt(basis.count(sj.cao + kj) + jp) * wi, a, g.p, g.m);
       }
     }
   }
-  (void)li, (void)lj;
 }
 
 void powers(int l, int k, int out[3]) {
@@ -97,31 +96,29 @@ void multipole_grad_3d(const double ra[3], const double rb[3], const double c[3]
   }
 }
 
-void get_grad_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
-                      const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
-                      const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
-                      farray_view<double, 2> sdq, farray_view<double, 3> dsdq) {
+void get_grad_overlap(const shell_ref& si, const shell_ref& sj, const double point[3], double thr,
+                      const prim_basis& basis, farray_view<double, 2> sdq, farray_view<double, 3> dsdq) {
   (void)point;
   for (vorn::index_t j = 1; j <= sdq.extent(2); ++j)
     for (vorn::index_t i = 1; i <= sdq.extent(1); ++i) sdq(i, j) = 0.0;
   for (vorn::index_t j = 1; j <= dsdq.extent(3); ++j)
     for (vorn::index_t i = 1; i <= dsdq.extent(2); ++i)
       for (int k = 1; k <= 3; ++k) dsdq(k, i, j) = 0.0;
-  primitive_pairs(icao, jcao, naoi, naoj, ishtyp, jshtyp, ri, rj, thr, primcount_npr, primcount, alp, cont,
-                  ishtyp + jshtyp + 1, [&](int ki, int kj, double w, double a, const double* p, const double* m) {
+  primitive_pairs(si, sj, thr, basis, si.l + sj.l + 1,
+                  [&](int ki, int kj, double w, double a, const double* p, const double* m) {
                     int pi[3], pj[3];
-                    powers(ishtyp, ki, pi), powers(jshtyp, kj, pj);
+                    powers(si.l, ki, pi), powers(sj.l, kj, pj);
                     double s, ds[3];
-                    overlap_grad_3d(ri, rj, p, a, 0.0, pi, pj, m, s, ds);
+                    overlap_grad_3d(si.centre, sj.centre, p, a, 0.0, pi, pj, m, s, ds);
                     sdq(kj, ki) += w * s;
                     for (int k = 0; k < 3; ++k) dsdq(k + 1, kj, ki) += w * ds[k];
                   });
 }
 
-void get_grad_multiint(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
-                       const double rj[3], double thr, const farray<int, 1>& primcount_npr,
-                       const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+void get_grad_multiint(const shell_ref& si, const shell_ref& sj, double thr, const prim_basis& basis,
                        farray_view<double, 3> sdq, farray_view<double, 4> dsdq) {
+  const double* ri = si.centre;
+  const double* rj = sj.centre;
   for (vorn::index_t j = 1; j <= sdq.extent(3); ++j)
     for (vorn::index_t i = 1; i <= sdq.extent(2); ++i)
       for (vorn::index_t c = 1; c <= sdq.extent(1); ++c) sdq(c, i, j) = 0.0;
@@ -132,10 +129,10 @@ void get_grad_multiint(int icao, int jcao, int naoi, int naoj, int ishtyp, int j
   double r2 = 0.0;
   for (int k = 0; k < 3; ++k) r2 += (ri[k] - rj[k]) * (ri[k] - rj[k]);
   if (r2 > detail::pair_cut_r2) return;
-  primitive_pairs(icao, jcao, naoi, naoj, ishtyp, jshtyp, ri, rj, thr, primcount_npr, primcount, alp, cont,
-                  ishtyp + jshtyp + 3, [&](int ki, int kj, double w, double a, const double* p, const double* m) {
+  primitive_pairs(si, sj, thr, basis, si.l + sj.l + 3,
+                  [&](int ki, int kj, double w, double a, const double* p, const double* m) {
                     int pi[3], pj[3];
-                    powers(ishtyp, ki, pi), powers(jshtyp, kj, pj);
+                    powers(si.l, ki, pi), powers(sj.l, kj, pj);
                     double v[10], g[30];
                     multipole_grad_3d(ri, rj, rj, p, a, 0.0, pi, pj, m, v, g);
                     for (int c = 0; c < 10; ++c) {
@@ -144,12 +141,28 @@ void get_grad_multiint(int icao, int jcao, int naoi, int naoj, int ishtyp, int j
                     }
                   });
   const double r[3] = {ri[0] - rj[0], ri[1] - rj[1], ri[2] - rj[2]};
-  for (int ki = 1; ki <= naoi; ++ki)
-    for (int kj = 1; kj <= naoj; ++kj) {
+  for (int ki = 1; ki <= si.ncart; ++ki)
+    for (int kj = 1; kj <= sj.ncart; ++kj) {
       const double s[4] = {sdq(1, kj, ki), sdq(2, kj, ki), sdq(3, kj, ki), sdq(4, kj, ki)};
       farray_view<double, 2> g(&dsdq(1, 1, kj, ki), {3, dsdq.extent(2)}, {dsdq.stride(1), dsdq.stride(2)});
       shiftintg(g, s, r);
     }
+}
+
+void get_grad_overlap(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                      const double rj[3], const double point[3], double thr, const farray<int, 1>& primcount_npr,
+                      const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+                      farray_view<double, 2> sdq, farray_view<double, 3> dsdq) {
+  get_grad_overlap({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, point, thr,
+                   {primcount_npr, primcount, alp, cont}, sdq, dsdq);
+}
+
+void get_grad_multiint(int icao, int jcao, int naoi, int naoj, int ishtyp, int jshtyp, const double ri[3],
+                       const double rj[3], double thr, const farray<int, 1>& primcount_npr,
+                       const farray<int, 1>& primcount, const farray<double, 1>& alp, const farray<double, 1>& cont,
+                       farray_view<double, 3> sdq, farray_view<double, 4> dsdq) {
+  get_grad_multiint({icao, ishtyp, naoi, ri}, {jcao, jshtyp, naoj, rj}, thr, {primcount_npr, primcount, alp, cont}, sdq,
+                    dsdq);
 }
 
 void shiftintg(farray_view<double, 2> g, const double s[4], const double r[3]) {

@@ -2,6 +2,7 @@
 // about the coordinate origin, renormalised so that every AO has unit self-overlap.
 #include <cmath>
 
+#include "driver/bascom.hpp"
 #include "integrals/integral_trafo.hpp"
 #include "integrals/intgrad.hpp"
 #include "integrals/intgrad_detail.hpp"
@@ -29,11 +30,27 @@ sph_blocks to_spherical(int lj, int li, const cart_blocks& c, cart_blocks& work)
 
 }  // namespace
 
+ao_basis bascom_basis() {
+  const prim_basis prims{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
+  return {bascom::n, bascom::at, bascom::xyz, bascom::bas_nsh, bascom::bas_lsh, bascom::caoshell, bascom::aoshell,
+          bascom::ndim, prims};
+}
+
 void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n, const farray<int, 1>& at,
              int ndim, const farray<double, 2>& xyz, double intcut, const farray<int, 2>& caoshell,
              const farray<int, 2>& aoshell, const farray<int, 1>& prim_npr, const farray<int, 1>& prim_count,
              const farray<double, 1>& prim_exp, const farray<double, 1>& prim_cnt, farray<double, 2>& s,
              farray<double, 3>& d, farray<double, 3>& q, farray<double, 1>& norm) {
+  sdqint3({n, at, xyz, bas_nsh, bas_lsh, caoshell, aoshell, ndim, {prim_npr, prim_count, prim_exp, prim_cnt}}, intcut,
+          s, d, q, norm);
+}
+
+void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, farray<double, 3>& d, farray<double, 3>& q,
+             farray<double, 1>& norm) {
+  const int n = basis.n, ndim = basis.ndim;
+  const auto& at = basis.at;
+  const auto& xyz = basis.xyz;
+  const auto& aoshell = basis.aoshell;
   s.fill(0.0), d.fill(0.0), q.fill(0.0);
   if (n < 1 || ndim < 1) return;
 #ifdef VORN_BOUNDS_CHECK
@@ -47,7 +64,6 @@ void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n
   double* qm = q.data();
   double* nm = norm.data();
   const double origin[3] = {0.0, 0.0, 0.0};
-  const prim_basis basis{prim_npr, prim_count, prim_exp, prim_cnt};
   cart_blocks cart, work;
 
   // Writes the spherical block of shells (a of atom ia, b of atom ib) at rows of b and columns of
@@ -79,20 +95,18 @@ void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n
   // from the diagonal, applied to the atom's block in place.
   for (int ia = 1; ia <= n; ++ia) {
     const int za = at(ia);
-    const int nsh = bas_nsh(za);
+    const int nsh = basis.nsh(za);
     if (nsh < 1) continue;
-    const double* ra = &xyz(1, ia);
     for (int a = 1; a <= nsh; ++a) {
-      const int la = bas_lsh(a, za);
+      const shell_ref sa = basis.shell(a, ia);
       for (int b = 1; b <= a; ++b) {
-        const int lb = bas_lsh(b, za);
-        shell_pair_blocks({caoshell(a, ia), la, detail::llao0[la], ra}, {caoshell(b, ia), lb, detail::llao0[lb], ra},
-                          origin, intcut, basis, basis, true, cart);
-        scatter(to_spherical(lb, la, cart, work), la, lb, aoshell(a, ia), aoshell(b, ia), a == b, false);
+        const shell_ref sb = basis.shell(b, ia);
+        shell_pair_blocks(sa, sb, origin, intcut, basis.prims, basis.prims, true, cart);
+        scatter(to_spherical(sb.l, sa.l, cart, work), sa.l, sb.l, aoshell(a, ia), aoshell(b, ia), a == b, false);
       }
     }
     const int first = aoshell(1, ia);
-    const int last = aoshell(nsh, ia) + 2 * bas_lsh(nsh, za) + 1;  // one past, 0-based
+    const int last = aoshell(nsh, ia) + 2 * basis.lsh(nsh, za) + 1;  // one past, 0-based
     for (int p = first; p < last; ++p) nm[p] = 1.0 / std::sqrt(sm[p + nd * p]);
     for (vorn::index_t c = first; c < last; ++c)
       for (vorn::index_t r = first; r < last; ++r) {
@@ -113,13 +127,12 @@ void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n
       const double r2 = (ra[0] - rb[0]) * (ra[0] - rb[0]) + (ra[1] - rb[1]) * (ra[1] - rb[1]) +
                         (ra[2] - rb[2]) * (ra[2] - rb[2]);
       if (r2 > detail::pair_cut_r2) continue;
-      for (int a = 1; a <= bas_nsh(za); ++a) {
-        const int la = bas_lsh(a, za);
-        for (int b = 1; b <= bas_nsh(zb); ++b) {
-          const int lb = bas_lsh(b, zb);
-          shell_pair_blocks({caoshell(a, ia), la, detail::llao0[la], ra}, {caoshell(b, ib), lb, detail::llao0[lb], rb},
-                            origin, intcut, basis, basis, true, cart);
-          scatter(to_spherical(lb, la, cart, work), la, lb, aoshell(a, ia), aoshell(b, ib), false, true);
+      for (int a = 1; a <= basis.nsh(za); ++a) {
+        const shell_ref sa = basis.shell(a, ia);
+        for (int b = 1; b <= basis.nsh(zb); ++b) {
+          const shell_ref sb = basis.shell(b, ib);
+          shell_pair_blocks(sa, sb, origin, intcut, basis.prims, basis.prims, true, cart);
+          scatter(to_spherical(sb.l, sa.l, cart, work), sa.l, sb.l, aoshell(a, ia), aoshell(b, ib), false, true);
         }
       }
     }

@@ -1,4 +1,5 @@
-// The alternative builder of the overlap, dipole and second-moment matrices: blocks of two atoms
+// The alternative builder of the overlap, dipole and second-moment matrices (sdqint_gpu: despite the
+// name it runs on the CPU, like the other drivers): blocks of two atoms
 // summed over lattice translations, no screening between atoms, a d-only spherical transformation
 // (its z2 function has the opposite sign), unit one-centre overlap and no renormalisation.
 #include <cmath>
@@ -72,7 +73,32 @@ void sdqint_gpu(const farray<int, 1>& nshell, const farray<int, 2>& angshell, in
                 const farray<int, 1>& primcount_npr, const farray<int, 1>& primcount, const farray<double, 1>& alp,
                 const farray<double, 1>& cont, farray<double, 2>& sint, farray<double, 3>& dpint,
                 farray<double, 3>& qpint) {
-  (void)unused5, (void)unused6;
+  (void)unused5, (void)unused6;  // two counts of the interface that the driver does not read
+  sdqint_gpu({n,
+              at,
+              xyz,
+              nshell,
+              angshell,
+              caoshell,
+              saoshell,
+              static_cast<int>(sint.extent(1)),
+              {primcount_npr, primcount, alp, cont}},
+             trans, intcut, sint, dpint, qpint);
+}
+
+void sdqint_gpu(const ao_basis& basis, const farray<double, 2>& trans, double intcut, farray<double, 2>& sint,
+                farray<double, 3>& dpint, farray<double, 3>& qpint) {
+  const int n = basis.n;
+  const auto& at = basis.at;
+  const auto& xyz = basis.xyz;
+  const auto& nshell = basis.nsh;
+  const auto& angshell = basis.lsh;
+  const auto& caoshell = basis.caoshell;
+  const auto& saoshell = basis.aoshell;
+  const auto& primcount_npr = basis.prims.npr;
+  const auto& primcount = basis.prims.count;
+  const auto& alp = basis.prims.exps;
+  const auto& cont = basis.prims.cnt;
   // The 6 x 6 working blocks and the d-only transformation reach up to d shells.
   for (int i = 1; i <= n; ++i)
     for (int k = 1; k <= nshell(at(i)); ++k)
@@ -160,8 +186,8 @@ void sdqint_gpu(const farray<int, 1>& nshell, const farray<int, 2>& angshell, in
       const int l1 = angshell(s1, at(i));
       for (int s2 = 1; s2 <= s1; ++s2) {
         const int l2 = angshell(s2, at(i));
-        get_multiints(caoshell(s1, i), caoshell(s2, i), (l1 + 1) * (l1 + 2) / 2, (l2 + 1) * (l2 + 2) / 2, l1, l2, ra, ra,
-                      origin, intcut, primcount_npr, primcount, alp, cont, sb.view(), db.view(), qb.view());
+        get_multiints(basis.shell(s1, i), basis.shell(s2, i), origin, intcut, basis.prims, sb.view(), db.view(),
+                      qb.view());
         const int oa = saoshell(s1, i), ob = saoshell(s2, i);
         for (int c = 1; c <= 3; ++c) {
           auto blk = slice(db, c);

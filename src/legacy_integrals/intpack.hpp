@@ -20,9 +20,6 @@
 
 namespace vorn::intpack {
 
-using vorn::farray;
-using vorn::farray_view;
-
 // Powers of x, y and z of monomial k = 1..84. The x table is unrelated to the packed index vorn::lin.
 extern const farray<int, 1> lin, min, nin;  // (84)
 extern const farray<int, 1> lmni;           // (35) degree of monomial k

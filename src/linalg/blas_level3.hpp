@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "common/blas_lapack.hpp"
-#include "linalg/array_args.hpp"
+#include "common/array_args.hpp"
 #include "linalg/variants.hpp"
 
 namespace vrn_la_level3 {

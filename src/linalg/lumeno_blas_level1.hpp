@@ -4,7 +4,7 @@
 #pragma once
 
 #include "common/blas_lapack.hpp"
-#include "linalg/array_args.hpp"
+#include "common/array_args.hpp"
 #include "linalg/variants.hpp"
 
 namespace lumeno_blas_level1 {

@@ -12,18 +12,12 @@
 #include <type_traits>
 
 #include "common/blas_lapack.hpp"
-#include "linalg/array_args.hpp"
+#include "common/array_args.hpp"
 #include "linalg/variants.hpp"
 
 namespace lumeno_blas_level2 {
 
 namespace detail {
-
-template <class T>
-void gemv(char trans, vrn_la::matrix_view<const T> a, const T* x, T* y, T alpha, T beta) {
-  const int lda = vrn_la::leading(a.rows), one = 1;
-  vrn_la::pick_real<T>(sgemv_, dgemv_)(&trans, &a.rows, &a.cols, &alpha, a.data, &lda, x, &one, &beta, y, &one, 1);
-}
 
 // Plain matrix and vectors: m = rows(A), n = cols(A).
 template <vrn_la::matrix A, vrn_la::vector X, vrn_la::vector Y, class T = vrn_la::element_t<A>>
@@ -33,7 +27,7 @@ void gemv11(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, st
   vrn_la::contiguous_block ab(a);
   vrn_la::contiguous_block xb(x);
   vrn_la::contiguous_block yb(y);
-  gemv<T>(trans, {ab.data(), vrn_la::rows(a), vrn_la::cols(a)}, xb.data(), yb.data(), alpha, beta);
+  vrn_la::view_gemv<T>(trans, {ab.data(), vrn_la::rows(a), vrn_la::cols(a)}, xb.data(), yb.data(), alpha, beta);
   yb.put_back();
 }
 
@@ -55,7 +49,7 @@ template <vrn_la::array_of_rank<4> A, vrn_la::matrix X, vrn_la::matrix Y, class 
   requires vrn_la::same_element<A, X, Y> && vrn_la::real_scalar<T> && vrn_la::writable<Y>
 void gemv422(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, std::type_identity_t<T> beta = 0,
              char trans = 'n') {
-  gemv<T>(trans, vrn_la::split_view(a, 2), vrn_la::in_place(x), vrn_la::in_place(y), alpha, beta);
+  vrn_la::view_gemv<T>(trans, vrn_la::split_view(a, 2), vrn_la::in_place(x), vrn_la::in_place(y), alpha, beta);
 }
 
 // Three-index A as (a1 a2) x a3 for trans "n" or "N", else a1 x (a2 a3); x plain vector, y two-index.
@@ -65,7 +59,7 @@ void gemv312(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, s
              char trans = 'n') {
   vrn_la::contiguous_block xb(x);
   const auto view = vrn_la::split_view(a, vrn_la::not_transposed(trans) ? 2 : 1);
-  gemv<T>(trans, view, xb.data(), vrn_la::in_place(y), alpha, beta);
+  vrn_la::view_gemv<T>(trans, view, xb.data(), vrn_la::in_place(y), alpha, beta);
 }
 
 // Three-index A as a1 x (a2 a3) for trans "n" or "N", else (a1 a2) x a3; x two-index, y plain vector.
@@ -75,7 +69,7 @@ void gemv321(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, s
              char trans = 'n') {
   vrn_la::contiguous_block yb(y);
   const auto view = vrn_la::split_view(a, vrn_la::not_transposed(trans) ? 1 : 2);
-  gemv<T>(trans, view, vrn_la::in_place(x), yb.data(), alpha, beta);
+  vrn_la::view_gemv<T>(trans, view, vrn_la::in_place(x), yb.data(), alpha, beta);
   yb.put_back();
 }
 

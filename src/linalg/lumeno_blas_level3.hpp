@@ -13,29 +13,12 @@
 #include <type_traits>
 
 #include "common/blas_lapack.hpp"
-#include "linalg/array_args.hpp"
+#include "common/array_args.hpp"
 #include "linalg/variants.hpp"
 
 namespace lumeno_blas_level3 {
 
 namespace detail {
-
-// m x n = rows(C) x cols(C); k = cols(op A) for transa "n" or "N", else rows(A).
-template <class T>
-void gemm(char transa, char transb, vrn_la::matrix_view<const T> a, vrn_la::matrix_view<const T> b,
-          vrn_la::matrix_view<T> c, T alpha, T beta) {
-  const int k = vrn_la::not_transposed(transa) ? a.cols : a.rows;
-  const int lda = vrn_la::leading(a.rows), ldb = vrn_la::leading(b.rows), ldc = vrn_la::leading(c.rows);
-  vrn_la::pick_real<T>(sgemm_, dgemm_)(&transa, &transb, &c.rows, &c.cols, &k, &alpha, a.data, &lda, b.data, &ldb,
-                                       &beta, c.data, &ldc, 1, 1);
-}
-
-// A plain matrix argument through its contiguous block.
-template <class B, class A>
-auto plain(const B& block, const A& a) {
-  using T = std::remove_pointer_t<typename B::pointer>;
-  return vrn_la::matrix_view<T>{block.data(), vrn_la::rows(a), vrn_la::cols(a)};
-}
 
 template <vrn_la::matrix A, vrn_la::matrix B, vrn_la::matrix C, class T = vrn_la::element_t<A>>
   requires vrn_la::same_element<A, B, C> && vrn_la::real_scalar<T> && vrn_la::writable<C>
@@ -44,7 +27,8 @@ void gemm22(const A& a, const B& b, C&& c, char transa = 'n', char transb = 'n',
   vrn_la::contiguous_block ab(a);
   vrn_la::contiguous_block bb(b);
   vrn_la::contiguous_block cb(c);
-  gemm<T>(transa, transb, plain(ab, a), plain(bb, b), plain(cb, c), alpha, beta);
+  vrn_la::view_gemm<T>(transa, transb, vrn_la::plain_view(ab, a), vrn_la::plain_view(bb, b), vrn_la::plain_view(cb, c),
+                       alpha, beta);
   cb.put_back();
 }
 
@@ -54,8 +38,8 @@ template <vrn_la::array_of_rank<3> A, vrn_la::matrix B, vrn_la::array_of_rank<3>
 void gemm323(const A& a, const B& b, C&& c, char transa = 'n', char transb = 'n', std::type_identity_t<T> alpha = 1,
              std::type_identity_t<T> beta = 0) {
   vrn_la::contiguous_block bb(b);
-  gemm<T>(transa, transb, vrn_la::split_view(a, vrn_la::not_transposed(transa) ? 2 : 1), plain(bb, b),
-          vrn_la::split_view(c, 2), alpha, beta);
+  vrn_la::view_gemm<T>(transa, transb, vrn_la::split_view(a, vrn_la::not_transposed(transa) ? 2 : 1),
+                       vrn_la::plain_view(bb, b), vrn_la::split_view(c, 2), alpha, beta);
 }
 
 // A plain; B b1 x (b2 b3) for transb "n"/"N", else (b1 b2) x b3; C c1 x (c2 c3).
@@ -64,8 +48,9 @@ template <vrn_la::matrix A, vrn_la::array_of_rank<3> B, vrn_la::array_of_rank<3>
 void gemm233(const A& a, const B& b, C&& c, char transa = 'n', char transb = 'n', std::type_identity_t<T> alpha = 1,
              std::type_identity_t<T> beta = 0) {
   vrn_la::contiguous_block ab(a);
-  gemm<T>(transa, transb, plain(ab, a), vrn_la::split_view(b, vrn_la::not_transposed(transb) ? 1 : 2),
-          vrn_la::split_view(c, 1), alpha, beta);
+  vrn_la::view_gemm<T>(transa, transb, vrn_la::plain_view(ab, a),
+                       vrn_la::split_view(b, vrn_la::not_transposed(transb) ? 1 : 2), vrn_la::split_view(c, 1), alpha,
+                       beta);
 }
 
 // A a1 x (a2 a3) for transa "n"/"N", else (a1 a2) x a3; B (b1 b2) x b3 for transb "n"/"N", else
@@ -75,8 +60,9 @@ template <vrn_la::array_of_rank<3> A, vrn_la::array_of_rank<3> B, vrn_la::matrix
 void gemm332(const A& a, const B& b, C&& c, char transa = 'n', char transb = 'n', std::type_identity_t<T> alpha = 1,
              std::type_identity_t<T> beta = 0) {
   vrn_la::contiguous_block cb(c);
-  gemm<T>(transa, transb, vrn_la::split_view(a, vrn_la::not_transposed(transa) ? 1 : 2),
-          vrn_la::split_view(b, vrn_la::not_transposed(transb) ? 2 : 1), plain(cb, c), alpha, beta);
+  vrn_la::view_gemm<T>(transa, transb, vrn_la::split_view(a, vrn_la::not_transposed(transa) ? 1 : 2),
+                       vrn_la::split_view(b, vrn_la::not_transposed(transb) ? 2 : 1), vrn_la::plain_view(cb, c), alpha,
+                       beta);
   cb.put_back();
 }
 

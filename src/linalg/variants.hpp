@@ -7,7 +7,11 @@
 #include <complex>
 #include <utility>
 
-#include "linalg/array_args.hpp"
+#include "common/array_args.hpp"
+
+// The wrappers' short name for the array-argument helpers of src/common, which the charge model's
+// wrappers use too.
+namespace vrn_la = vorn::blas_args;
 
 #define VRN_LA_NAMED_VARIANT(name, generic, type)                \
   template <class A0, class... A>                                 \

@@ -18,9 +18,7 @@ constexpr double setup_intcut = 25.0;  // primitive-pair cut-off of the start-up
 }  // namespace
 
 void build_integrals(double intcut) {
-  jov_intgrad::sdqint3(bascom::bas_nsh, bascom::bas_lsh, bascom::n, bascom::at, bascom::ndim, bascom::xyz, intcut,
-                       bascom::caoshell, bascom::aoshell, bascom::prim_npr, bascom::prim_count, bascom::prim_exp,
-                       bascom::prim_cnt, intcom::s_at, intcom::d_at, intcom::qint_at, intcom::norm);
+  jov_intgrad::sdqint3(jov_intgrad::bascom_basis(), intcut, intcom::s_at, intcom::d_at, intcom::qint_at, intcom::norm);
   intcom::d_diat = intcom::d_at;
   packsym(bascom::ndim, intcom::s_at, intcom::s);
 }

@@ -10,6 +10,7 @@
 
 #include "driver/bascom.hpp"
 #include "integrals/intcom.hpp"
+#include "integrals/intgrad.hpp"
 #include "support/molecule.hpp"
 
 namespace vorn_test {
@@ -97,6 +98,11 @@ inline void build_molecule(const std::vector<atom_def>& atoms, const element_bas
   for (int k = 1; k <= ncao; ++k) bascom::prim_count(k) = off, off += bascom::prim_npr(k);
 
   intcom::allocate(nsao);
+}
+
+// The primitives of the molecule's basis in bascom, as the shell-pair routines take them.
+inline jov_intgrad::prim_basis primitives() {
+  return {bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
 }
 
 // Runs the molecule's integral driver into intcom with the given primitive cut-off.

@@ -70,8 +70,8 @@ struct shell_pair_case : vorn_test::records_test {
   void multi(const double* ri, const double* rj, const double* c, double thr, farray<double, 2>& s,
              farray<double, 3>& d, farray<double, 3>& q) {
     s.allocate(10, 10), d.allocate(3, 10, 10), q.allocate(6, 10, 10);
-    jov_intgrad::get_multiints(0, 3, 3, 6, 1, 2, ri, rj, c, thr, bascom::prim_npr, bascom::prim_count,
-                               bascom::prim_exp, bascom::prim_cnt, s.view(), d.view(), q.view());
+    jov_intgrad::get_multiints({0, 1, 3, ri}, {3, 2, 6, rj}, c, thr, vorn_test::primitives(), s.view(), d.view(),
+                               q.view());
   }
   double ri[3] = {0.0, 0.0, 0.0}, rj[3] = {1.1, -0.6, 0.9};
 };
@@ -82,8 +82,7 @@ TEST_F(shell_pair_case, OverlapAloneEqualsTheMultipoleOverlapAndDipoleShiftsWith
   farray<double, 3> d0, q0, dc, qc;
   multi(ri, rj, origin, 25.0, s0, d0, q0);
   multi(ri, rj, c, 25.0, sc, dc, qc);
-  jov_intgrad::get_overlap(0, 3, 3, 6, 1, 2, ri, rj, c, 25.0, bascom::prim_npr, bascom::prim_count,
-                           bascom::prim_exp, bascom::prim_cnt, so.view());
+  jov_intgrad::get_overlap({0, 1, 3, ri}, {3, 2, 6, rj}, c, 25.0, vorn_test::primitives(), so.view());
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 6; ++j) {
       EXPECT_EQ(so(j, i), s0(j, i));
@@ -113,15 +112,13 @@ TEST_F(ShellPairScreening, PrimitivePairAtTheThresholdIsKeptAndAboveItDropped) {
   const double e = 4.0 / 2.0 * 1.0 * 1.0;  // R^2/(a+b) a b
   farray<double, 2> s(1, 1);
   auto overlap = [&](double thr) {
-    jov_intgrad::get_overlap(0, 1, 1, 1, 0, 0, ri, rj, o, thr, bascom::prim_npr, bascom::prim_count,
-                             bascom::prim_exp, bascom::prim_cnt, s.view());
+    jov_intgrad::get_overlap({0, 0, 1, ri}, {1, 0, 1, rj}, o, thr, vorn_test::primitives(), s.view());
     return s(1, 1);
   };
   EXPECT_NEAR(overlap(e), std::exp(-e), 1e-15);  // normalised s primitives: overlap exp(-e)
   EXPECT_EQ(overlap(std::nextafter(e, 0.0)), 0.0);
   // Two shells on one centre are never screened, whatever the threshold.
-  jov_intgrad::get_overlap(0, 0, 1, 1, 0, 0, ri, ri, o, 0.0, bascom::prim_npr, bascom::prim_count, bascom::prim_exp,
-                           bascom::prim_cnt, s.view());
+  jov_intgrad::get_overlap({0, 0, 1, ri}, {0, 0, 1, ri}, o, 0.0, vorn_test::primitives(), s.view());
   EXPECT_NEAR(s(1, 1), 1.0, 1e-15);
 }
 

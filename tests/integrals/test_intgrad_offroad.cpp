@@ -23,8 +23,8 @@ struct df_pair : vorn_test::records_test {
   farray<double, 3> ten(const double* a, const double* c) {
     farray<double, 2> s(10, 10);
     farray<double, 3> d(3, 10, 10), q(6, 10, 10), out(10, 10, 6);
-    jov_intgrad::get_multiints(0, 6, 6, 10, 2, 3, a, b, c, 1e300, bascom::prim_npr, bascom::prim_count,
-                               bascom::prim_exp, bascom::prim_cnt, s.view(), d.view(), q.view());
+    jov_intgrad::get_multiints({0, 2, 6, a}, {6, 3, 10, b}, c, 1e300, vorn_test::primitives(), s.view(), d.view(),
+                               q.view());
     for (int i = 1; i <= 6; ++i)
       for (int j = 1; j <= 10; ++j) {
         out(1, j, i) = s(j, i);
@@ -40,8 +40,7 @@ TEST_F(df_pair, MultipoleDerivativesAgreeWithCentralDifferencesAboutBothCentres)
   const double a[3] = {0.1, 0.3, -0.2};
   farray<double, 3> sdq(10, 10, 6);
   farray<double, 4> dsdq(3, 19, 10, 6);
-  jov_intgrad::get_grad_multiint(0, 6, 6, 10, 2, 3, a, b, 1e300, bascom::prim_npr, bascom::prim_count,
-                                 bascom::prim_exp, bascom::prim_cnt, sdq.view(), dsdq.view());
+  jov_intgrad::get_grad_multiint({0, 2, 6, a}, {6, 3, 10, b}, 1e300, vorn_test::primitives(), sdq.view(), dsdq.view());
   const auto about_b = ten(a, b);
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 10; ++j)
@@ -67,10 +66,8 @@ TEST_F(df_pair, OverlapDerivativeMatchesTheMultipoleRoutineAndVanishesOnOneCentr
   farray<double, 2> s(10, 6);
   farray<double, 3> ds(3, 10, 6), sdq(10, 10, 6);
   farray<double, 4> dsdq(3, 19, 10, 6);
-  jov_intgrad::get_grad_overlap(0, 6, 6, 10, 2, 3, a, b, o, 1e300, bascom::prim_npr, bascom::prim_count,
-                                bascom::prim_exp, bascom::prim_cnt, s.view(), ds.view());
-  jov_intgrad::get_grad_multiint(0, 6, 6, 10, 2, 3, a, b, 1e300, bascom::prim_npr, bascom::prim_count,
-                                 bascom::prim_exp, bascom::prim_cnt, sdq.view(), dsdq.view());
+  jov_intgrad::get_grad_overlap({0, 2, 6, a}, {6, 3, 10, b}, o, 1e300, vorn_test::primitives(), s.view(), ds.view());
+  jov_intgrad::get_grad_multiint({0, 2, 6, a}, {6, 3, 10, b}, 1e300, vorn_test::primitives(), sdq.view(), dsdq.view());
   for (int i = 1; i <= 6; ++i)
     for (int j = 1; j <= 10; ++j)
       for (int k = 1; k <= 3; ++k) EXPECT_NEAR(ds(k, j, i), dsdq(k, 1, j, i), 1e-14);
@@ -109,11 +106,7 @@ struct alt_driver : vorn_test::records_test {
     const int n = bascom::ndim;
     s.allocate(n, n), d.allocate(3, n, n), q.allocate(6, n, n);
   }
-  void run(const farray<double, 2>& t) {
-    jov_intgrad::sdqint_gpu(bascom::bas_nsh, bascom::bas_lsh, bascom::n, bascom::at, 0, 0, bascom::xyz, t, 1e300,
-                            bascom::caoshell, bascom::aoshell, bascom::prim_npr, bascom::prim_count, bascom::prim_exp,
-                            bascom::prim_cnt, s, d, q);
-  }
+  void run(const farray<double, 2>& t) { jov_intgrad::sdqint_gpu(jov_intgrad::bascom_basis(), t, 1e300, s, d, q); }
   farray<double, 2> s;
   farray<double, 3> d, q;
 };
@@ -153,10 +146,65 @@ TEST_F(AltDriver, RefusesFShells) {
   vorn_test::build_molecule({{8, {0, 0, 0}}}, vorn_test::spdf_basis());
   farray<double, 2> s(bascom::ndim, bascom::ndim), t(3, 0);
   farray<double, 3> d(3, bascom::ndim, bascom::ndim), q(6, bascom::ndim, bascom::ndim);
-  EXPECT_THROW(jov_intgrad::sdqint_gpu(bascom::bas_nsh, bascom::bas_lsh, bascom::n, bascom::at, 0, 0, bascom::xyz, t,
-                                       25.0, bascom::caoshell, bascom::aoshell, bascom::prim_npr, bascom::prim_count,
-                                       bascom::prim_exp, bascom::prim_cnt, s, d, q),
-               vorn::run_stop);
+  EXPECT_THROW(jov_intgrad::sdqint_gpu(jov_intgrad::bascom_basis(), t, 25.0, s, d, q), vorn::run_stop);
+}
+
+// The specified argument lists are thin entry points: they give bit for bit what the shell and
+// basis structs give, for every routine (argument order slips would show here).
+TEST_F(df_pair, SeparateArgumentFormsEqualTheStructForms) {
+  const double a[3] = {0.1, 0.3, -0.2}, c[3] = {0.3, -0.2, 0.5};
+  const auto p = vorn_test::primitives();
+  const jov_intgrad::shell_ref si{0, 2, 6, a}, sj{6, 3, 10, b};
+  auto same = [](const auto& x, const auto& y) {
+    ASSERT_EQ(x.size(), y.size());
+    for (vorn::index_t k = 0; k < x.size(); ++k) EXPECT_EQ(x.data()[k], y.data()[k]) << k;
+  };
+  farray<double, 2> s1(10, 10), s2(10, 10);
+  farray<double, 3> d1(3, 10, 10), d2(3, 10, 10), q1(6, 10, 10), q2(6, 10, 10);
+  jov_intgrad::get_multiints(si, sj, c, 1e300, p, s1.view(), d1.view(), q1.view());
+  jov_intgrad::get_multiints(0, 6, 6, 10, 2, 3, a, b, c, 1e300, p.npr, p.count, p.exps, p.cnt, s2.view(), d2.view(),
+                             q2.view());
+  same(s1, s2), same(d1, d2), same(q1, q2);
+  jov_intgrad::get_overlap(si, sj, c, 1e300, p, s1.view());
+  jov_intgrad::get_overlap(0, 6, 6, 10, 2, 3, a, b, c, 1e300, p.npr, p.count, p.exps, p.cnt, s2.view());
+  same(s1, s2);
+  jov_intgrad::get_overlap_core(si, sj, c, 1e300, p, p, s1.view());
+  jov_intgrad::get_overlap_core(0, 6, 6, 10, 2, 3, a, b, c, 1e300, p.npr, p.npr, p.count, p.count, p.exps, p.exps,
+                                p.cnt, p.cnt, s2.view());
+  same(s1, s2);
+  jov_intgrad::get_grad_overlap(si, sj, c, 1e300, p, s1.view(), d1.view());
+  jov_intgrad::get_grad_overlap(0, 6, 6, 10, 2, 3, a, b, c, 1e300, p.npr, p.count, p.exps, p.cnt, s2.view(), d2.view());
+  same(s1, s2), same(d1, d2);
+  farray<double, 3> m1(10, 10, 6), m2(10, 10, 6);
+  farray<double, 4> g1(3, 19, 10, 6), g2(3, 19, 10, 6);
+  jov_intgrad::get_grad_multiint(si, sj, 1e300, p, m1.view(), g1.view());
+  jov_intgrad::get_grad_multiint(0, 6, 6, 10, 2, 3, a, b, 1e300, p.npr, p.count, p.exps, p.cnt, m2.view(), g2.view());
+  same(m1, m2), same(g1, g2);
+
+  // The molecule drivers, over bascom's arrays.
+  const int n = bascom::ndim;
+  farray<double, 2> S1(n, n), S2(n, n);
+  farray<double, 3> D1(3, n, n), D2(3, n, n), Q1(6, n, n), Q2(6, n, n);
+  farray<double, 1> N1(n), N2(n);
+  jov_intgrad::sdqint3(jov_intgrad::bascom_basis(), 25.0, S1, D1, Q1, N1);
+  jov_intgrad::sdqint3(bascom::bas_nsh, bascom::bas_lsh, bascom::n, bascom::at, n, bascom::xyz, 25.0, bascom::caoshell,
+                       bascom::aoshell, p.npr, p.count, p.exps, p.cnt, S2, D2, Q2, N2);
+  same(S1, S2), same(D1, D2), same(Q1, Q2), same(N1, N2);
+}
+
+TEST_F(alt_driver, SeparateArgumentFormEqualsTheStructForm) {
+  farray<double, 2> t(3, 2);
+  t(1, 2) = 0.4;
+  run(t);
+  const int n = bascom::ndim;
+  farray<double, 2> s2(n, n);
+  farray<double, 3> d2(3, n, n), q2(6, n, n);
+  jov_intgrad::sdqint_gpu(bascom::bas_nsh, bascom::bas_lsh, bascom::n, bascom::at, 0, 0, bascom::xyz, t, 1e300,
+                          bascom::caoshell, bascom::aoshell, bascom::prim_npr, bascom::prim_count, bascom::prim_exp,
+                          bascom::prim_cnt, s2, d2, q2);
+  for (vorn::index_t k = 0; k < s.size(); ++k) EXPECT_EQ(s.data()[k], s2.data()[k]);
+  for (vorn::index_t k = 0; k < d.size(); ++k) EXPECT_EQ(d.data()[k], d2.data()[k]);
+  for (vorn::index_t k = 0; k < q.size(); ++k) EXPECT_EQ(q.data()[k], q2.data()[k]);
 }
 
 }  // namespace

@@ -10,21 +10,21 @@
 #include <type_traits>
 
 #include "common/farray.hpp"
-#include "linalg/array_args.hpp"
+#include "common/array_args.hpp"
 
 namespace la_test {
 
 using vorn::farray;
 using vorn::farray_view;
 using vorn::index_t;
-using vrn_la::real_t;
+using vorn::blas_args::real_t;
 
 using all_precisions = ::testing::Types<float, std::complex<float>, double, std::complex<double>>;
 using real_precisions = ::testing::Types<float, double>;
 using complex_precisions = ::testing::Types<std::complex<float>, std::complex<double>>;
 
 template <class T>
-constexpr bool is_complex = vrn_la::is_complex_v<T>;
+constexpr bool is_complex = vorn::blas_args::is_complex_v<T>;
 
 // Uniform values in [-1, 1), both parts for complex numbers; a fixed seed per call site.
 template <class T>

@@ -1,5 +1,7 @@
-// How the BLAS wrappers see their array arguments: element types, extents as the library's 32-bit
-// integers, the choice of routine by element type, and contiguous scratch copies of strided views.
+// How the BLAS wrappers (of the linear-algebra and the charge-model libraries) see their array
+// arguments: element types, extents as the library's 32-bit integers, the choice of routine by
+// element type, contiguous scratch copies of strided views, and the real matrix-vector and
+// matrix-matrix calls on matrix views that the reshaping wrappers share.
 //
 // An array argument is a vorn::farray or a vorn::farray_view of the wanted rank whose elements are
 // float, double, std::complex<float> or std::complex<double>. Its storage goes to the library where
@@ -15,9 +17,10 @@
 #include <utility>
 #include <vector>
 
+#include "common/blas_lapack.hpp"
 #include "common/farray.hpp"
 
-namespace vrn_la {
+namespace vorn::blas_args {
 
 template <class A>
 using array_t = std::remove_cvref_t<A>;
@@ -227,4 +230,30 @@ class contiguous_block {
 template <class A>
 contiguous_block(A&) -> contiguous_block<A>;
 
-}  // namespace vrn_la
+// A plain matrix argument as it goes to the library: its contiguous block with the argument's own
+// row and column counts.
+template <class B, class A>
+auto plain_view(const B& block, const A& a) {
+  using T = std::remove_pointer_t<typename B::pointer>;
+  return matrix_view<T>{block.data(), rows(a), cols(a)};
+}
+
+// y := alpha op(A) x + beta y on a real matrix view, increments 1.
+template <class T>
+void view_gemv(char trans, matrix_view<const T> a, const T* x, T* y, T alpha, T beta) {
+  const int lda = leading(a.rows), one = 1;
+  pick_real<T>(sgemv_, dgemv_)(&trans, &a.rows, &a.cols, &alpha, a.data, &lda, x, &one, &beta, y, &one, 1);
+}
+
+// C := alpha op(A) op(B) + beta C on real matrix views: m x n = rows(C) x cols(C); k = cols(A) for
+// transa "n" or "N", else rows(A).
+template <class T>
+void view_gemm(char transa, char transb, matrix_view<const T> a, matrix_view<const T> b, matrix_view<T> c, T alpha,
+               T beta) {
+  const int k = not_transposed(transa) ? a.cols : a.rows;
+  const int lda = leading(a.rows), ldb = leading(b.rows), ldc = leading(c.rows);
+  pick_real<T>(sgemm_, dgemm_)(&transa, &transb, &c.rows, &c.cols, &k, &alpha, a.data, &lda, b.data, &ldb, &beta,
+                               c.data, &ldc, 1, 1);
+}
+
+}  // namespace vorn::blas_args

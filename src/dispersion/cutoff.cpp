@@ -1,0 +1,69 @@
+// Lattice translations covering a cutoff sphere.
+#include "dispersion/cutoff.hpp"
+
+#include <cmath>
+
+namespace ondal_cutoff {
+
+namespace {
+
+void cross(const vorn::farray<double, 2>& lat, int a, int b, double out[3]) {
+  out[0] = lat(2, a) * lat(3, b) - lat(3, a) * lat(2, b);
+  out[1] = lat(3, a) * lat(1, b) - lat(1, a) * lat(3, b);
+  out[2] = lat(1, a) * lat(2, b) - lat(2, a) * lat(1, b);
+}
+
+}  // namespace
+
+void get_lattice_points_cutoff(const vorn::farray<int, 1>& periodic, const vorn::farray<double, 2>& lat, double rthr,
+                               vorn::farray<double, 2>& trans) {
+  trans.deallocate();
+  bool any = false;
+  for (const int flag : periodic) any = any || flag != 0;
+  // periodicity flags without a full 3 x 3 lattice give no images to sum over
+  const bool full_lattice = lat.allocated() && lat.extent(1) >= 3 && lat.extent(2) >= 3;
+  if (!any || !full_lattice) {
+    trans.allocate(3, 1);
+    return;
+  }
+  vorn::farray<int, 1> rep(3);
+  get_translations(lat, rthr, rep);
+  get_lattice_points_rep_3d(lat, rep, true, trans);
+}
+
+void get_translations(const vorn::farray<double, 2>& lat, double rthr, vorn::farray<int, 1>& rep) {
+  // Unit normal u_k of the faces spanned by the two other vectors; d_k = u_k . a_k.
+  const int pairs[3][2] = {{2, 3}, {3, 1}, {1, 2}};
+  for (int k = 1; k <= 3; ++k) {
+    double u[3];
+    cross(lat, pairs[k - 1][0], pairs[k - 1][1], u);
+    const double inv_len = 1.0 / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (double& x : u) x *= inv_len;
+    const double d = u[0] * lat(1, k) + u[1] * lat(2, k) + u[2] * lat(3, k);
+    // a degenerate cell (parallel or zero vectors) has no face distance: no repetitions
+    const double reps = std::ceil(std::abs(rthr / d));
+    rep(k) = std::isfinite(reps) && reps < 1e6 ? static_cast<int>(reps) : 0;
+  }
+}
+
+void get_lattice_points_rep_3d(const vorn::farray<double, 2>& lat, const vorn::farray<int, 1>& rep, bool origin,
+                               vorn::farray<double, 2>& trans) {
+  trans.deallocate();
+  const int ntrans = (2 * rep(1) + 1) * (2 * rep(2) + 1) * (2 * rep(3) + 1) - (origin ? 0 : 1);
+  trans.allocate(3, ntrans);
+  int itr = 0;
+  for (int i1 = 0; i1 <= rep(1); ++i1)
+    for (int i2 = 0; i2 <= rep(2); ++i2)
+      for (int i3 = 0; i3 <= rep(3); ++i3) {
+        if (!origin && i1 == 0 && i2 == 0 && i3 == 0) continue;
+        for (int s1 = 1; s1 >= (i1 > 0 ? -1 : 1); s1 -= 2)
+          for (int s2 = 1; s2 >= (i2 > 0 ? -1 : 1); s2 -= 2)
+            for (int s3 = 1; s3 >= (i3 > 0 ? -1 : 1); s3 -= 2) {
+              ++itr;
+              for (int c = 1; c <= 3; ++c)
+                trans(c, itr) = s1 * i1 * lat(c, 1) + s2 * i2 * lat(c, 2) + s3 * i3 * lat(c, 3);
+            }
+      }
+}
+
+}  // namespace ondal_cutoff
