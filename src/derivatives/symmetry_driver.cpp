@@ -29,11 +29,18 @@ void fill_paramar(double thr, double paramar[11]) {
 
 // The finder's name cut to three characters after a blank (" C2v", " Td ").
 std::string finder_name(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, const double paramar[11]) {
+  // The finder refines each plane's distance from the origin together with its normal; far from
+  // the origin the two are so strongly coupled that its optimiser misses true elements (the
+  // molecular plane of water a few Bohr away). The copy handed to it is therefore centred on the
+  // mean atom position, which changes no element of the molecule.
   std::vector<int> z(static_cast<std::size_t>(n));
   std::vector<double> x(static_cast<std::size_t>(n)), y(x), w(x);
+  double mean[3] = {0.0, 0.0, 0.0};
+  for (int i = 1; i <= n; ++i)
+    for (int c = 1; c <= 3; ++c) mean[c - 1] += xyz(c, i) / n;
   for (int i = 1; i <= n; ++i) {
     z[i - 1] = at(i);
-    x[i - 1] = xyz(1, i), y[i - 1] = xyz(2, i), w[i - 1] = xyz(3, i);
+    x[i - 1] = xyz(1, i) - mean[0], y[i - 1] = xyz(2, i) - mean[1], w[i - 1] = xyz(3, i) - mean[2];
   }
   const char* result = nullptr;
   pgfind::schoenflies(&n, z.data(), x.data(), y.data(), w.data(), &result, paramar);
