@@ -1,6 +1,7 @@
 // DIIS (direct inversion in the iterative subspace) of one real vector: linear mixing for the first
 // iterations, then the combination of stored vectors whose residuals have the least norm.
 // P. Pulay, Chem. Phys. Lett. 73, 393 (1980).
+// Records: none are read or written.
 #pragma once
 
 #include "common/farray.hpp"

@@ -5,6 +5,7 @@
 // Matrices are packed (npack = ndim(ndim+1)/2) with a last dimension of nspin channels; the
 // histories are (npack, maxgen, nspin), column 1 the newest iteration. F + R of a column is that
 // iteration's output Fock matrix.
+// Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
 
 #include "common/farray.hpp"

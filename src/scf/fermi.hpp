@@ -1,6 +1,7 @@
 // Orbital occupations: aufbau filling of the alpha and beta channels, Fermi-Dirac smearing of one
 // channel at an electronic temperature, and occupations from a given pattern around the HOMO.
 // Orbitals are numbered 1..ndim in ascending order of energy; occupations per channel are 0 to 1.
+// Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
 
 #include "common/farray.hpp"

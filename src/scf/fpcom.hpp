@@ -1,4 +1,5 @@
 // Commutator error vector of the DIIS extrapolation, e = S P F - F P S, per spin channel.
+// Records: none are read or written.
 #pragma once
 
 #include "common/farray.hpp"

@@ -111,7 +111,12 @@ int wanted_eigenpairs(int n, double* a, int iu, double abstol, int& found, doubl
 template <class T>
 void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat, farray_view<const T, 2> bmat,
                  farray_view<T, 1> eval, farray<T, 1>& work, farray<T, 2>& bcopy, farray<T, 1>& diag, T abstol) {
-  if (self.n == 0) self.n = static_cast<int>(hmat.extent(1));
+  // A solver made for order 0 takes the order of its first problem; a wanted count that defaulted to
+  // that order 0 follows it, so that the solver computes every eigenpair instead of none.
+  if (self.n == 0) {
+    self.n = static_cast<int>(hmat.extent(1));
+    if (self.nev == 0) self.nev = self.n;
+  }
   const int n = self.n;
   check_shapes<T>(n, hmat, bmat, eval);
   if (n == 0) return;  // an empty problem: nothing to compute, and LAPACK would refuse LDA = 0

@@ -5,6 +5,7 @@
 // factory's new_ fills it. The solvers keep their order, their wanted count and their LAPACK
 // workspaces between solves; the copy of S and its Cholesky factor are made anew on every solve.
 // `new` and `delete` of the factory are C++ keywords, so the two operations are `new_` and `delete_`.
+// Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
 
 #include <memory>
@@ -84,7 +85,8 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
                 vorn::farray_view<double, 1> eval) override;
 };
 
-// Resets self to the defaults (every workspace released), then n = ndim and nev = nev or ndim.
+// Resets self to the defaults (every workspace released), then n = ndim and nev = nev or ndim. A
+// solver of order 0 takes the order of its first problem, and a count that defaulted to 0 with it.
 void new_sygvr(sygvr_solver& self, int ndim, std::optional<int> nev = std::nullopt);
 
 // Workspace length of xSYEVR: max(1, 26 n, (nb + 1) n), nb the larger optimal block size of the

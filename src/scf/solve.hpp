@@ -6,6 +6,7 @@
 // Packed matrices hold the lower triangle row by row, ndim(ndim+1)/2 values (`lin`); per-channel
 // arrays carry a last dimension of nspin (alpha, then beta). Orbitals are in ascending order of
 // energy; orbitals that were not computed carry the energy 100 Hartree and occupation 0.
+// Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
 
 #include "common/farray.hpp"

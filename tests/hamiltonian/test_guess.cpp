@@ -7,6 +7,7 @@
 #include "driver/bascom.hpp"
 #include "driver/packed.hpp"
 #include "hamiltonian/guess.hpp"
+#include "hamiltonian/pop.hpp"
 #include "molecule_util.hpp"
 
 namespace {
@@ -84,6 +85,28 @@ TEST_F(start_density, trace_with_the_overlap_is_the_electron_count) {
   farray<double, 2> psh(bascom::nsh, 1);
   vorn::guess_psh(0.0, charge, psh);
   EXPECT_NEAR(psh(3, 1) + psh(4, 1), 6.0, 1e-6);
+}
+
+TEST_F(start_density, populations_of_the_start_density_give_back_its_charges) {
+  // Mulliken analysis of the diagonal start density in a basis whose overlap has a unit diagonal
+  // returns the start shell populations, and the charges it was built from.
+  carbon_hydrogen(2);
+  const int np = bascom::ndim * (bascom::ndim + 1) / 2;
+  farray<double, 1> s(np);
+  for (int mu = 1; mu <= bascom::ndim; ++mu)
+    for (int nu = 1; nu <= mu; ++nu) s(lin(mu, nu)) = mu == nu ? 1.0 : 0.4 / (mu - nu + 1);
+  vorn::guess_p(1.0, q, P);
+  farray<double, 2> psh(bascom::nsh, 2), start(bascom::nsh, 2);
+  vorn::mpop2(P, s, psh);
+  vorn::guess_psh(1.0, q, start);
+  farray<double, 1> qsh(bascom::nsh), qat(bascom::n);
+  vorn::mcharge(psh, qsh, qat);
+  for (int j = 1; j <= bascom::nsh; ++j) {
+    EXPECT_NEAR(psh(j, 1), start(j, 1) + start(j, 2), 1e-15);
+    EXPECT_EQ(psh(j, 2), 0.0);
+  }
+  EXPECT_NEAR(qat(1), q(1), 1e-6);  // single-precision reference occupations
+  EXPECT_NEAR(qat(2), q(2), 1e-15);
 }
 
 TEST_F(start_density, occupation_file_fills_whole_orbitals_shell_by_shell) {

@@ -12,7 +12,7 @@
 #include "common/blas_lapack.hpp"
 #include "common/farray.hpp"
 #include "common/stop.hpp"
-#include "driver/test_inputs_util.hpp"
+#include "support/stop.hpp"
 
 namespace scf_test {
 
@@ -99,7 +99,7 @@ inline farray<double, 1> packed(const farray<double, 2>& a) {
   return p;
 }
 
-// The message of the run stop that f() raises (the readers' helper).
-using inputs_test::stop_message;
+// The message of the run stop that f() raises.
+using vorn_test::stop_message;
 
 }  // namespace scf_test

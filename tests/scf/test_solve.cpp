@@ -162,6 +162,29 @@ TEST(diagonalisation, smearing_above_a_microkelvin_spreads_both_channels_alike) 
   for (int i = 1; i <= 16; ++i) EXPECT_EQ(d.focc(i, 1), i <= 3 ? 2.0 : 0.0) << i;
 }
 
+TEST(diagonalisation, tells_the_caller_when_a_fermi_level_needed_bisection) {
+  // a threefold degenerate HOMO at 1 Hartree and 0.001 K (see the smearing tests), in an
+  // orthonormal basis
+  diagonalisation d(5, 4, 1, 2, 12);
+  farray<double, 2> f(5, 5), s(5, 5);
+  const double diag[] = {-0.5, 1.0, 1.0, 1.0, 2.0};
+  for (int i = 1; i <= 5; ++i) f(i, i) = diag[i - 1], s(i, i) = 1.0;
+  d.set_fock(1, f);
+  d.spk = scf_test::packed(s);
+  d.tel = 0.001;
+  bool bisected = false;
+  vorn::solve(d.n, 5, 4, 0, 1, 2, d.tel, d.focc, d.fpk, d.spk, d.ppk, d.cmo, d.eig, d.ets, d.allroots, false, 0.0, -1,
+              d.occ_ref, d.cmo_ref, false, d.fail, &bisected);
+  EXPECT_TRUE(bisected);
+  EXPECT_NEAR(d.focc(2, 1), 2.0 / 3.0, 1e-6);
+
+  d.tel = 300.0;  // an ordinary temperature: Newton's level
+  d.set_fock(1, scf_test::random_pair(5, 3).h);
+  vorn::solve(d.n, 5, 4, 0, 1, 2, d.tel, d.focc, d.fpk, d.spk, d.ppk, d.cmo, d.eig, d.ets, d.allroots, false, 0.0, -1,
+              d.occ_ref, d.cmo_ref, false, d.fail, &bisected);
+  EXPECT_FALSE(bisected);
+}
+
 TEST(diagonalisation, no_electrons_and_an_empty_beta_channel_give_zero_occupations) {
   diagonalisation none(10, 0, 1, 0, 4);
   none.tel = 5000.0;

@@ -12,6 +12,7 @@
 namespace {
 
 using scf_test::farray;
+using scf_test::farray_view;
 using scf_test::matrix_pair;
 
 // The selected-eigenpair solver on a fresh object; returns the matrix it leaves in hmat.
@@ -178,6 +179,18 @@ TEST(eigen_solvers, an_order_zero_solver_takes_the_order_of_its_first_problem) {
   EXPECT_EQ(solver.n, 6);
   EXPECT_EQ(solver.ddiag.extent(1), 6);
   EXPECT_NEAR(e(1), scf_test::reference_eigenvalues(p)(1), 1e-12);
+
+  // without a wanted count it computes every eigenpair of that order
+  lumeno_lapack_solver::lapack_solver factory;
+  factory.algorithm = 2;
+  lumeno_scf_solver::solver_slot slot;
+  factory.new_(slot, 0);
+  c = p.h;
+  slot->solve(c.view(), p.s.view(), e.view());
+  const auto& made = dynamic_cast<const lumeno_lapack_sygvr::sygvr_solver&>(*slot);
+  EXPECT_EQ(made.n, 6);
+  EXPECT_EQ(made.nev, 6);
+  EXPECT_NEAR(e(6), scf_test::reference_eigenvalues(p)(6), 1e-12);
 }
 
 TEST(eigen_solvers, a_reused_object_gives_the_results_of_fresh_ones) {
@@ -239,6 +252,32 @@ TEST(eigen_solvers, a_wanted_count_beyond_the_order_ends_the_run) {
 TEST(eigen_solvers, safe_minima_are_those_of_the_library) {
   EXPECT_EQ(lumeno_lapack_sygvr::slamch_s(), slamch_("S", 1));
   EXPECT_EQ(lumeno_lapack_sygvr::dlamch_s(), dlamch_("S", 1));
+}
+
+TEST(lapack_wrappers, factorise_and_reduce_a_strided_block_as_its_contiguous_copy) {
+  const int n = 6;
+  const auto p = scf_test::random_pair(n, 13);
+  // the pair as the leading block of larger arrays, seen through strided views
+  farray<double, 2> sbig(n + 3, n + 2), hbig(n + 3, n + 2);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) sbig(i, j) = p.s(i, j), hbig(i, j) = p.h(i, j);
+  int info = -1;
+  auto sview = vorn::block(sbig, 1, n, 1, n), hview = vorn::block(hbig, 1, n, 1, n);
+  lumeno_lapack_potrf::wrap_dpotrf(sview, info, 'U');
+  EXPECT_EQ(info, 0);
+  lumeno_lapack_sygst::wrap_dsygst(hview, farray_view<const double, 2>(sview), info);
+  EXPECT_EQ(info, 0);
+
+  farray<double, 2> s = p.s, h = p.h;
+  lumeno_lapack_potrf::wrap_dpotrf(s.view(), info);  // default: upper triangle
+  lumeno_lapack_sygst::wrap_dsygst(h.view(), s.view(), info, 1, 'u');
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) {
+      EXPECT_EQ(sbig(i, j), s(i, j)) << i << ", " << j;
+      EXPECT_EQ(hbig(i, j), h(i, j)) << i << ", " << j;
+    }
+  EXPECT_EQ(sbig(n + 1, 1), 0.0);  // the elements around the block are left alone
+  EXPECT_EQ(hbig(1, n + 1), 0.0);
 }
 
 TEST(eigen_solver_factory, makes_the_solver_its_selector_names) {
