@@ -28,10 +28,13 @@ def alkane(n):
     pos, sym = [], []
     for i in range(n):
         x, z = 1.27 * i, 0.43 * (i % 2)
-        pos.append((x, 0.0, z)), sym.append("C")
+        pos.append((x, 0.0, z))
+        sym.append("C")
         s = -1 if i % 2 else 1
-        pos += [(x, 0.89, z + s * 0.63), (x, -0.89, z + s * 0.63)], sym += ["H", "H"]
-    pos += [(-1.03, 0.0, -0.36), (1.27 * (n - 1) + 1.03, 0.0, 0.43 * ((n - 1) % 2) + (0.36 if (n - 1) % 2 else -0.36))]
+        pos += [(x, 0.89, z + s * 0.63), (x, -0.89, z + s * 0.63)]
+        sym += ["H", "H"]
+    last = n - 1
+    pos += [(-1.03, 0.0, -0.36), (1.27 * last + 1.03, 0.0, 0.43 * (last % 2) + (0.36 if last % 2 else -0.36))]
     sym += ["H", "H"]
     return sym, np.array(pos)
 
