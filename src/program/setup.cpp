@@ -41,8 +41,6 @@ void check_shell_layout() {
   };
   for (int i = 1; i <= bascom::n; ++i) {
     const int z = bascom::at(i);
-    if (bascom::bas_nsh(z) < 1)
-      stop("the basis file has no basis functions for element " + symbol(z) + " (atom " + std::to_string(i) + ")");
     for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish)
       if (bascom::bas_lsh(ish, z) != ish - 1)
         stop("basis of element " + symbol(z) + ": shell " + std::to_string(ish) + " is " +
@@ -82,6 +80,14 @@ void read_and_set_up(run_settings& rs) {
   checkpar();
   fit_mode_early_end(rs);
 
+  // Every atom needs basis functions from here on (the symmetry probe and the fit-mode early end
+  // above do without them).
+  for (int i = 1; i <= bascom::n; ++i) {
+    if (bascom::bas_nsh(bascom::at(i)) > 0) continue;
+    std::string symbol = asym(bascom::at(i));
+    symbol.erase(symbol.find_last_not_of(' ') + 1);
+    stop("the basis file has no basis functions for element " + symbol + " (atom " + std::to_string(i) + ")");
+  }
   setupbas0();
   if (bascom::ndim < 1)
     stop("no basis functions: the basis file " + rs.bname + " has no shells for the molecule's elements");
