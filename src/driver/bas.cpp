@@ -1,3 +1,4 @@
+// The basis file reader (rdbas): blocks of element shells and their primitives into bascom.
 #include "driver/bas.hpp"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The fit-data file ".data0" and its hand-over as ".data" at the normal end.
 #include "driver/fitdata.hpp"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Text input files of the readers: lines, numbers and free-format records with file and line in
+// every error.
 #include "driver/input_file.hpp"
 
 #include <string>
@@ -25,11 +27,11 @@ void input_file::fail(std::string_view message) const {
 }
 
 template <class F>
-bool input_file::read_items(F&& read, bool leading_word, std::string* word) {
+input_file::record_status input_file::scan_items(F&& read, bool leading_word, std::string* word) {
   // Blank lines before a record are skipped; the end of the file there is the clean end.
   std::string line;
   do {
-    if (!getline(line)) return false;
+    if (!getline(line)) return record_status::end_of_file;
   } while (line.find_first_not_of(" \t") == std::string::npos);
 
   std::string text = line;
@@ -45,12 +47,34 @@ bool input_file::read_items(F&& read, bool leading_word, std::string* word) {
   // The record goes on over further lines until every value is read.
   for (;;) {
     ff::list_reader r(text);
-    if (read(r)) return true;
-    if (r.status() == ff::read_status::bad_item) fail("'" + r.item() + "' is not a number of the kind expected");
-    if (!getline(line)) fail("the file ends inside a record");
+    if (read(r)) return record_status::ok;
+    if (r.status() == ff::read_status::bad_item) {
+      bad_ = r.item();
+      return record_status::bad_item;
+    }
+    if (!getline(line)) return record_status::ends_inside;
     text += '\n';
     text += line;
   }
+}
+
+template <class F>
+bool input_file::read_items(F&& read, bool leading_word, std::string* word) {
+  switch (scan_items(read, leading_word, word)) {
+    case record_status::ok:
+      return true;
+    case record_status::end_of_file:
+      return false;
+    case record_status::bad_item:
+      fail("'" + bad_ + "' is not a number of the kind expected");
+    case record_status::ends_inside:
+      break;
+  }
+  fail("the file ends inside a record");
+}
+
+input_file::record_status input_file::try_read_record(std::span<double> values) {
+  return scan_items([&](ff::list_reader& r) { return r.read(values); }, false, nullptr);
 }
 
 bool input_file::read_record(std::span<double> values) {

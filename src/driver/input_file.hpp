@@ -29,6 +29,13 @@ class input_file {
   // A record of one word (the first item, as it stands) followed by values.size() numbers.
   bool read_record(std::string& word, std::span<double> values);
 
+  // The same record read without stopping, for a reader that words its own errors: ok, the end of
+  // the file before the first value, the end inside the record, or an item that is not a number
+  // (bad_item() then holds it, and line_number() is its line).
+  enum class record_status { ok, end_of_file, ends_inside, bad_item };
+  record_status try_read_record(std::span<double> values);
+  const std::string& bad_item() const { return bad_; }
+
   // Stops the run with "<name>, line <n>: <message>" (the line last read).
   [[noreturn]] void fail(std::string_view message) const;
 
@@ -38,7 +45,10 @@ class input_file {
   int line_number() const { return line_; }
 
  private:
-  // One record read by read(list_reader&), after an optional leading word.
+  // One record read by read(list_reader&), after an optional leading word; scan_items reports,
+  // read_items stops the run on a broken record.
+  template <class F>
+  record_status scan_items(F&& read, bool leading_word, std::string* word);
   template <class F>
   bool read_items(F&& read, bool leading_word, std::string* word);
 
@@ -46,6 +56,7 @@ class input_file {
   std::ifstream in_;
   int line_ = 0;
   std::string last_;
+  std::string bad_;
 };
 
 // Value of a fixed-column numeric field read as Fortran Fw.d input (d implied decimals, blanks

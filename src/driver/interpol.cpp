@@ -1,3 +1,4 @@
+// Parameter interpolation through three anchor elements (zr3_interpol) and the parabola fit.
 #include "driver/interpol.hpp"
 
 #include <string>

@@ -1,3 +1,5 @@
+// Fragment detection (mrec: the molecule found by a recursive walk over the strongest bonds of every
+// atom), with the smooth bond count of the walk (xcoord).
 #include "driver/mrec.hpp"
 
 #include <cmath>

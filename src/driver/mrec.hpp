@@ -1,5 +1,6 @@
-// Fragment detection: covalently bonded units of the molecule, found by following from every atom
-// its strongest bonds, as many as its rounded coordination number.
+// Fragment detection (mrec, the molecule found by a recursive walk): covalently bonded units of the
+// molecule, found by following from every atom its strongest bonds, as many as its rounded
+// coordination number.
 #pragma once
 
 #include "common/farray.hpp"

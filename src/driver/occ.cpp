@@ -1,3 +1,4 @@
+// Reference occupation of the molecular orbitals.
 #include "driver/occ.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Coordinate input: coord and xyz files (rd0 counts the atoms, rd reads them) and the packed
+// distance table (calcrab).
 #include "driver/rdcoord.hpp"
 
 #include <algorithm>

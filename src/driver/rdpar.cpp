@@ -1,3 +1,4 @@
+// The method-parameter file reader (rdpar) and the parameter checksum (checkpar).
 #include "driver/rdpar.hpp"
 
 #include <algorithm>

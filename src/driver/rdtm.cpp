@@ -1,3 +1,5 @@
+// Reference data of the directory "TZ" in Turbomole format (rdtm: read Turbomole): energy, dipole,
+// polarizability, gradient, Hessian, their derivatives and the shell populations.
 #include "driver/rdtm.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // Reference results of a reference quantum-chemistry calculation, stored in Turbomole format in the
-// sub-directory "TZ": energy, dipole, polarizability, gradient, Hessian, dipole and polarizability
-// derivatives, and shell populations.
+// sub-directory "TZ" (rdtm reads them all): energy, dipole, polarizability, gradient, Hessian, dipole
+// and polarizability derivatives, and shell populations.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,6 @@
-// Number extraction from text lines: every number of a line, wherever it stands and whatever text
-// surrounds it ("x 0.1 y 0.2 z 0.3 a.u." gives 0.1, 0.2, 0.3 and 0).
+// Number extraction from text lines (readl; the token scanner readline is in readline.hpp): every
+// number of a line, wherever it stands and whatever text surrounds it ("x 0.1 y 0.2 z 0.3 a.u."
+// gives 0.1, 0.2, 0.3 and 0).
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,5 @@
+// Basis dimensions (setupbas0: the counting step before the charge-adaptive set-up setupbas) and
+// the sizing of the basis maps.
 #include "driver/setupbas0.hpp"
 
 #include "common/fortran_format.hpp"

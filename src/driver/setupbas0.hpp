@@ -1,5 +1,6 @@
 // Dimensions of the molecule's AO basis (shells, spherical and Cartesian functions, primitives) and
-// the allocation of its index maps and primitive arrays.
+// the allocation of its index maps and primitive arrays: setupbas0, the counting step that comes
+// before the charge-adaptive set-up setupbas (setupbas.hpp).
 #pragma once
 
 namespace vorn {

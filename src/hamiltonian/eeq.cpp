@@ -4,16 +4,15 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "common/blas_lapack.hpp"
 #include "common/fortran_format.hpp"
-#include "common/fortran_input.hpp"
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/elem.hpp"
+#include "driver/input_file.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
 #include "driver/refcom.hpp"
@@ -99,18 +98,17 @@ void ncoord_eeq(int n, const farray<int, 1>& at, double Q, double k, double p, c
 void rdpar_eeq(std::string_view fname) {
   const std::string name(without_trailing_blanks(fname));
   print("reading EEQ BC parameter file ", name);
-  std::ifstream in(name);
-  if (!in) stop("cannot open EEQ BC parameter file " + name);
-  ff::list_reader reader(in);
+  input_file file(name, "EEQ BC parameter file");
   for (int z = 1; z <= 103; ++z) {
     // Values that a "/" leaves unread keep what the record holds.
     std::array<double, 8> rec = {eeqcom::eeq_xi(z),  eeqcom::eeq_gam2(z), eeqcom::eeq_alp(z), eeqcom::eeq_cn1(z),
                                  eeqcom::eeq_rad(z), eeqcom::eeq_gamq(z), eeqcom::eeq_cn2(z), eeqcom::eeq_boca(z)};
-    if (!reader.read(rec)) {
+    const auto status = file.try_read_record(rec);
+    if (status != input_file::record_status::ok) {
       const std::string where = "EEQ BC parameter file " + name + ", record " + std::to_string(z) + " (" +
                                 std::string(without_trailing_blanks(asym(z))) + ")";
-      if (reader.status() == ff::read_status::bad_item) {
-        stop(where + ", line " + std::to_string(reader.line()) + ": '" + reader.item() + "' is not a number");
+      if (status == input_file::record_status::bad_item) {
+        stop(where + ", line " + std::to_string(file.line_number()) + ": '" + file.bad_item() + "' is not a number");
       }
       stop(where + ": the file ends before the record is complete");
     }

@@ -1,4 +1,4 @@
-// The projector basis and the projector potential.
+// The projector basis (ebas) and the projector potential.
 #include "integrals/ebas.hpp"
 
 #include <cmath>

@@ -1,6 +1,6 @@
-// The projector basis and the projector potential V = S^T diag(c) S, S the overlap between the
-// projector functions and the renormalised AOs, c strengths that grow linearly with the projector
-// atom's coordination number.
+// The projector basis (ebas: the basis of core-potential projectors that stands beside the AO basis)
+// and the projector potential V = S^T diag(c) S, S the overlap between the projector functions and
+// the renormalised AOs, c strengths that grow linearly with the projector atom's coordination number.
 #pragma once
 
 #include "common/farray.hpp"

@@ -1,4 +1,5 @@
-// The alternative builder of the overlap, dipole and second-moment matrices: blocks of two atoms
+// The alternative builder of the overlap, dipole and second-moment matrices (sdqint_gpu: despite the
+// name it runs on the CPU, like the other drivers): blocks of two atoms
 // summed over lattice translations, no screening between atoms, a d-only spherical transformation
 // (its z2 function has the opposite sign), unit one-centre overlap and no renormalisation.
 #include <cmath>

@@ -1,5 +1,6 @@
 // The charge steps of a run: pair radii, EEQ-BC charges, the charge-only end, the charge check,
-// the energy banner, the charge-adaptive basis and the charge and electron lines.
+// the energy banner, the charge-adaptive basis, the charge and electron lines and, for open shells,
+// the spin constants.
 #include <cmath>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "driver/parcom.hpp"
 #include "driver/setupbas.hpp"
 #include "hamiltonian/eeq.hpp"
+#include "hamiltonian/spin.hpp"
 #include "hamiltonian/vdwrad.hpp"
 
 namespace vorn {
@@ -45,6 +47,7 @@ void charges_and_basis(run_settings& rs) {
   print("nbeta  ", bascom::nelb);
   print("nopen  ", bascom::nopen);
   put_line(" Tel(K) " + ff::F(bascom::scf_tel, 10, 1));
+  if (bascom::nopen != 0) get_spin_constants();
 }
 
 }  // namespace vorn

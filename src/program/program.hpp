@@ -63,9 +63,11 @@ void read_and_set_up(run_settings& rs);
 void check_shell_layout();
 
 // Charges and the charge-adaptive basis: pair radii, EEQ-BC parameters and charges, the charge-only
-// end (short end), the charge check, the energy banner, the basis and the charge and electron lines.
+// end (short end), the charge check, the energy banner, the basis, the charge and electron lines and,
+// with unpaired electrons, the spin constants.
 // Records: writes parcom (zr3_aesr0), eeqcom (rdpar_eeq), bascom (q_eeq, cn_eeq, fragc, qeff and
-// the primitives and maps of setupbas) and refcom (fragc_ref); reads bascom (chrg and the counts).
+// the primitives and maps of setupbas; wll for open shells) and refcom (fragc_ref); reads bascom
+// (chrg, nopen and the counts).
 void charges_and_basis(run_settings& rs);
 
 // Stops with "EEQ - Vorn total charge inconsistency" when the EEQ-BC charges miss the total charge

@@ -1,5 +1,6 @@
-// A whole run in the test's own process: the fit mode's early end, with the fit-mode parameter
-// directory handed to the program, so that the test writes nowhere but in its own directory.
+// Whole runs in the test's own process: the fit mode's early end, with the fit-mode parameter
+// directory handed to the program, so that the test writes nowhere but in its own directory, and
+// the registration of every record for the reset that makes such runs independent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/kept_state.hpp"
 #include "program/program.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -73,6 +75,15 @@ TEST_F(whole_run, fit_mode_ends_early_when_the_stored_checksum_is_unchanged) {
   // Only a fit-data file that this run wrote is passed on as ".data".
   EXPECT_TRUE(fs::exists(".data0"));
   EXPECT_FALSE(fs::exists(".data"));
+}
+
+// Runs in one process start from the same state as separate runs: the reset of every record covers
+// the records of every subsystem the program links and its own kept scanner lists.
+TEST(KeptState, EveryRecordOfTheProgramIsRegisteredForTheReset) {
+  const auto names = vorn::kept_state_names();
+  for (const char* name : {"bascom", "com", "parcom", "refcom", "fitdata", "intcom", "ebascom", "eeqcom", "molsym",
+                           "main program scanner"})
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
 }
 
 }  // namespace

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Writes newspin.dat: on-site spin constants per element and pair of angular momenta.
+
+Stated values (kept exact): the rows of H, C, O, Fe, Ce and Lr, He ss and Li pp. Every other
+value follows the rule written in the file header below. Run from this directory:
+    python3 gen_newspin.py
+"""
+from table_io import write_table
+
+# Column order of each row: ss, sp, sd, sf, pp, pd, pf, dd, df, ff.
+SS, SP, SD, SF, PP, PD, PF, DD, DF, FF = range(10)
+STATED = {
+    1: [-0.20045, -0.021363, 0, 0, -0.00375, 0, 0, 0, 0, 0],
+    6: [-0.1827, -0.028837, 0, 0, -0.0678, 0, 0, 0, 0, 0],
+    8: [-0.21725, -0.038212, 0, 0, -0.089275, 0, 0, 0, 0, 0],
+    26: [-0.127325, -0.008475, -0.00265, 0, 0.025775, -0.000525, 0, -0.058425, 0, 0],
+    58: [-0.088275, -0.006587, -0.001687, -0.00075, -0.0018, -0.001638, -0.0003, -0.023325, -0.0024, -0.037325],
+    103: [-0.10695, -0.015775, -0.005175, -0.000675, -0.040625, -0.0074, -0.000638, -0.02285, -0.00115, -0.041075],
+}
+HE_SS = -0.282875  # the table's smallest value
+LI_PP = 0.190175   # the table's largest value
+
+# Stated ss values, the anchors of the magnitude interpolation.
+SS_ANCHORS = sorted([(z, r[SS]) for z, r in STATED.items()] + [(2, HE_SS)])
+
+NO_D = set(range(1, 12)) | {19, 30, 37, 48, 55, 80, 87}
+ALKALI = {3, 11, 19, 37, 55, 87}
+ALKALINE_EARTH = {4, 12, 20, 38, 56, 88}
+# p-block groups 13 and 14, then 15 to 18.
+P_LOW = {5, 6, 13, 14, 31, 32, 49, 50, 81, 82}
+P_HIGH = {7, 8, 9, 10, 15, 16, 17, 18, 33, 34, 35, 36, 51, 52, 53, 54, 83, 84, 85, 86}
+
+
+def has_f(z):
+    return 57 <= z <= 71 or 89 <= z <= 103
+
+
+def magnitude(z):
+    """ss of element z: stated, else linear in Z between the neighbouring stated ss values."""
+    for (z0, v0), (z1, v1) in zip(SS_ANCHORS, SS_ANCHORS[1:]):
+        if z0 <= z <= z1:
+            return v0 + (v1 - v0) * (z - z0) / (z1 - z0)
+    raise ValueError(z)
+
+
+def ratios(row):
+    return [v / row[SS] for v in row]
+
+
+def row(z):
+    if z in STATED:
+        return list(STATED[z])
+    m = magnitude(z)
+    if z == 2:
+        return [HE_SS] + [0.0] * 9
+    if has_f(z):
+        # Lanthanides take every ratio of Ce, actinides every ratio of Lr; Ac has no sf.
+        r = [m * x for x in ratios(STATED[58] if z <= 71 else STATED[103])]
+        if z == 89:
+            r[SF] = 0.0
+        return r
+    r = [0.0] * 10
+    r[SS] = m
+    # s-p ratios: group 1 the H sp ratio and the Li pp ratio; groups 2, 13, 14 carbon's;
+    # groups 15-18 oxygen's; the transition metals (groups 3-12) iron's.
+    if z in ALKALI:
+        li_ss = magnitude(3)
+        sp, pp = STATED[1][SP] / STATED[1][SS], LI_PP / li_ss
+    elif z in ALKALINE_EARTH or z in P_LOW:
+        sp, pp = ratios(STATED[6])[SP], ratios(STATED[6])[PP]
+    elif z in P_HIGH:
+        sp, pp = ratios(STATED[8])[SP], ratios(STATED[8])[PP]
+    else:
+        sp, pp = ratios(STATED[26])[SP], ratios(STATED[26])[PP]
+    r[SP], r[PP] = m * sp, m * pp
+    if z == 3:
+        r[PP] = LI_PP
+    # d ratios of iron wherever the element's basis carries d functions.
+    if z not in NO_D:
+        fe = ratios(STATED[26])
+        r[SD], r[PD], r[DD] = m * fe[SD], m * fe[PD], m * fe[DD]
+    return r
+
+
+def fmt(v):
+    return f"{v:.6g}" if v else "0"
+
+
+def main():
+    header = [
+        "On-site spin constants, Hartree, before the per-element scale of the parameter file.",
+        "Shape (10, 103): one line per element Z = 1..103 holding the pair types",
+        "ss, sp, sd, sf, pp, pd, pf, dd, df, ff (first index fastest). Held in single precision.",
+        "",
+        "Stated values, exact: the rows of H, C, O, Fe, Ce and Lr; He ss = -0.282875 (the",
+        "smallest value of the table) and Li pp = 0.190175 (the largest).",
+        "",
+        "Zero pattern, exact: ss is non-zero for every element, sp and pp for every element",
+        "but He; sd, pd, dd for every element except 1-11, 19, 30, 37, 48, 55, 80 and 87; pf,",
+        "df, ff only for 57-71 and 89-103, and sf for the same elements except 89.",
+        "",
+        "Derived values (rule, not fitted data): each element's ss is linear in Z between the",
+        "neighbouring stated ss values (H, He, C, O, Fe, Ce, Lr). The other entries are ss times",
+        "the within-element ratio x/ss of a stated row: lanthanides (57-71) every ratio of Ce,",
+        "actinides (89-103) every ratio of Lr (Ac with sf = 0); otherwise sp and pp take the",
+        "ratios of C for groups 2, 13 and 14, of O for groups 15 to 18, of Fe for groups 3 to 12,",
+        "and for the alkali metals the sp ratio of H and the pp ratio of Li (its stated pp over",
+        "its interpolated ss, so alkali pp values are positive like Li's); sd, pd and dd take",
+        "the ratios of Fe wherever the zero pattern has d entries. Every derived value lies",
+        "between the two stated extremes. Values are printed to six significant digits.",
+        "",
+        "Generated by gen_newspin.py; rerun it after changing the rule.",
+    ]
+    rows = [([fmt(v) for v in row(z)], f"Z = {z}") for z in range(1, 104)]
+    values = [v for z in range(1, 104) for v in row(z)]
+    assert min(values) == HE_SS and max(values) == LI_PP
+    assert values.count(HE_SS) == 1 and values.count(LI_PP) == 1
+    write_table("newspin.dat", header, rows)
+
+
+if __name__ == "__main__":
+    main()

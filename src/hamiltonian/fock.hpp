@@ -1,0 +1,28 @@
+// Exchange-type Fock term of the density with itself, with the two-electron integrals in the
+// Mulliken approximation over an AO-pair kernel W.
+#pragma once
+
+#include "common/farray.hpp"
+
+namespace vorn {
+
+// For each spin channel s (bascom::nspin of them, bascom::ndim AOs):
+//   X_s  = S P_s, returned as a full matrix for the one-centre term and the spin contamination;
+//   Fx_s = -f Kx_s, Kx_mu,nu = sum_lambda,sigma P_lambda,sigma (mu lambda|nu sigma) with
+//          (mu nu|lambda sigma) ~ 1/4 S_mu,nu S_lambda,sigma (W_mu,lambda + W_mu,sigma + W_nu,lambda + W_nu,sigma),
+//          packed, overwritten;
+//   E    = sum_s 1/2 sum_ij P_s,ij Fx_s,ij.
+// f = 0.5 with one channel (P the total density), 1.0 per channel with two.
+// W (ndim, ndim) symmetric; S packed overlap; P (ndim(ndim+1)/2, nspin); X (ndim, ndim, nspin);
+// Fx (ndim(ndim+1)/2, nspin).
+// Records: reads bascom (ndim, nspin).
+void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E);
+
+// The same for one density in single-precision products, without X and with f = 1: Fx is the
+// single-precision -1/4 (K + K^T). P and Fx are packed (ndim(ndim+1)/2).
+// Records: reads bascom (ndim).
+void setfock_mat4(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 1>& P,
+                  farray<double, 1>& Fx, double& E);
+
+}  // namespace vorn

@@ -1,0 +1,289 @@
+// Exchange-type Fock term against a brute-force build from explicit Mulliken-approximated
+// two-electron integrals, and the one-centre term against its closed form.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "driver/bascom.hpp"
+#include "driver/com.hpp"
+#include "driver/packed.hpp"
+#include "hamiltonian/fock.hpp"
+#include "hamiltonian/fock_indo.hpp"
+#include "hamiltonian_fixture.hpp"
+
+using vorn::farray;
+using vorn::lin;
+
+namespace {
+
+struct exchange_result {
+  farray<double, 3> X;
+  farray<double, 2> Fx;
+  double E = 0.0;
+};
+
+exchange_result run_setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P) {
+  const int n = bascom::ndim;
+  exchange_result r;
+  r.X.allocate(n, n, bascom::nspin);
+  r.Fx.allocate(vorn::packed_size(n), bascom::nspin);
+  r.Fx.fill(7.0);  // overwritten, never accumulated
+  vorn::setfock_mat(W, S, P, r.X, r.Fx, r.E);
+  return r;
+}
+
+// Exchange matrix Kx_mu,nu = sum_lambda,sigma P_lambda,sigma (mu lambda|nu sigma) with
+// (ab|cd) = 1/4 S_ab S_cd (W_ac + W_ad + W_bc + W_bd), each integral built explicitly.
+farray<double, 2> brute_force_exchange(const farray<double, 2>& S, const farray<double, 2>& W,
+                                       const farray<double, 2>& P) {
+  const int n = static_cast<int>(S.extent(1));
+  auto eri = [&](int a, int b, int c, int d) {
+    return 0.25 * S(a, b) * S(c, d) * (W(a, c) + W(a, d) + W(b, c) + W(b, d));
+  };
+  farray<double, 2> K(n, n);
+  for (int mu = 1; mu <= n; ++mu)
+    for (int nu = 1; nu <= n; ++nu)
+      for (int la = 1; la <= n; ++la)
+        for (int si = 1; si <= n; ++si) K(mu, nu) += P(la, si) * eri(mu, la, nu, si);
+  return K;
+}
+
+class ExchangeTerm : public vorn_test::records_test {
+ protected:
+  static constexpr int n = 7;
+  void SetUp() override {
+    records_test::SetUp();
+    bascom::ndim = n;
+    std::mt19937 rng(11);
+    S = vorn_test::random_packed(n, rng, 0.3);
+    for (int i = 1; i <= n; ++i) S(lin(i, i)) = 1.0;
+    W = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.5, 0.8));
+    alpha = vorn_test::random_packed(n, rng, 0.4, 0.5);
+    beta = vorn_test::random_packed(n, rng, 0.4, 0.3);
+  }
+  farray<double, 2> channels(std::initializer_list<const farray<double, 1>*> ps) {
+    farray<double, 2> P(vorn::packed_size(n), static_cast<int>(ps.size()));
+    int s = 0;
+    for (const auto* p : ps) {
+      ++s;
+      for (int k = 1; k <= p->size(); ++k) P(k, s) = (*p)(k);
+    }
+    bascom::nspin = s;
+    return P;
+  }
+  farray<double, 1> S, alpha, beta;
+  farray<double, 2> W;
+};
+
+TEST_F(ExchangeTerm, EqualsBruteForceMullikenIntegralsForOneAndTwoSpinChannels) {
+  const farray<double, 2> Sf = vorn_test::unpack(n, S);
+  for (int nspin : {1, 2}) {
+    SCOPED_TRACE(nspin);
+    const farray<double, 2> P = nspin == 1 ? channels({&alpha}) : channels({&alpha, &beta});
+    const double f = nspin == 1 ? 0.5 : 1.0;
+    const exchange_result r = run_setfock_mat(W, S, P);
+    double e = 0.0;
+    for (int s = 1; s <= nspin; ++s) {
+      const farray<double, 2> Pf = vorn_test::unpack(n, s == 1 ? alpha : beta);
+      const farray<double, 2> K = brute_force_exchange(Sf, W, Pf);
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j) {
+          if (j <= i) {
+            EXPECT_NEAR(r.Fx(lin(i, j), s), -f * K(i, j), 1e-13) << i << "," << j;
+          }
+          double sp = 0.0;
+          for (int k = 1; k <= n; ++k) sp += Sf(i, k) * Pf(k, j);
+          EXPECT_NEAR(r.X(i, j, s), sp, 1e-14);
+          e += 0.5 * Pf(i, j) * (-f * K(i, j));
+        }
+    }
+    EXPECT_NEAR(r.E, e, 1e-13);
+  }
+}
+
+TEST_F(ExchangeTerm, ClosedShellSplitIntoEqualSpinHalvesGivesTheSameTerm) {
+  const exchange_result total = run_setfock_mat(W, S, channels({&alpha}));
+  farray<double, 1> half = alpha;
+  for (auto& v : half) v *= 0.5;
+  const exchange_result split = run_setfock_mat(W, S, channels({&half, &half}));
+  for (int s = 1; s <= 2; ++s)
+    for (int k = 1; k <= total.Fx.extent(1); ++k) EXPECT_NEAR(split.Fx(k, s), total.Fx(k, 1), 1e-14);
+  EXPECT_NEAR(split.E, total.E, 1e-14);
+}
+
+TEST_F(ExchangeTerm, ZeroDensityOrZeroKernelGivesNoTermButStillTheOverlapDensityProduct) {
+  farray<double, 1> zero(alpha.size());
+  const farray<double, 2> Wzero(n, n);
+  const struct {
+    const char* name;
+    const farray<double, 1>* p;
+    const farray<double, 2>* w;
+  } cases[] = {{"zero density", &zero, &W}, {"zero kernel", &alpha, &Wzero}};
+  const farray<double, 2> Sf = vorn_test::unpack(n, S), Pf = vorn_test::unpack(n, alpha);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const exchange_result r = run_setfock_mat(*c.w, S, channels({c.p}));
+    for (double v : r.Fx) EXPECT_EQ(v, 0.0);
+    EXPECT_EQ(r.E, 0.0);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        double sp = 0.0;
+        for (int k = 1; k <= n; ++k) sp += Sf(i, k) * (c.p == &zero ? 0.0 : Pf(k, j));
+        EXPECT_NEAR(r.X(i, j, 1), sp, 1e-14);
+      }
+  }
+}
+
+TEST_F(ExchangeTerm, SinglePrecisionTwinIsTwiceTheOneChannelTermToFloatAccuracy) {
+  const exchange_result r = run_setfock_mat(W, S, channels({&alpha}));
+  farray<double, 1> fx4(alpha.size());
+  double e4 = 0.0;
+  vorn::setfock_mat4(W, S, alpha, fx4, e4);
+  double scale = 0.0;
+  for (double v : r.Fx) scale = std::max(scale, std::fabs(v));
+  for (int k = 1; k <= fx4.size(); ++k) EXPECT_NEAR(fx4(k), 2.0 * r.Fx(k, 1), 1e-5 * scale);
+  EXPECT_NEAR(e4, 2.0 * r.E, 1e-5 * std::fabs(r.E));
+  EXPECT_NE(fx4(1), 2.0 * r.Fx(1, 1));  // the products really are single precision
+}
+
+// ---------------------------------------------------------------------------------------------
+// One-centre term
+
+class OneCentreTerm : public vorn_test::records_test {
+ protected:
+  void SetUp() override {
+    records_test::SetUp();
+    com::scale_gmunu_once();
+    // C (s, p, d), H (s), Ce (s, p, d, f): every pair type, and an atom with one AO.
+    vorn_test::molecule_with_integrals({{6, {0.0, 0.0, 0.0}}, {1, {0.0, 1.2, 1.6}}, {58, {0.3, -1.0, -3.9}}});
+    n = bascom::ndim;
+    std::mt19937 rng(5);
+    X.allocate(n, n, 2);
+    // X = S P of two channels, from random symmetric densities
+    const farray<double, 2> Sf = intcom::s_at;
+    for (int s = 1; s <= 2; ++s) {
+      const farray<double, 2> Pf = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.3, 0.4));
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= n; ++j)
+          for (int k = 1; k <= n; ++k) X(i, j, s) += Sf(i, k) * Pf(k, j);
+    }
+  }
+  // setfock_indo of the given channels on a zero start; returns E.
+  double run(const farray<double, 3>& x, int nspin, farray<double, 2>& fx) {
+    bascom::nspin = nspin;
+    fx.allocate(vorn::packed_size(n), nspin);
+    farray<double, 2> p(vorn::packed_size(n), nspin);
+    double e = 0.0;
+    vorn::setfock_indo(intcom::s, x, p, fx, e);
+    return e;
+  }
+  int n = 0;
+  farray<double, 3> X;
+};
+
+int ao_l(int mu) { return bascom::bas_lsh(bascom::shell2ao(mu), bascom::at(bascom::aoat(mu))); }
+
+double gconst(int la, int lb, int z) {
+  const int type[4][4] = {{0, 1, 3, 6}, {1, 2, 4, 7}, {3, 4, 5, 8}, {6, 7, 8, 9}};
+  return type[la][lb] == 0 ? 0.0 : com::gmunu(type[la][lb], z);
+}
+
+TEST_F(OneCentreTerm, MatchesItsClosedFormOnEveryPairTypeForTwoChannels) {
+  farray<double, 2> fx;
+  const double e = run(X, 2, fx);
+  // Closed form: with M = (X + X^T)/2 and the coefficient matrix D (off-diagonal one-centre
+  // -g M_mu,nu; on the diagonal of a p, d or f shell c_nu = -2 g (M_nu,nu - shell mean)), the
+  // term adds (D S) to the row of each AO, so the packed element (a, b) gets (DS)_ab + (DS)_ba
+  // and the diagonal (DS)_aa; E = -f sum_atoms [2 sum_{mu<nu} g M_mu,nu^2 + sum_shells g sum (M_nu,nu - mean)^2].
+  const farray<double, 2>& S = intcom::s_at;
+  double e_ref = 0.0;
+  for (int s = 1; s <= 2; ++s) {
+    farray<double, 2> M(n, n), D(n, n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) M(i, j) = 0.5 * (X(i, j, s) + X(j, i, s));
+    for (int a = 1; a <= bascom::n; ++a) {
+      const int z = bascom::at(a);
+      for (int mu = bascom::aostart(a); mu <= bascom::aoend(a); ++mu)
+        for (int nu = bascom::aostart(a); nu <= bascom::aoend(a); ++nu) {
+          if (mu == nu) continue;
+          const double g = gconst(ao_l(mu), ao_l(nu), z);
+          D(nu, mu) = -g * M(mu, nu);
+          if (mu > nu) e_ref -= 2.0 * g * M(mu, nu) * M(mu, nu);
+        }
+      for (int sh = 1; sh <= bascom::bas_nsh(z); ++sh) {
+        const int l = bascom::bas_lsh(sh, z);
+        if (l == 0) continue;
+        const double g = gconst(l, l, z);
+        const int c = bascom::aoshell(sh, a) + 1;  // first AO of the shell, from the basis maps
+        double mean = 0.0;
+        for (int k = 0; k <= 2 * l; ++k) mean += M(c + k, c + k) / (2 * l + 1);
+        for (int k = 0; k <= 2 * l; ++k) {
+          const double dev = M(c + k, c + k) - mean;
+          D(c + k, c + k) = -2.0 * g * dev;
+          e_ref -= g * dev * dev;
+        }
+      }
+    }
+    farray<double, 2> G(n, n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j)
+        for (int k = 1; k <= n; ++k) G(i, j) += D(i, k) * S(k, j);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= i; ++j)
+        EXPECT_NEAR(fx(lin(i, j), s), i == j ? G(i, i) : G(i, j) + G(j, i), 1e-14) << s << ": " << i << "," << j;
+  }
+  EXPECT_NEAR(e, e_ref, 1e-14);
+  EXPECT_NE(e, 0.0);
+}
+
+TEST_F(OneCentreTerm, OneChannelOfTheTotalDensityEqualsTwoChannelsOfHalfEach) {
+  farray<double, 3> total(n, n, 1), halves(n, n, 2);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) {
+      total(i, j, 1) = X(i, j, 1);
+      halves(i, j, 1) = halves(i, j, 2) = 0.5 * X(i, j, 1);
+    }
+  farray<double, 2> f1, f2;
+  const double e1 = run(total, 1, f1);
+  const double e2 = run(halves, 2, f2);
+  EXPECT_NEAR(e1, e2, 1e-15);
+  for (int k = 1; k <= f1.extent(1); ++k) {
+    EXPECT_NEAR(f2(k, 1), f1(k, 1), 1e-15);
+    EXPECT_NEAR(f2(k, 2), f1(k, 1), 1e-15);
+  }
+}
+
+TEST_F(OneCentreTerm, SphericalOneCentrePopulationsAndSOnlyAtomsAddNothing) {
+  // Populations without one-centre off-diagonal elements and equal within each shell, while
+  // the two-centre elements stay: the term vanishes.
+  farray<double, 3> x(n, n, 1);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      if (bascom::aoat(i) != bascom::aoat(j)) x(i, j, 1) = X(i, j, 1);
+  for (int i = 1; i <= n; ++i) x(i, i, 1) = 0.1 * bascom::shell2ao(i) + 0.2 * bascom::aoat(i);
+  farray<double, 2> fx;
+  EXPECT_NEAR(run(x, 1, fx), 0.0, 1e-16);
+  for (double v : fx) EXPECT_NEAR(v, 0.0, 1e-16);
+
+  // A molecule of hydrogen atoms, one s function each, whatever the populations.
+  vorn_test::molecule_with_integrals({{1, {0.0, 0.0, 0.0}}, {1, {0.0, 0.0, 1.4}}, {1, {1.3, 0.0, 0.7}}});
+  n = bascom::ndim;
+  farray<double, 3> xh(n, n, 1);
+  xh.fill(0.3);
+  EXPECT_EQ(run(xh, 1, fx), 0.0);
+  for (double v : fx) EXPECT_EQ(v, 0.0);
+}
+
+TEST_F(OneCentreTerm, AddsToWhatTheExchangeTermLeftAndResetsTheEnergy) {
+  farray<double, 2> once;
+  const double e_once = run(X, 1, once);
+  farray<double, 2> fx(vorn::packed_size(n), 1), p(vorn::packed_size(n), 1);
+  fx.fill(0.25);  // what the exchange term left
+  double e = 99.0;
+  vorn::setfock_indo(intcom::s, X, p, fx, e);
+  EXPECT_DOUBLE_EQ(e, e_once);
+  for (int k = 1; k <= fx.extent(1); ++k) EXPECT_NEAR(fx(k, 1), 0.25 + once(k, 1), 1e-15);
+}
+
+}  // namespace
