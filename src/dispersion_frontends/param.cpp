@@ -66,10 +66,14 @@ int get_functional_id(std::string_view name) {
 void get_d4eeq_bjatm_parameter(int id, std::unique_ptr<ondal_damping::damping_param>& param,
                                std::optional<double> s9) {
   param.reset();
+  // a record of the three-body table: s9 as given, else 1
+  auto dftd_param = [&](double s6, double s8, double a1, double a2) {
+    return std::make_unique<rational_damping_param>(s6, s8, s9.value_or(1.0), a1, a2, alp_default);
+  };
   // rows: id, s6, s8, a1, a2
   const double* row = find_row(vorn::data::d4_damping_bjatm, vorn::data::d4_damping_bjatm_size, 5, id);
   if (!row) return;
-  param = std::make_unique<rational_damping_param>(row[1], row[2], s9.value_or(1.0), row[3], row[4], alp_default);
+  param = dftd_param(row[1], row[2], row[3], row[4]);
 }
 
 void get_d4eeq_bj_parameter(int id, std::unique_ptr<ondal_damping::damping_param>& param, std::optional<double> s9) {

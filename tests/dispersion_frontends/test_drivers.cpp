@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
 
 #include "dispersion/model.hpp"
+#include "dispersion/published_molecules.hpp"
 #include "dispersion_frontends/charge.hpp"
 #include "dispersion_frontends/damping_rational.hpp"
 #include "dispersion_frontends/disp.hpp"
@@ -287,6 +289,22 @@ TEST(DispersionEntries, RefuseElementsWithoutChargeParametersAndCellsTheyCannotS
   const auto fused = with({{6, 0, 0, 0}, {8, 0, 0, 0}});
   farray<double, 1> q;
   EXPECT_THROW(ondal_charge::get_charges(fused, q), std::runtime_error);
+}
+
+// Molecular C6 (the sum over all atom pairs of the C6 of get_properties, EEQ charges, the default
+// reference-charge set) printed beside published values; the built-in reference data are a model
+// of free-atom data, so 20% is an aim and not a pass mark.
+TEST(DispersionDriver, MolecularC6BesidePublishedValues) {
+  for (const auto& c : dispersion_test::published_c6_cases()) {
+    const auto mol = dispersion_test::molecule(dispersion_test::published_in_bohr(c.atoms));
+    farray<double, 1> cn, q, alpha;
+    farray<double, 2> c6;
+    ondal_disp::get_properties(mol, model_of(mol), molecule_cutoffs, cn, q, c6, alpha);
+    const double c6_mol = total(c6);
+    std::printf("%-5s molecular C6 %8.2f, published %8.2f (%+.1f%%)\n", c.name.c_str(), c6_mol, c.c6,
+                100.0 * (c6_mol / c.c6 - 1.0));
+    EXPECT_GT(c6_mol, 0.0);
+  }
 }
 
 }  // namespace
