@@ -280,4 +280,26 @@ double read_fixed(std::string_view field, int d) {
   return x;
 }
 
+int read_fixed_int(std::string_view field) {
+  bool neg = false, sign = false, digits = false;
+  long long v = 0;
+  for (const char c : field) {
+    if (c == ' ') continue;
+    if ((c == '+' || c == '-') && !sign && !digits) {
+      sign = true;
+      neg = c == '-';
+    } else if (is_digit(c)) {
+      digits = true;
+      v = v * 10 + (c - '0');
+      if (v > 2147483648LL) throw read_error("integer out of range in field \"" + std::string(field) + "\"");
+    } else {
+      throw read_error("bad integer in field \"" + std::string(field) + "\"");
+    }
+  }
+  if (sign && !digits) throw read_error("sign without digits in field \"" + std::string(field) + "\"");
+  if (neg) v = -v;
+  if (v > 2147483647LL) throw read_error("integer out of range in field \"" + std::string(field) + "\"");
+  return static_cast<int>(v);
+}
+
 }  // namespace vorn::ff

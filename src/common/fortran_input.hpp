@@ -124,4 +124,9 @@ class read_error : public std::runtime_error {
 // it holds anything else.
 double read_fixed(std::string_view field, int d);
 
+// The value of an Iw input field: blanks are ignored and an all-blank field is zero; otherwise an
+// optional sign and decimal digits. Throws read_error naming the field for anything else (a sign
+// alone, a tab, a point) and for a value outside the int range, as the Fortran runtime refuses them.
+int read_fixed_int(std::string_view field);
+
 }  // namespace vorn::ff

@@ -2,7 +2,7 @@
 ! Usage: list_read_reference plan data
 ! Each line of the plan asks for one read from the data file: "r n" (n reals), "i n" (n default
 ! integers), "t" (a text of up to 64 characters and three reals, as an atom line), "s" (a read
-! with no items) or "f w d" (one real through Fw.d). For each read one line is written: "ok" and the targets
+! with no items), "f w d" (one real through Fw.d) or "n w" (one integer through Iw). For each read one line is written: "ok" and the targets
 ! (a text in brackets, reals as 64-bit patterns in hex, integers in decimal; every number starts
 ! as -9, a text as "?"), or "eof", or
 ! "bad". The run ends at the first "eof".
@@ -28,6 +28,11 @@ program list_read_reference
       read (plan, *) what, count, d
       write (fmt, '("(F", I0, ".", I0, ")")') count, d
       count = 1
+    else if (what == 'n') then
+      backspace (plan)
+      read (plan, *) what, count
+      write (fmt, '("(I", I0, ")")') count
+      count = 1
     else if (what == 't') then
       count = 3
     else if (what /= 's') then
@@ -44,6 +49,8 @@ program list_read_reference
       read (10, *, iostat=ios) n(1:count)
     case ('f')
       read (10, fmt, iostat=ios) x(1)
+    case ('n')
+      read (10, fmt, iostat=ios) n(1)
     case ('t')
       read (10, *, iostat=ios) text, x(1:count)
     case default
@@ -58,7 +65,7 @@ program list_read_reference
       write (*, '(A, *(1X, Z16.16))') 'ok', (x(k), k = 1, count)
     else if (what == 't') then
       write (*, '(A, A, A, *(1X, Z16.16))') 'ok [', trim(text), ']', (x(k), k = 1, count)
-    else if (what == 'i') then
+    else if (what == 'i' .or. what == 'n') then
       write (*, '(A, *(1X, I0))') 'ok', (n(k), k = 1, count)
     else
       write (*, '(A)') 'ok'

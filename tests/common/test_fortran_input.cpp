@@ -23,14 +23,28 @@ namespace {
 struct scenario {
   const char* name;
   std::string data;
-  std::vector<std::string> plan;  // "r n", "i n", "t", "s", "f w d"
+  std::vector<std::string> plan;  // "r n", "i n", "t", "s", "f w d", "n w"
 };
+
+// One fixed-column read (Fw.d or Iw) of the next whole line, padded with blanks to the field width
+// as Fortran pads a short record: "ok ..." as `convert` puts it, "bad" or "eof".
+template <class Convert>
+std::string fixed_read(std::istream& raw, int width, Convert convert) {
+  std::string field;
+  if (!std::getline(raw, field)) return "eof";
+  field.resize(static_cast<std::size_t>(width), ' ');
+  try {
+    return convert(field);
+  } catch (const ff::read_error&) {
+    return "bad";
+  }
+}
 
 // The kit's account of the plan, in the reference program's words.
 std::vector<std::string> kit_reads(const scenario& s) {
   std::istringstream in(s.data);
   ff::list_reader reader(in);
-  // Fw.d reads take the next whole line, padded with blanks as Fortran pads a short record.
+  // Fw.d and Iw reads take the next whole line.
   std::istringstream raw(s.data);
   std::vector<std::string> out;
   for (const std::string& step : s.plan) {
@@ -62,20 +76,14 @@ std::vector<std::string> kit_reads(const scenario& s) {
         }
         break;
       }
-      case 'f': {
-        std::string field;
-        if (!std::getline(raw, field)) {
-          line = "eof";
-          break;
-        }
-        field.resize(static_cast<std::size_t>(count), ' ');
-        try {
-          line = fmt::format("ok {:016X}", std::bit_cast<std::uint64_t>(ff::read_fixed(field, d)));
-        } catch (const ff::read_error&) {
-          line = "bad";
-        }
+      case 'f':
+        line = fixed_read(raw, count, [d](const std::string& field) {
+          return fmt::format("ok {:016X}", std::bit_cast<std::uint64_t>(ff::read_fixed(field, d)));
+        });
         break;
-      }
+      case 'n':
+        line = fixed_read(raw, count, [](const std::string& field) { return fmt::format("ok {}", ff::read_fixed_int(field)); });
+        break;
       default:
         if (reader.read(std::span<double>())) line = "ok";
     }
@@ -121,6 +129,8 @@ const std::vector<scenario> scenarios = {
      "   12345\n  1.5\n 1 2 3\n\n  -\n 12345E2\n 1.5D-1\n 1.5d+1\n 123-2\n  1.5+3\n -.5\n 5.\nabc\n1.5E\n"
      " +12\n1e 2\nNaN\n-Inf\n1.2.3\n12 34\n1.5e2x\n  +\n1234567890123\n",
      times(23, "f 12 2")},
+    {"integer_fields", "  12\n\n 1 2\n -7\n+3\n  -\n1.5\n 1e2\nab\n\t5\n9999999999\n-2147483648\n2147483648\n",
+     times(13, "n 11")},
 };
 
 // Items that are not numbers. Each is read on its own: where the runtime goes on after such an

@@ -1,0 +1,331 @@
+// Generalized symmetric-definite eigen-solvers over LAPACK and their factory.
+#include "scf/lumeno_solver.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "common/blas_lapack.hpp"
+#include "common/fortran_format.hpp"
+#include "common/stop.hpp"
+#include "common/array_args.hpp"
+#include "linalg/blas_level3.hpp"
+
+namespace {
+
+using vorn::farray;
+using vorn::farray_view;
+
+// The solvers hand hmat to LAPACK with LDA = n: it must be a contiguous n x n block, and bmat and
+// eval must match. Checked in bounds-checked builds, like every array index.
+template <class T>
+void check_shapes([[maybe_unused]] int n, [[maybe_unused]] const farray_view<T, 2>& hmat,
+                  [[maybe_unused]] const farray_view<const T, 2>& bmat, [[maybe_unused]] const farray_view<T, 1>& eval) {
+#ifdef VORN_BOUNDS_CHECK
+  if (hmat.extent(1) != n || hmat.extent(2) != n || !hmat.contiguous())
+    throw std::invalid_argument("eigen-solver: hmat must be a contiguous " + std::to_string(n) + " x " +
+                                std::to_string(n) + " matrix");
+  if (bmat.extent(1) != n || bmat.extent(2) != n)
+    throw std::invalid_argument("eigen-solver: bmat must be " + std::to_string(n) + " x " + std::to_string(n));
+  if (eval.extent(1) < n || !eval.contiguous())
+    throw std::invalid_argument("eigen-solver: eval must hold " + std::to_string(n) + " contiguous values");
+#endif
+}
+
+// copy = the whole of b, re-allocated only when its shape differs.
+template <class T>
+void copy_matrix(const farray_view<const T, 2>& b, farray<T, 2>& copy) {
+  const vorn::index_t rows = b.extent(1), cols = b.extent(2);
+  if (!copy.allocated() || copy.extent(1) != rows || copy.extent(2) != cols) copy.allocate(rows, cols);
+  for (vorn::index_t j = 1; j <= cols; ++j)
+    for (vorn::index_t i = 1; i <= rows; ++i) copy(i, j) = b(i, j);
+}
+
+template <class T>
+void allocate_once(farray<T, 1>& a, std::int64_t length) {
+  if (!a.allocated()) a.allocate(length);
+}
+
+// The lowest eigenpairs 1..iu of the symmetric matrix in the upper triangle of a (n x n, LDA n), by
+// the relatively-robust-representation route of DSYEVR taken for the wanted pairs only: tridiagonal
+// reduction T = Q^T A Q, the multiple-relatively-robust-representation solver for eigenpairs of T,
+// back-transformation Z = Q Y of the wanted ones. For a subset DSYEVR itself switches to bisection
+// and inverse iteration, whose reorthogonalisation within clusters of close eigenvalues costs up to
+// n m^2; here that route serves only where the representation solver fails, as in DSYEVR. When
+// more than half of the pairs are wanted, the representation solver runs over the whole spectrum
+// (its eigenvalues then come from the dqds algorithm instead of bisection, which is faster), and
+// only the wanted vectors are transformed back. The strict lower triangle of a is not touched.
+// work holds tau, d, e and the copies of d and e that the tridiagonal solvers destroy (5 n) before
+// the scratch of the routines; iwork likewise. Returns LAPACK's INFO of the failing step, else 0;
+// found is the number of wanted pairs computed (eigenvalues beyond it may follow in w).
+int wanted_eigenpairs(int n, double* a, int iu, double abstol, int& found, double* w, double* z, int* isuppz,
+                      farray<double, 1>& work, farray<int, 1>& iwork) {
+  const int il = 1;
+  const std::int64_t nn = n;
+  double *tau = work.data(), *d = tau + nn, *e = d + nn, *dd = e + nn, *ee = dd + nn, *scratch = ee + nn;
+  const int lscratch = static_cast<int>(work.size() - 5 * nn), liwork = static_cast<int>(iwork.size());
+  const char uplo = 'U';
+  int info = 0;
+  dsytrd_(&uplo, &n, a, &n, d, e, tau, scratch, &lscratch, &info, 1);
+  if (info != 0) return info;
+  std::copy(d, d + nn, dd);
+  std::copy(e, e + nn, ee);
+
+  const char jobz = 'V', range = 'I', mrrr_range = 2 * iu > n && iu <= n ? 'A' : 'I';
+  const double vl = 0.0, vu = 0.0;
+  // Order 2 goes to bisection as well: before LAPACK 3.10 the representation solver can return the
+  // larger eigenvalue of a 2 x 2 tridiagonal matrix when the lower one is asked for.
+  int tryrac = 1;  // relative accuracy is tried for: abstol is far below 2 n eps
+  if (n != 2)
+    dstemr_(&jobz, &mrrr_range, &n, dd, ee, &vl, &vu, &il, &iu, &found, w, z, &n, &n, isuppz, &tryrac, scratch,
+            &lscratch, iwork.data(), &liwork, &info, 1, 1);
+  if (info == 0 && mrrr_range == 'A') found = iu;
+  if (n == 2 || info > 0) {
+    // bisection and inverse iteration on the saved tridiagonal matrix, eigenvalues sorted after
+    const char order = 'B';
+    int nsplit = 0;
+    int *iblock = iwork.data(), *isplit = iblock + nn, *ifail = isplit + nn, *iscratch = ifail + nn;
+    dstebz_(&range, &order, &n, &vl, &vu, &il, &iu, &abstol, d, e, &found, &nsplit, w, iblock, isplit, scratch,
+            iscratch, &info, 1, 1);
+    if (info != 0) return info;
+    dstein_(&n, d, e, &found, w, iblock, isplit, z, &n, scratch, iscratch, ifail, &info);
+    if (info != 0) return info;
+    for (int j = 0; j < found - 1; ++j) {
+      const int k = static_cast<int>(std::min_element(w + j, w + found) - w);
+      if (k != j) {
+        std::swap(w[j], w[k]);
+        std::swap_ranges(z + j * nn, z + (j + 1) * nn, z + k * nn);
+      }
+    }
+  }
+  if (info != 0) return info;
+
+  const char side = 'L', trans = 'N';
+  dormtr_(&side, &uplo, &trans, &n, &found, a, &n, tau, z, &n, scratch, &lscratch, &info, 1, 1, 1);
+  return info;
+}
+
+// The selected-eigenpair solve of either precision: eigenpairs 1..nev in double precision, all n in
+// single precision (by SSYEVR).
+template <class T>
+void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat, farray_view<const T, 2> bmat,
+                 farray_view<T, 1> eval, farray<T, 1>& work, farray<T, 2>& bcopy, farray<T, 1>& diag, T abstol) {
+  // A solver made for order 0 takes the order of its first problem; a wanted count that defaulted to
+  // that order 0 follows it, so that the solver computes every eigenpair instead of none.
+  if (self.n == 0) {
+    self.n = static_cast<int>(hmat.extent(1));
+    if (self.nev == 0) self.nev = self.n;
+  }
+  const int n = self.n;
+  check_shapes<T>(n, hmat, bmat, eval);
+  if (n == 0) return;  // an empty problem: nothing to compute, and LAPACK would refuse LDA = 0
+
+  constexpr char prec = std::is_same_v<T, float> ? 'S' : 'D';
+  allocate_once(work, lumeno_lapack_sygvr::query(n, 'U', prec));
+  allocate_once(self.iwork, std::max(1, 10 * n));
+  allocate_once(diag, n);
+  allocate_once(self.isuppz, 2 * n);
+  copy_matrix(bmat, bcopy);
+
+  // S = U^T U in the upper triangle of the copy.
+  int info = 0;
+  if constexpr (std::is_same_v<T, float>)
+    lumeno_lapack_potrf::wrap_spotrf(bcopy.view(), info, 'U');
+  else
+    lumeno_lapack_potrf::wrap_dpotrf(bcopy.view(), info, 'U');
+  lumeno_lapack_sygvr::handle_info(info);
+
+  // Upper triangle of hmat := U^-T H U^-1.
+  if constexpr (std::is_same_v<T, float>)
+    lumeno_lapack_sygst::wrap_ssygst(hmat, bcopy.view(), info, 1, 'U');
+  else
+    lumeno_lapack_sygst::wrap_dsygst(hmat, bcopy.view(), info, 1, 'U');
+  lumeno_lapack_sygvr::handle_info(info);
+
+  // Park the factor: its diagonal in diag, U^T below the diagonal of hmat.
+  for (int i = 1; i <= n; ++i) {
+    diag(i) = bcopy(i, i);
+    for (int j = i + 1; j <= n; ++j) hmat(j, i) = bcopy(i, j);
+  }
+
+  // Eigenpairs of the standard problem; the orthonormal eigenvectors Y go into the copy of S.
+  const int il = 1, iu = self.nev;
+  int found = 0;
+  if constexpr (std::is_same_v<T, double>) {
+    info = wanted_eigenpairs(n, hmat.data(), iu, abstol, found, eval.data(), bcopy.data(), self.isuppz.data(), work,
+                             self.iwork);
+  } else {
+    const char jobz = 'V', range = 'A', uplo = 'U';
+    const int lwork = static_cast<int>(work.size()), liwork = static_cast<int>(self.iwork.size());
+    const T vl = 0, vu = 0;
+    ssyevr_(&jobz, &range, &uplo, &n, hmat.data(), &n, &vl, &vu, &il, &iu, &abstol, &found, eval.data(), bcopy.data(),
+            &n, self.isuppz.data(), work.data(), &lwork, self.iwork.data(), &liwork, &info, 1, 1, 1);
+  }
+  lumeno_lapack_sygvr::handle_info(info);
+
+  // The lower triangle of hmat is now L = U^T; C = U^-1 Y = L^-T Y for the columns found.
+  for (int i = 1; i <= n; ++i) hmat(i, i) = diag(i);
+  auto y = vorn::block(bcopy, 1, n, 1, found);
+  if constexpr (std::is_same_v<T, float>)
+    vrn_la_level3::la_trsm_rsp(hmat, y, 'L', 'L', 'T', 'N');
+  else
+    vrn_la_level3::la_trsm_rdp(hmat, y, 'L', 'L', 'T', 'N');
+
+  const std::int64_t filled = std::int64_t{n} * found;
+  std::copy(bcopy.data(), bcopy.data() + filled, hmat.data());
+  std::fill(hmat.data() + filled, hmat.data() + std::int64_t{n} * n, T(0));
+}
+
+// The divide-and-conquer solve of either precision.
+template <class T>
+void sygvd_solve(lumeno_lapack_sygvd::sygvd_solver& self, farray_view<T, 2> hmat, farray_view<const T, 2> bmat,
+                 farray_view<T, 1> eval, farray<T, 1>& work, farray<T, 2>& bcopy) {
+  if (self.n == 0) self.n = static_cast<int>(hmat.extent(1));
+  const int n = self.n;
+  check_shapes<T>(n, hmat, bmat, eval);
+  if (n == 0) return;  // an empty problem: nothing to compute, and LAPACK would refuse LDA = 0
+
+  // The minimum lengths LAPACK prescribes for xSYGVD with eigenvectors.
+  const std::int64_t nn = n;
+  allocate_once(work, 1 + 6 * nn + 2 * nn * nn);
+  allocate_once(self.iwork, 3 + 5 * nn);
+  copy_matrix(bmat, bcopy);
+
+  const int itype = 1;
+  const char jobz = 'v', uplo = 'u';
+  const int lwork = static_cast<int>(std::min<std::int64_t>(work.size(), INT32_MAX));
+  const int liwork = static_cast<int>(self.iwork.size());
+  int info = 0;
+  vrn_la::pick_real<T>(ssygvd_, dsygvd_)(&itype, &jobz, &uplo, &n, hmat.data(), &n, bcopy.data(), &n, eval.data(),
+                                         work.data(), &lwork, self.iwork.data(), &liwork, &info, 1, 1);
+  lumeno_lapack_sygvd::handle_info(info);
+}
+
+// A column-major block for LAPACK: the matrix itself when contiguous, else a copy put back after.
+template <class T, class F>
+void on_contiguous(farray_view<T, 2> a, F&& f) {
+  vrn_la::contiguous_block<farray_view<T, 2>> block(a);
+  f(block.data(), vrn_la::leading(a.extent(1)));
+  block.put_back();
+}
+
+}  // namespace
+
+namespace lumeno_lapack_sygvr {
+
+void sygvr_solver::solve_dp(farray_view<double, 2> hmat, farray_view<const double, 2> bmat,
+                            farray_view<double, 1> eval) {
+  sygvr_solve<double>(*this, hmat, bmat, eval, dwork, dbmat, ddiag, dlamch_s());
+}
+
+void sygvr_solver::solve_sp(farray_view<float, 2> hmat, farray_view<const float, 2> bmat, farray_view<float, 1> eval) {
+  sygvr_solve<float>(*this, hmat, bmat, eval, swork, sbmat, sdiag, slamch_s());
+}
+
+void new_sygvr(sygvr_solver& self, int ndim, std::optional<int> nev) {
+  self = sygvr_solver{};
+  self.n = ndim;
+  self.nev = nev.value_or(ndim);
+}
+
+int query(int n, char uplo, char prec) {
+  const int ispec = 1, unused = -1;
+  const std::string trd = std::string(1, prec) + "SYTRD", mtr = std::string(1, prec) + "ORMTR";
+  const int nb = std::max(ilaenv_(&ispec, trd.c_str(), &uplo, &n, &unused, &unused, &unused, trd.size(), 1),
+                          ilaenv_(&ispec, mtr.c_str(), &uplo, &n, &unused, &unused, &unused, mtr.size(), 1));
+  const std::int64_t nn = n;
+  return static_cast<int>(std::max({std::int64_t{1}, 26 * nn, (nb + 1) * nn}));
+}
+
+float slamch_s() { return 0x1p-126f; }
+double dlamch_s() { return 0x1p-1022; }
+
+void handle_info(int info) {
+  if (info == 0) return;
+  // The stop message is printed as a free-format line, which adds the leading blank again.
+  vorn::stop(vorn::ff::list("(sygvr) failed to solve eigenvalue problem.", info).substr(1));
+}
+
+}  // namespace lumeno_lapack_sygvr
+
+namespace lumeno_lapack_potrf {
+
+void wrap_dpotrf(farray_view<double, 2> amat, int& info, char uplo) {
+  const int n = static_cast<int>(amat.extent(2));
+  on_contiguous(amat, [&](double* a, int lda) { dpotrf_(&uplo, &n, a, &lda, &info, 1); });
+}
+
+void wrap_spotrf(farray_view<float, 2> amat, int& info, char uplo) {
+  const int n = static_cast<int>(amat.extent(2));
+  on_contiguous(amat, [&](float* a, int lda) { spotrf_(&uplo, &n, a, &lda, &info, 1); });
+}
+
+}  // namespace lumeno_lapack_potrf
+
+namespace lumeno_lapack_sygst {
+
+namespace {
+
+template <class T>
+void sygst(farray_view<T, 2> amat, farray_view<const T, 2> bmat, int& info, int itype, char uplo) {
+  const int n = static_cast<int>(amat.extent(2));
+  vrn_la::contiguous_block<farray_view<const T, 2>> b(bmat);
+  const int ldb = vrn_la::leading(bmat.extent(1));
+  on_contiguous(amat, [&](T* a, int lda) {
+    vrn_la::pick_real<T>(ssygst_, dsygst_)(&itype, &uplo, &n, a, &lda, b.data(), &ldb, &info, 1);
+  });
+}
+
+}  // namespace
+
+void wrap_dsygst(farray_view<double, 2> amat, farray_view<const double, 2> bmat, int& info, int itype, char uplo) {
+  sygst(amat, bmat, info, itype, uplo);
+}
+
+void wrap_ssygst(farray_view<float, 2> amat, farray_view<const float, 2> bmat, int& info, int itype, char uplo) {
+  sygst(amat, bmat, info, itype, uplo);
+}
+
+}  // namespace lumeno_lapack_sygst
+
+namespace lumeno_lapack_sygvd {
+
+void sygvd_solver::solve_dp(farray_view<double, 2> hmat, farray_view<const double, 2> bmat,
+                            farray_view<double, 1> eval) {
+  sygvd_solve<double>(*this, hmat, bmat, eval, dwork, dbmat);
+}
+
+void sygvd_solver::solve_sp(farray_view<float, 2> hmat, farray_view<const float, 2> bmat, farray_view<float, 1> eval) {
+  sygvd_solve<float>(*this, hmat, bmat, eval, swork, sbmat);
+}
+
+void new_sygvd(sygvd_solver& self, int ndim) {
+  self = sygvd_solver{};
+  self.n = ndim;
+}
+
+void handle_info(int info) {
+  if (info != 0) vorn::print("(sygvd) failed to solve eigenvalue problem.", info);
+}
+
+}  // namespace lumeno_lapack_sygvd
+
+namespace lumeno_lapack_solver {
+
+void lapack_solver::new_(lumeno_scf_solver::solver_slot& solver, int ndim, std::optional<int> nev) const {
+  solver.reset();
+  if (algorithm == 1) {
+    auto s = std::make_unique<lumeno_lapack_sygvd::sygvd_solver>();
+    lumeno_lapack_sygvd::new_sygvd(*s, ndim);
+    solver = std::move(s);
+  } else if (algorithm == 2) {
+    auto s = std::make_unique<lumeno_lapack_sygvr::sygvr_solver>();
+    lumeno_lapack_sygvr::new_sygvr(*s, ndim, nev);
+    solver = std::move(s);
+  }
+}
+
+void lapack_solver::delete_(lumeno_scf_solver::solver_slot& solver) const { solver.reset(); }
+
+}  // namespace lumeno_lapack_solver

@@ -1,0 +1,165 @@
+// Generalized symmetric-definite eigen-solvers H C = S C e (Fock matrix H, overlap S) as objects
+// behind one interface, and the factory that makes them.
+//
+// A solver lives in an owning slot of the base type (`lumeno_scf_solver::solver_slot`); only a
+// factory's new_ fills it. The solvers keep their order, their wanted count and their LAPACK
+// workspaces between solves; the copy of S and its Cholesky factor are made anew on every solve.
+// `new` and `delete` of the factory are C++ keywords, so the two operations are `new_` and `delete_`.
+// Records: none are read or written; the SCF passes the arrays of its records as arguments.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "common/farray.hpp"
+
+namespace lumeno_scf_solver {
+
+// One eigen-solver: on return hmat(:, 1..m) holds the eigenvectors of the m lowest eigenvalues
+// (C^T S C = 1) and eval(1..m) those eigenvalues, ascending. hmat and bmat are n x n, and only
+// their upper triangles are read; bmat is never changed; eval has n entries. No status: each solver
+// reports a LAPACK failure itself.
+class solver_type {
+ public:
+  virtual ~solver_type() = default;
+
+  virtual void solve_sp(vorn::farray_view<float, 2> hmat, vorn::farray_view<const float, 2> bmat,
+                        vorn::farray_view<float, 1> eval) = 0;
+  virtual void solve_dp(vorn::farray_view<double, 2> hmat, vorn::farray_view<const double, 2> bmat,
+                        vorn::farray_view<double, 1> eval) = 0;
+
+  // The one operation for the caller, chosen by the precision of the arrays.
+  void solve(vorn::farray_view<float, 2> hmat, vorn::farray_view<const float, 2> bmat,
+             vorn::farray_view<float, 1> eval) {
+    solve_sp(hmat, bmat, eval);
+  }
+  void solve(vorn::farray_view<double, 2> hmat, vorn::farray_view<const double, 2> bmat,
+             vorn::farray_view<double, 1> eval) {
+    solve_dp(hmat, bmat, eval);
+  }
+};
+
+// The polymorphic slot a solver is held in; releasing it releases the solver and its workspaces.
+using solver_slot = std::unique_ptr<solver_type>;
+
+}  // namespace lumeno_scf_solver
+
+namespace lumeno_context_solver {
+
+// A factory of eigen-solvers: new_ releases what the slot holds and puts a fresh solver of order
+// ndim (nev wanted eigenpairs, where the solver has such a count) into it; delete_ empties the slot.
+class context_solver {
+ public:
+  virtual ~context_solver() = default;
+
+  virtual void new_(lumeno_scf_solver::solver_slot& solver, int ndim, std::optional<int> nev = std::nullopt) const = 0;
+  virtual void delete_(lumeno_scf_solver::solver_slot& solver) const = 0;
+};
+
+}  // namespace lumeno_context_solver
+
+namespace lumeno_lapack_sygvr {
+
+// The lowest nev eigenpairs: Cholesky factor S = U^T U, reduction to U^-T H U^-1, the
+// relatively-robust-representation eigen-solver for eigenpairs 1..nev, back-transformation
+// C = U^-1 Y. The eigenvectors are formed in the solver's copy of S while the factor waits, as U^T,
+// in the strict lower triangle of hmat (which the eigen-solver leaves alone) and its diagonal in
+// ddiag. Columns nev+1..n of hmat come back zero; eval(nev+1..n) are scratch. The single-precision
+// solve computes all n eigenpairs. A LAPACK failure stops the run.
+class sygvr_solver final : public lumeno_scf_solver::solver_type {
+ public:
+  int n = 0;                         // order of the problem
+  int nev = 0;                       // wanted eigenpairs, from the lowest (double precision)
+  vorn::farray<int, 1> iwork;        // max(1, 10 n): integer workspace of xSYEVR, both precisions
+  vorn::farray<int, 1> isuppz;       // 2 n: eigenvector supports from xSYEVR, both precisions
+  vorn::farray<float, 1> swork;      // query(n, "U", "S"): real workspace of SSYEVR
+  vorn::farray<float, 2> sbmat;      // copy of S, then its factor, then the eigenvectors
+  vorn::farray<float, 1> sdiag;      // n: diagonal of the factor
+  vorn::farray<double, 1> dwork;     // query(n, "U", "D"): real workspace of DSYEVR
+  vorn::farray<double, 2> dbmat;     // copy of S, then its factor, then the eigenvectors
+  vorn::farray<double, 1> ddiag;     // n: diagonal of the factor
+
+  void solve_sp(vorn::farray_view<float, 2> hmat, vorn::farray_view<const float, 2> bmat,
+                vorn::farray_view<float, 1> eval) override;
+  void solve_dp(vorn::farray_view<double, 2> hmat, vorn::farray_view<const double, 2> bmat,
+                vorn::farray_view<double, 1> eval) override;
+};
+
+// Resets self to the defaults (every workspace released), then n = ndim and nev = nev or ndim. A
+// solver of order 0 takes the order of its first problem, and a count that defaulted to 0 with it.
+void new_sygvr(sygvr_solver& self, int ndim, std::optional<int> nev = std::nullopt);
+
+// Workspace length of xSYEVR: max(1, 26 n, (nb + 1) n), nb the larger optimal block size of the
+// tridiagonal reduction xSYTRD and of its back-transformation xORMTR; prec is 'S' or 'D'.
+int query(int n, char uplo, char prec);
+
+// Safe minima of IEEE single and double precision, 2^-126 and 2^-1022 (xLAMCH("S")).
+float slamch_s();
+double dlamch_s();
+
+// info /= 0 stops the run with " (sygvr) failed to solve eigenvalue problem." and the code.
+void handle_info(int info);
+
+}  // namespace lumeno_lapack_sygvr
+
+namespace lumeno_lapack_potrf {
+
+// Cholesky factorisation by one xPOTRF call (N = columns, LDA = max(1, rows)); info as LAPACK gives
+// it. A strided matrix is factorised as a contiguous copy and copied back.
+void wrap_dpotrf(vorn::farray_view<double, 2> amat, int& info, char uplo = 'u');
+void wrap_spotrf(vorn::farray_view<float, 2> amat, int& info, char uplo = 'u');
+
+}  // namespace lumeno_lapack_potrf
+
+namespace lumeno_lapack_sygst {
+
+// Reduction of a generalized symmetric-definite problem to standard form by one xSYGST call, bmat
+// holding the Cholesky factor (N = columns of amat, LDA, LDB = max(1, rows)); info as LAPACK gives it.
+void wrap_dsygst(vorn::farray_view<double, 2> amat, vorn::farray_view<const double, 2> bmat, int& info,
+                 int itype = 1, char uplo = 'u');
+void wrap_ssygst(vorn::farray_view<float, 2> amat, vorn::farray_view<const float, 2> bmat, int& info,
+                 int itype = 1, char uplo = 'u');
+
+}  // namespace lumeno_lapack_sygst
+
+namespace lumeno_lapack_sygvd {
+
+// All n eigenpairs by one divide-and-conquer xSYGVD call; afterwards dbmat (sbmat) holds the
+// Cholesky factor of S. A failure prints " (sygvd) failed to solve eigenvalue problem." and the
+// code, and the solve returns with whatever LAPACK left in hmat and eval: the run goes on.
+class sygvd_solver final : public lumeno_scf_solver::solver_type {
+ public:
+  int n = 0;                      // order of the problem
+  vorn::farray<int, 1> iwork;     // 3 + 5 n: integer workspace of xSYGVD, both precisions
+  vorn::farray<float, 1> swork;   // 1 + 6 n + 2 n^2: real workspace of SSYGVD
+  vorn::farray<float, 2> sbmat;   // copy of S, then its Cholesky factor
+  vorn::farray<double, 1> dwork;  // 1 + 6 n + 2 n^2: real workspace of DSYGVD
+  vorn::farray<double, 2> dbmat;  // copy of S, then its Cholesky factor
+
+  void solve_sp(vorn::farray_view<float, 2> hmat, vorn::farray_view<const float, 2> bmat,
+                vorn::farray_view<float, 1> eval) override;
+  void solve_dp(vorn::farray_view<double, 2> hmat, vorn::farray_view<const double, 2> bmat,
+                vorn::farray_view<double, 1> eval) override;
+};
+
+// Resets self to the defaults (every workspace released), then n = ndim.
+void new_sygvd(sygvd_solver& self, int ndim);
+
+// info /= 0 prints " (sygvd) failed to solve eigenvalue problem." and the code; always returns.
+void handle_info(int info);
+
+}  // namespace lumeno_lapack_sygvd
+
+namespace lumeno_lapack_solver {
+
+// The LAPACK factory. algorithm 1: new_ makes a sygvd_solver (nev unused); 2: a sygvr_solver;
+// any other value: new_ leaves the slot empty.
+class lapack_solver final : public lumeno_context_solver::context_solver {
+ public:
+  int algorithm = 1;
+
+  void new_(lumeno_scf_solver::solver_slot& solver, int ndim, std::optional<int> nev = std::nullopt) const override;
+  void delete_(lumeno_scf_solver::solver_slot& solver) const override;
+};
+
+}  // namespace lumeno_lapack_solver

@@ -1,0 +1,71 @@
+// One diagonalisation step of the SCF: orbitals of the Fock matrix of each spin channel in the
+// overlap metric, their occupations (aufbau, Fermi-smeared or by maximum overlap) and the new
+// density matrices; the level shift of the virtual orbitals; density matrices from orbitals and
+// occupations; the single-precision variant of the step.
+//
+// Packed matrices hold the lower triangle row by row, ndim(ndim+1)/2 values (`lin`); per-channel
+// arrays carry a last dimension of nspin (alpha, then beta). Orbitals are in ascending order of
+// energy; orbitals that were not computed carry the energy 100 Hartree and occupation 0.
+// Records: none are read or written; the SCF passes the arrays of its records as arguments.
+#pragma once
+
+#include "common/farray.hpp"
+
+namespace vorn {
+
+// Orbital energy given to the orbitals the diagonalisation does not compute, Hartree.
+constexpr double uncomputed_orbital_energy = 100.0;
+
+// Orbitals, occupations and densities for the packed Fock matrices fpk (npack, nspin) and the
+// packed overlap spk (npack):
+// - m = ndim for one atom (n = 1) or with lsh_on, else min(ihomo + 10, ndim) orbitals are computed;
+//   eig(m+1.., s) = 100.
+// - Route: lsh_on with allroots (the previous call computed all orbitals) solves the Fock matrix in
+//   the basis of the previous orbitals cmo, with lshift added to the diagonal of the ndim - ihomo
+//   highest of them whose previous energy eig is not zero (|e| > 1e-8); otherwise diag_kind = 0
+//   runs one LAPACK expert-driver call (printing "sygvx") and any other value the selected-eigenpair
+//   solver object.
+// - Occupations focc (ndim, 2): aufbau for nel electrons with nopen unpaired ones, Fermi-smeared
+//   when tel > 1e-6 K (ets = -T S of both channels, else 0); with mom, the orbitals of greatest
+//   overlap with the occupied reference orbitals cmo_ref (occupations occ_ref) are occupied.
+//   With one channel focc(:, 1) returns the total occupation.
+// - ppk (npack, nspin): the packed density of each channel; allroots = (m = ndim).
+// A failed expert-driver or level-shift solve sets fail, prints "diag error : " and the LAPACK
+// code and returns at once (ppk, focc, ets, allroots unchanged); a failed solver object stops the
+// run itself. When smear_bisection is given it is set to whether a Fermi level had to be found by
+// bisection in this call (the printing SCF reports that once).
+void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel, farray<double, 2>& focc,
+           const farray<double, 2>& fpk, const farray<double, 1>& spk, farray<double, 2>& ppk, farray<double, 3>& cmo,
+           farray<double, 2>& eig, double& ets, bool& allroots, bool lsh_on, double lshift, int diag_kind,
+           const farray<double, 2>& occ_ref, farray<double, 3>& cmo_ref, bool mom, bool& fail,
+           bool* smear_bisection = nullptr);
+
+// Takes the level shift off the orbital energies above the reference HOMO: eig(ihomo+1..ndim, s)
+// -= lshift in every channel (by position in the ascending list).
+void remove_lshift(int ndim, int nspin, int ihomo, double lshift, farray<double, 2>& eig);
+
+// Sign convention of a pair of orbital sets cref, cnew (nrow, ncol): in each column the first
+// element of largest magnitude of cref is made non-negative, and the element of cnew in that row too.
+void align_phase_pair(farray_view<double, 2> cref, farray_view<double, 2> cnew, int nrow, int ncol);
+
+// Density matrix P = C diag(f) C^T of the orbitals cmo (ndim, ndim) with occupations occv (ndim),
+// full square into pfull (ndim, ndim), by one matrix product; not symmetrised.
+void dmat(int ndim, farray_view<const double, 1> occv, farray_view<const double, 2> cmo, farray_view<double, 2> pfull);
+// The same in single precision; each C(:, i) f_i is formed in double precision and rounded.
+void dmat4(int ndim, farray_view<const double, 1> occv, farray_view<const float, 2> cmo4, farray_view<float, 2> pfull4);
+
+// Packed symmetric matrices of order n: cpk = apk + scal bpk, and bpk = bpk + scal apk. The output
+// may be the same array as an input.
+void addsym(int n, double scal, farray_view<const double, 1> apk, farray_view<const double, 1> bpk,
+            farray_view<double, 1> cpk);
+void adddsym(int n, double scal, farray_view<const double, 1> apk, farray_view<double, 1> bpk);
+
+// The diagonalisation step in single precision for one set of orbitals shared by both spin
+// channels: the lowest min(ihomo + 3, ndim) orbitals of fpk in the metric spk, aufbau occupations
+// smeared at tel (a temperature of 0 K or below keeps the aufbau occupations), their total focc
+// (ndim), the packed density ppk, the energies eig (ndim) and ets, all in double precision. A failed
+// solve sets fail and prints the LAPACK code alone on a line.
+void solve4(int ndim, int nel, int nopen, int ihomo, double tel, farray<double, 1>& focc, const farray<double, 1>& fpk,
+            const farray<double, 1>& spk, farray<double, 1>& ppk, farray<double, 1>& eig, double& ets, bool& fail);
+
+}  // namespace vorn

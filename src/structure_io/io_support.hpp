@@ -1,0 +1,72 @@
+// What every structure-file reader and writer shares: the structure and error records, the
+// library's Angstrom/Bohr pair, fixed-length texts and fixed-column fields of a line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/farray.hpp"
+#include "common/fortran_input.hpp"
+#include "dispersion/env_error.hpp"
+#include "dispersion/structure.hpp"
+
+namespace zavo_io_support {
+
+// The slot a reader or a front end leaves an error record in; empty means success.
+using error_slot = std::optional<zavo_env_error::error_type>;
+
+// The structure-file library's own length conversion pair (reciprocal to the last digit); the main
+// program's coordinate reader uses a different, single-precision Bohr radius.
+inline constexpr double aatoau = 1.8897257107723406;  // Bohr per Angstrom
+inline constexpr double autoaa = 0.5291773267937889;  // Angstrom per Bohr
+
+// The text blank-padded or cut to n characters, as a Fortran fixed-length text takes it.
+inline std::string fixed(std::string_view s, std::size_t n) {
+  std::string t(s.substr(0, std::min(s.size(), n)));
+  t.resize(n, ' ');
+  return t;
+}
+
+inline std::string_view trim_right(std::string_view s) {
+  const auto last = s.find_last_not_of(' ');
+  return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);
+}
+
+inline std::string_view trim(std::string_view s) {
+  const auto first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string_view{} : trim_right(s.substr(first));
+}
+
+// Columns first..first+width-1 (1-based) of a line; a line shorter than that reads as padded with
+// blanks, as a Fortran record is.
+inline std::string column(std::string_view line, std::size_t first, std::size_t width) {
+  const std::size_t start = first - 1;
+  return fixed(start < line.size() ? line.substr(start) : std::string_view{}, width);
+}
+
+// An Iw field at columns first..first+width-1 (blanks ignored, all blank is 0); false when the
+// field is not an integer.
+inline bool int_field(std::string_view line, std::size_t first, std::size_t width, int& value) {
+  try {
+    value = vorn::ff::read_fixed_int(column(line, first, width));
+    return true;
+  } catch (const vorn::ff::read_error&) {
+    return false;
+  }
+}
+
+// An Fw.d field at columns first..first+width-1; false when the field is not a number.
+inline bool real_field(std::string_view line, std::size_t first, std::size_t width, int d, double& value) {
+  try {
+    value = vorn::ff::read_fixed(column(line, first, width), d);
+    return true;
+  } catch (const vorn::ff::read_error&) {
+    return false;
+  }
+}
+
+inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+}  // namespace zavo_io_support
