@@ -7,34 +7,19 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <libint2.hpp>
-#include <map>
 #include <vector>
 
 #include "basis_fixture.hpp"
+#include "bench_support.hpp"
 #include "integrals/intgrad.hpp"
 
 namespace {
 
 using vorn_test::atom_def;
 
-constexpr double bohr = 1.0 / 0.52917726;
-
-// Zig-zag CnH(2n+2) in the xy plane, 3n + 2 atoms, Bohr.
-std::vector<atom_def> alkane(int atoms) {
-  const int nc = (atoms - 2) / 3;
-  const double step = 1.2574 * bohr, rise = 0.8890 * bohr, ch = 1.09 * bohr;
-  std::vector<atom_def> a;
-  for (int k = 0; k < nc; ++k) {
-    const double y = (k % 2) ? rise : 0.0, out = (k % 2) ? 1.0 : -1.0;
-    a.push_back({6, {k * step, y, 0.0}});
-    for (double z : {-1.0, 1.0}) a.push_back({1, {k * step, y + out * 0.577 * ch, z * 0.816 * ch}});
-  }
-  a.push_back({1, {-ch, -0.3 * ch, 0.0}});
-  a.push_back({1, {(nc - 1) * step + ch, ((nc - 1) % 2 ? rise : 0.0) + 0.3 * ch, 0.0}});
-  return a;
-}
+using vorn_bench::alkane;
+using vorn_bench::record;
 
 // Minimal valence basis: H one s shell, C s and p shells, three primitives each.
 vorn_test::element_basis minimal_basis() {
@@ -42,12 +27,6 @@ vorn_test::element_basis minimal_basis() {
           {6,
            {{0, {2.9412494, 0.6834831, 0.2222899}, {-0.09996723, 0.39951283, 0.70011547}},
             {1, {2.9412494, 0.6834831, 0.2222899}, {0.15591627, 0.60768372, 0.39195739}}}}};
-}
-
-std::map<std::pair<int, int>, double> seconds_per_run;  // (code, atoms) -> seconds
-
-void record(benchmark::State& state, int code, double total) {
-  seconds_per_run[{code, static_cast<int>(state.range(0))}] = total / static_cast<double>(state.iterations());
 }
 
 void BM_sdqint3(benchmark::State& state) {
@@ -66,19 +45,11 @@ void BM_sdqint3(benchmark::State& state) {
 void BM_libint2(benchmark::State& state) {
   const auto atoms = alkane(static_cast<int>(state.range(0)));
   const auto basis = minimal_basis();
-  std::vector<libint2::Shell> shells;
-  std::vector<int> shell_atom, first;
-  int ndim = 0;
-  for (std::size_t ia = 0; ia < atoms.size(); ++ia)
-    for (const auto& sh : basis.at(atoms[ia].z)) {
-      shells.emplace_back(libint2::svector<double>(sh.exps.begin(), sh.exps.end()),
-                          libint2::svector<libint2::Shell::Contraction>{
-                              {sh.l, true, libint2::svector<double>(sh.coefs.begin(), sh.coefs.end())}},
-                          atoms[ia].r);
-      shell_atom.push_back(static_cast<int>(ia));
-      first.push_back(ndim);
-      ndim += 2 * sh.l + 1;
-    }
+  const auto lib = vorn_bench::libint_shells(atoms, basis);
+  const auto& shells = lib.shells;
+  const auto& shell_atom = lib.shell_atom;
+  const auto& first = lib.first;
+  const int ndim = lib.ndim;
   // The same full matrices: overlap (ndim, ndim), dipole and second moments component first.
   std::vector<double> s(static_cast<std::size_t>(ndim) * ndim), d(3 * s.size()), q(6 * s.size());
   libint2::Engine engine(libint2::Operator::emultipole2, 3, 1);
@@ -116,23 +87,4 @@ BENCHMARK(BM_libint2)->Arg(50)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  libint2::initialize();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::printf("\n%8s %14s %14s %12s %14s %14s\n", "atoms", "sdqint3 ms", "libint2 ms", "ratio", "growth sdq", "growth lib");
-  double prev[2] = {0.0, 0.0};
-  for (int n : {50, 200, 800}) {
-    const auto a = seconds_per_run.find({0, n}), b = seconds_per_run.find({1, n});
-    if (a == seconds_per_run.end() || b == seconds_per_run.end()) continue;
-    std::printf("%8d %14.3f %14.3f %12.3f", n, 1e3 * a->second, 1e3 * b->second, a->second / b->second);
-    if (prev[0] > 0.0) {
-      std::printf(" %14.2f %14.2f\n", a->second / prev[0], b->second / prev[1]);
-    } else {
-      std::printf(" %14s %14s\n", "-", "-");
-    }
-    prev[0] = a->second, prev[1] = b->second;
-  }
-  return 0;
-}
+int main(int argc, char** argv) { return vorn_bench::run_comparison(argc, argv, "sdqint3 ms", {50, 200, 800}); }

@@ -1,5 +1,7 @@
 // The order of one calculation: reading, set-up, charges, basis, integrals, SCF, derivatives.
+#include "driver/rdtm.hpp"
 #include "program/program.hpp"
+#include "scf/scf.hpp"
 
 namespace vorn {
 
@@ -14,7 +16,17 @@ void run_calculation(run_settings& rs) {
   // Projector basis, integrals and the set-up time.
   projector_basis_and_integrals(rs);
 
-  short_end(rs);
+  // Reference data of "TZ", the reference block (which ends the run under -tmocc) and the SCF.
+  rdtm();
+  reference_block(rs);
+  main_scf(rs);
+  print_fragment_charges();
+
+  normal_end(rs);
+}
+
+void main_scf(run_settings& rs) {
+  rs.scf_converged = scf(true, 0, rs.p, rs.etot, rs.dip, rs.molden, rs.permute, rs.diisgen, rs.maxiter);
 }
 
 }  // namespace vorn

@@ -34,6 +34,9 @@ struct run_settings {
   double cpu0 = 0.0, wall0 = 0.0;  // clock readings at start
   // Arrays the main program owns for the run (allocated during the set-up, filled by the SCF).
   farray<double, 2> p;  // (ndim(ndim+1)/2, nspin) packed density matrix of each spin channel
+  double etot = 0.0;    // total energy of the main SCF, Hartree
+  farray<double, 1> dip{3};  // dipole moment of the main SCF, atomic units
+  bool scf_converged = false;  // the main SCF converged
 };
 
 // Runs one calculation with the command-line words argv[1..argc-1]; returns the exit status.
@@ -86,6 +89,20 @@ void projector_basis_and_integrals(const run_settings& rs);
 // Records: reads bascom (n, at, xyz, ndim, bas_nsh, bas_lsh and the AO basis); writes intcom (s_at,
 // d_at, qint_at, norm, d_diat, s).
 void build_integrals(double intcut);
+
+// Reference block (reference data read from "TZ" only): the reference dipole and the end line;
+// with -tmocc the run ends here (status 0, no message).
+// Records: reads refcom (rdref, dip_ref).
+void reference_block(const run_settings& rs);
+
+// The single-point SCF of the main program: the printing SCF in run mode 0 from rs.p, its total
+// energy and dipole kept in rs.
+// Records: as vorn::scf.
+void main_scf(run_settings& rs);
+
+// "fragment charges      :" with bascom::fragc, ten per line (F8.4), for more than one fragment.
+// Records: reads bascom (nmol, fragc).
+void print_fragment_charges();
 
 // Fit-mode early end: ends the run (normal end) when "energy" holds the current checksum.
 // Records: reads refcom (checksum).

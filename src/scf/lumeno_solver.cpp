@@ -197,7 +197,7 @@ void sygvd_solve(lumeno_lapack_sygvd::sygvd_solver& self, farray_view<T, 2> hmat
   const int lwork = static_cast<int>(std::min<std::int64_t>(work.size(), INT32_MAX));
   const int liwork = static_cast<int>(self.iwork.size());
   int info = 0;
-  vrn_la::pick_real<T>(ssygvd_, dsygvd_)(&itype, &jobz, &uplo, &n, hmat.data(), &n, bcopy.data(), &n, eval.data(),
+  vorn::blas_args::pick_real<T>(ssygvd_, dsygvd_)(&itype, &jobz, &uplo, &n, hmat.data(), &n, bcopy.data(), &n, eval.data(),
                                          work.data(), &lwork, self.iwork.data(), &liwork, &info, 1, 1);
   lumeno_lapack_sygvd::handle_info(info);
 }
@@ -205,8 +205,8 @@ void sygvd_solve(lumeno_lapack_sygvd::sygvd_solver& self, farray_view<T, 2> hmat
 // A column-major block for LAPACK: the matrix itself when contiguous, else a copy put back after.
 template <class T, class F>
 void on_contiguous(farray_view<T, 2> a, F&& f) {
-  vrn_la::contiguous_block<farray_view<T, 2>> block(a);
-  f(block.data(), vrn_la::leading(a.extent(1)));
+  vorn::blas_args::contiguous_block<farray_view<T, 2>> block(a);
+  f(block.data(), vorn::blas_args::leading(a.extent(1)));
   block.put_back();
 }
 
@@ -270,10 +270,10 @@ namespace {
 template <class T>
 void sygst(farray_view<T, 2> amat, farray_view<const T, 2> bmat, int& info, int itype, char uplo) {
   const int n = static_cast<int>(amat.extent(2));
-  vrn_la::contiguous_block<farray_view<const T, 2>> b(bmat);
-  const int ldb = vrn_la::leading(bmat.extent(1));
+  vorn::blas_args::contiguous_block<farray_view<const T, 2>> b(bmat);
+  const int ldb = vorn::blas_args::leading(bmat.extent(1));
   on_contiguous(amat, [&](T* a, int lda) {
-    vrn_la::pick_real<T>(ssygst_, dsygst_)(&itype, &uplo, &n, a, &lda, b.data(), &ldb, &info, 1);
+    vorn::blas_args::pick_real<T>(ssygst_, dsygst_)(&itype, &uplo, &n, a, &lda, b.data(), &ldb, &info, 1);
   });
 }
 

@@ -38,6 +38,8 @@ class SetupTest(VornTestCase):
         self.assertIn(" reading ... pair.xyz", r.lines)
         self.write("pair", "$coord\n 0 0 0 h\n 0 0 7e-7 h\n$end\n")
         self.assertIn(" cold fusion!", self.run_vorn("-c", "pair").lines)
+        # The restart file of the two-atom run does not fit water: start water afresh.
+        os.remove(os.path.join(self.work, "vornrestart"))
         self.molecule("water.xyz", "water.xyz")
         self.assertEqual(self.run_vorn("-c", "water.xyz").status, 0)
 
@@ -47,11 +49,13 @@ class SetupTest(VornTestCase):
         self.assertEqual(r.status, 1)
         self.assertEqual(r.lines[-1], " cold fusion!")
 
-    def test_an_element_missing_from_the_parameter_file_warns_and_goes_on(self):
+    def test_an_element_missing_from_the_parameter_file_warns_and_its_zero_kernel_stops_the_scf(self):
         self.molecule("hf.coord")
         r = self.run_vorn()
-        self.assertEqual(r.status, 0, r.stdout)
+        self.assertEqual(r.status, 1, r.stdout)
         self.assertInOrder(r.lines, [" reading ... coord", " parameters missing, atom, OZ:            2           9"])
+        self.assertIn("F", r.lines[-1])
+        self.assertNotIn("SCF iter", r.stdout)
 
     def test_broken_input_stops_with_a_message_naming_it(self):
         cases = [

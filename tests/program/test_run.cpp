@@ -63,6 +63,8 @@ TEST_F(whole_run, fit_mode_ends_early_when_the_stored_checksum_is_unchanged) {
   char second[160];
   std::snprintf(second, sizeof second, "  1   -5.12345678901234 %24.14f  99.9 99.9 99.9", current);
   write("energy", std::string("$energy\n") + second + "\n$end\n");
+  // The first run went through its SCF and passed its fit data on; start the second without them.
+  fs::remove(".data");
   write(".data0", "left by an earlier run\n");
   lines = run({"-fit"}, fit_dir);
   EXPECT_EQ(status_, 0);

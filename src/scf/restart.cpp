@@ -1,0 +1,93 @@
+// The restart file in gfortran's sequential unformatted layout.
+#include "scf/restart.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "common/stop.hpp"
+
+namespace vorn {
+
+static_assert(std::endian::native == std::endian::little, "the restart file is little-endian");
+
+namespace {
+
+bool put_marker(std::ostream& os, std::int32_t v) {
+  char b[4];
+  std::memcpy(b, &v, 4);
+  return static_cast<bool>(os.write(b, 4));
+}
+
+bool get_marker(std::istream& is, std::int32_t& v) {
+  char b[4];
+  if (!is.read(b, 4)) return false;
+  std::memcpy(&v, b, 4);
+  return true;
+}
+
+}  // namespace
+
+bool write_sequential_record(std::ostream& os, const void* data, std::int64_t bytes, std::int64_t limit) {
+  const char* d = static_cast<const char*>(data);
+  std::int64_t done = 0;
+  bool first = true;
+  do {
+    const std::int64_t len = std::min(bytes - done, limit);
+    const bool more = done + len < bytes;
+    const auto l32 = static_cast<std::int32_t>(len);
+    if (!put_marker(os, more ? -l32 : l32)) return false;
+    if (len > 0 && !os.write(d + done, len)) return false;
+    if (!put_marker(os, first ? l32 : -l32)) return false;
+    done += len;
+    first = false;
+  } while (done < bytes);
+  return static_cast<bool>(os);
+}
+
+bool read_sequential_record(std::istream& is, void* data, std::int64_t bytes) {
+  char* d = static_cast<char*>(data);
+  std::int64_t done = 0;
+  bool more = true, first = true;
+  while (more) {
+    std::int32_t lead = 0, trail = 0;
+    if (!get_marker(is, lead)) return false;
+    more = lead < 0;
+    const std::int64_t len = lead < 0 ? -static_cast<std::int64_t>(lead) : lead;
+    if (done + len > bytes) return false;
+    if (len > 0 && !is.read(d + done, len)) return false;
+    if (!get_marker(is, trail)) return false;
+    if ((trail < 0 ? -static_cast<std::int64_t>(trail) : trail) != len || (trail < 0) == first) return false;
+    done += len;
+    first = false;
+  }
+  return done == bytes;
+}
+
+void write_restart(const std::filesystem::path& path, const farray<double, 2>& p, const farray<double, 3>& c,
+                   std::int64_t limit) {
+  bool ok;
+  {
+    std::ofstream os(path, std::ios::binary | std::ios::trunc);
+    ok = os && write_sequential_record(os, p.data(), static_cast<std::int64_t>(p.size()) * 8, limit) &&
+         write_sequential_record(os, c.data(), static_cast<std::int64_t>(c.size()) * 8, limit);
+    if (ok) os.close(), ok = !os.fail();
+  }
+  if (!ok) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    stop("cannot write restart file " + path.string());
+  }
+}
+
+void read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c) {
+  std::ifstream is(path, std::ios::binary);
+  if (!is || !read_sequential_record(is, p.data(), static_cast<std::int64_t>(p.size()) * 8) ||
+      !read_sequential_record(is, c.data(), static_cast<std::int64_t>(c.size()) * 8))
+    input_error("restart file " + path.string() +
+                " does not fit this molecule, basis or spin state (records of another length)");
+}
+
+}  // namespace vorn

@@ -1,0 +1,185 @@
+// The SCF on water with the bundled demonstration parameters, after the main program's set-up:
+// convergence, signs of the results, the files of a converged and of a failed SCF, the restart
+// read, and the silent SCF of the derivative drivers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/bascom.hpp"
+#include "driver/fitdata.hpp"
+#include "integrals/intcom.hpp"
+#include "program/program.hpp"
+#include "scf/scf.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
+
+namespace {
+
+using namespace vorn_test;
+
+const fs::path examples = fixtures / ".." / ".." / "examples";
+
+class water_scf : public scratch_dir {
+ protected:
+  void SetUp() override {
+    scratch_dir::SetUp();
+    for (const char* name : {".vorn", ".basisq", ".eeq"}) fs::copy_file(examples / name, name);
+    fs::copy_file(examples / "coord", "coord");
+    set_up();
+  }
+  // The main program's start-up and set-up up to the integrals, output discarded.
+  void set_up() {
+    reset_all_records();
+    rs_ = vorn::run_settings{};
+    std::vector<std::string> words{"vorn", "-p", ".vorn", "-b", ".basisq", "-e", ".eeq"};
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    ::testing::internal::CaptureStdout();
+    vorn::startup(static_cast<int>(argv.size()), argv.data(), rs_);
+    vorn::read_and_set_up(rs_);
+    vorn::charges_and_basis(rs_);
+    vorn::projector_basis_and_integrals(rs_);
+    ::testing::internal::GetCapturedStdout();
+  }
+  // The printing SCF; returns its output lines.
+  std::vector<std::string> printing_scf(int maxiter = 0) {
+    ::testing::internal::CaptureStdout();
+    converged_ = vorn::scf(true, 0, rs_.p, rs_.etot, rs_.dip, false, false, 0, maxiter);
+    std::istringstream out(::testing::internal::GetCapturedStdout());
+    std::vector<std::string> lines;
+    for (std::string l; std::getline(out, l);) lines.push_back(l);
+    return lines;
+  }
+  static int iterations(const std::vector<std::string>& lines) {
+    for (const auto& l : lines)
+      if (l.find(" scf iterations") != std::string::npos) return std::stoi(l);
+    return -1;
+  }
+  static bool has(const std::vector<std::string>& lines, const std::string& text) {
+    for (const auto& l : lines)
+      if (l.find(text) != std::string::npos) return true;
+    return false;
+  }
+  vorn::run_settings rs_;
+  bool converged_ = false;
+};
+
+TEST_F(water_scf, converges_with_the_dipole_from_oxygen_to_the_hydrogens_and_writes_its_files) {
+  const auto lines = printing_scf();
+  EXPECT_TRUE(converged_);
+  const int iter = iterations(lines);
+  EXPECT_GT(iter, 3);
+  EXPECT_LT(iter, 30);
+  // O at the origin, both H at z > 0: the dipole points along +z.
+  EXPECT_GT(rs_.dip(3), 0.3);
+  EXPECT_NEAR(rs_.dip(1), 0.0, 1e-8);
+  EXPECT_TRUE(has(lines, "SCF iter         E             dE                dP               gap(eV)"));
+  EXPECT_TRUE(has(lines, " restart written"));
+  // The total line carries no colon without a reference energy, and the energy of the table.
+  std::ostringstream total;
+  for (const auto& l : lines)
+    if (l.rfind("total                    ", 0) == 0) total << l;
+  EXPECT_NEAR(std::stod(total.str().substr(25)), rs_.etot, 5e-9);
+  EXPECT_TRUE(fs::exists("vornrestart"));
+  EXPECT_TRUE(fs::exists("energy"));
+  EXPECT_FALSE(fs::exists("NOT_CONVERGED"));
+  // Without reference data the fit data are the single line "0.0 0.0", complete on return.
+  EXPECT_FALSE(vorn::fitdata().is_open());
+  std::ifstream d(".data0");
+  std::string all((std::istreambuf_iterator<char>(d)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(all, " 0.0 0.0\n");
+  // Every fragment charge adds up to the molecule's: neutral water.
+  EXPECT_NEAR(bascom::fragc(1), 0.0, 1e-8);
+
+  // A second printing SCF in the same directory starts from the restart file and needs fewer
+  // iterations to the same energy.
+  const double e1 = rs_.etot;
+  const auto again = printing_scf();
+  EXPECT_TRUE(has(again, " reading vornrestart"));
+  EXPECT_LT(iterations(again), iter);
+  EXPECT_NEAR(rs_.etot, e1, 1e-7);
+}
+
+TEST_F(water_scf, running_out_of_iterations_removes_the_results_and_leaves_the_marker) {
+  printing_scf();
+  ASSERT_TRUE(fs::exists("energy"));
+  const auto lines = printing_scf(3);
+  EXPECT_FALSE(converged_);
+  EXPECT_TRUE(has(lines, " no SCF convergence"));
+  EXPECT_FALSE(has(lines, "dipole moment"));
+  EXPECT_FALSE(fs::exists("energy"));
+  EXPECT_FALSE(fs::exists("vornrestart"));
+  EXPECT_TRUE(fs::exists("NOT_CONVERGED"));
+  EXPECT_EQ(fs::file_size("NOT_CONVERGED"), 0u);
+}
+
+TEST_F(water_scf, non_convergence_removes_plain_files_only) {
+  fs::create_directories("energy/keep");
+  printing_scf(2);
+  EXPECT_FALSE(converged_);
+  EXPECT_TRUE(fs::exists("energy/keep"));
+  EXPECT_TRUE(fs::exists("NOT_CONVERGED"));
+}
+
+TEST_F(water_scf, a_silent_scf_prints_nothing_reads_no_restart_and_reports_its_convergence) {
+  printing_scf();
+  const double e_main = rs_.etot;
+  const vorn::farray<double, 2> p_main = rs_.p;
+  // A restart file of another molecule would stop a reading SCF; the silent one never reads it.
+  fs::resize_file("vornrestart", 16);
+  vorn::farray<double, 2> p = p_main;
+  double e = 0.0;
+  vorn::farray<double, 1> dip(3);
+  dip(1) = 42.0;
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(vorn::scf(false, 1, p, e, dip, false, false, 0, 0));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_NEAR(e, e_main, 1e-7);
+  EXPECT_EQ(dip(1), 42.0);  // mode 1 leaves the dipole alone
+  // Mode 2 returns the dipole and fragment charges, still silently and without files.
+  fs::remove("energy");
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(vorn::scf(false, 2, p, e, dip, false, false, 0, 0));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_NEAR(dip(3), rs_.dip(3), 1e-5);
+  EXPECT_FALSE(fs::exists("energy"));
+  // Too few iterations: the silent SCF says so through its return value only.
+  p = p_main;
+  for (double& v : p) v *= 0.5;
+  ::testing::internal::CaptureStdout();
+  EXPECT_FALSE(vorn::scf(false, 1, p, e, dip, false, false, 0, 2));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(water_scf, a_restart_file_of_another_size_ends_the_run_with_an_input_error) {
+  {
+    std::ofstream f("vornrestart", std::ios::binary);
+    f << std::string(40, '\0');
+  }
+  ::testing::internal::CaptureStdout();
+  const std::string message = stop_message([&] { vorn::scf(true, 0, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0); });
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_NE(message.find("vornrestart"), std::string::npos) << message;
+}
+
+TEST_F(water_scf, overlap_elements_below_the_threshold_are_pruned_in_both_triangles) {
+  // Water has no negligible overlap; plant one just below and one exactly at the threshold.
+  intcom::s_at(1, 2) = intcom::s_at(2, 1) = 0.99e-9;
+  intcom::s_at(1, 3) = intcom::s_at(3, 1) = 1e-9;
+  vorn::farray<double, 2> p = rs_.p;
+  double e = 0.0;
+  vorn::farray<double, 1> dip(3);
+  ::testing::internal::CaptureStdout();
+  vorn::scf(false, 1, p, e, dip, false, false, 0, 1);
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(intcom::s_at(1, 2), 0.0);
+  EXPECT_EQ(intcom::s_at(2, 1), 0.0);
+  EXPECT_EQ(intcom::s_at(1, 3), 1e-9);
+}
+
+}  // namespace
