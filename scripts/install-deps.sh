@@ -9,6 +9,7 @@ packages=(
   libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   libint2-dev libeigen3-dev libboost-dev
   python3 python3-numpy python3-ase python3-openbabel openbabel python3-cclib
+  python3-pymatgen
   python3-mpmath
 )
 

@@ -20,7 +20,10 @@ void run_calculation(run_settings& rs) {
   rdtm();
   reference_block(rs);
   main_scf(rs);
+  polarizability_step(rs);
   print_fragment_charges();
+  gradient_steps(rs);
+  hessian_step(rs);
 
   normal_end(rs);
 }

@@ -6,6 +6,7 @@
 #include "driver/packed.hpp"
 #include "driver/timing.hpp"
 #include "integrals/ebas.hpp"
+#include "integrals/build_integrals.hpp"
 #include "integrals/intcom.hpp"
 #include "integrals/intgrad.hpp"
 
@@ -16,12 +17,6 @@ namespace {
 constexpr double setup_intcut = 25.0;  // primitive-pair cut-off of the start-up integrals
 
 }  // namespace
-
-void build_integrals(double intcut) {
-  jov_intgrad::sdqint3(jov_intgrad::bascom_basis(), intcut, intcom::s_at, intcom::d_at, intcom::qint_at, intcom::norm);
-  intcom::d_diat = intcom::d_at;
-  packsym(bascom::ndim, intcom::s_at, intcom::s);
-}
 
 void projector_basis_and_integrals(const run_settings& rs) {
   com::scale_gmunu_once();

@@ -84,12 +84,6 @@ void check_total_charge();
 // (build_integrals); reads bascom (nspin).
 void projector_basis_and_integrals(const run_settings& rs);
 
-// The integral record for the current geometry: jov_intgrad::sdqint3 with the primitive cut-off
-// intcut into intcom, then intcom::d_diat = intcom::d_at and intcom::s = packed intcom::s_at.
-// Records: reads bascom (n, at, xyz, ndim, bas_nsh, bas_lsh and the AO basis); writes intcom (s_at,
-// d_at, qint_at, norm, d_diat, s).
-void build_integrals(double intcut);
-
 // Reference block (reference data read from "TZ" only): the reference dipole and the end line;
 // with -tmocc the run ends here (status 0, no message).
 // Records: reads refcom (rdref, dip_ref).
@@ -103,6 +97,24 @@ void main_scf(run_settings& rs);
 // "fragment charges      :" with bascom::fragc, ten per line (F8.4), for more than one fragment.
 // Records: reads bascom (nmol, fragc).
 void print_fragment_charges();
+
+// Symmetry probe (-desy): the point group, its operations and " gradsize ", then the short end.
+// Records: writes molsym.
+void symmetry_probe(const run_settings& rs);
+
+// Polarizability (refcom::raman): the finite-field tensor printed as the packed matrix "alpha".
+// Records: as vorn::runenergy3.
+void polarizability_step(run_settings& rs);
+
+// Point group for the gradient, the gradient ("gradient") and its fit-data pairs, when the gradient
+// is requested or reference gradients were read.
+// Records: writes molsym, bascom (grad, xyz restored), intcom; appends to ".data0".
+void gradient_steps(run_settings& rs);
+
+// Hessian with its vibrational analysis and files, then its fit-data pairs, when requested or a
+// reference Hessian was read.
+// Records: as vorn::hessian; appends to ".data0".
+void hessian_step(run_settings& rs);
 
 // Fit-mode early end: ends the run (normal end) when "energy" holds the current checksum.
 // Records: reads refcom (checksum).

@@ -59,8 +59,7 @@ void read_and_set_up(run_settings& rs) {
   calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
   check_shell_layout();
 
-  // The symmetry probe (-desy) needs the point-group finder; until it exists the option is accepted
-  // and the run goes on.
+  symmetry_probe(rs);
 
   if (bascom::n >= max_fragment_atoms) {
     bascom::nmol = 1;

@@ -1,0 +1,110 @@
+"""Whole-run benchmark of the numerical derivatives: SCF count and wall time of the gradient
+(alkanes of 5 to 30 atoms) and of the Hessian (3 to 12 atoms), benzene in the standard orientation
+against the same molecule rotated (symmetry saves SCFs only in the standard orientation), and
+MOPAC's analytic PM7 gradient (1SCF GRADIENTS) and force-constant run (FORCE LET) on the same
+geometries, with the ratios and the growth per atom count.
+
+    OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/bench_derivatives.py build-bench/vorn
+
+Parameters: the bundled demonstration set in examples/ (H, C, N, O)."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from ase.build import molecule
+from ase.units import Bohr
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+VORN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench", "vorn"))
+ENV = dict(os.environ, OPENBLAS_NUM_THREADS="1")
+
+
+def alkane(n):
+    """Zig-zag n-alkane C_nH_2n+2 (Angstrom)."""
+    pos, sym = [], []
+    for i in range(n):
+        x, z = 1.27 * i, 0.43 * (i % 2)
+        pos.append((x, 0.0, z))
+        sym.append("C")
+        s = -1 if i % 2 else 1
+        pos += [(x, 0.89, z + s * 0.63), (x, -0.89, z + s * 0.63)]
+        sym += ["H", "H"]
+    last = n - 1
+    pos += [(-1.03, 0.0, -0.36), (1.27 * last + 1.03, 0.0, 0.43 * (last % 2) + (0.36 if last % 2 else -0.36))]
+    sym += ["H", "H"]
+    return sym, np.array(pos)
+
+
+def run_vorn(sym, pos, *options):
+    d = tempfile.mkdtemp(prefix="vorn-bench-")
+    try:
+        for f in (".vorn", ".basisq", ".eeq"):
+            shutil.copy(os.path.join(ROOT, "examples", f), d)
+        with open(os.path.join(d, "coord"), "w") as f:
+            f.write("$coord\n")
+            for s, r in zip(sym, pos / Bohr):
+                f.write("%20.12f%20.12f%20.12f  %s\n" % (r[0], r[1], r[2], s.lower()))
+            f.write("$end\n")
+        env = dict(ENV, HOME=d, VORNHOME=d + "/")
+        t = time.perf_counter()
+        out = subprocess.run([VORN, *options], cwd=d, env=env, capture_output=True, text=True).stdout
+        return time.perf_counter() - t, out
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def run_mopac(sym, pos, keywords):
+    if shutil.which("mopac") is None:
+        return float("nan")
+    d = tempfile.mkdtemp(prefix="mopac-bench-")
+    try:
+        with open(os.path.join(d, "m.mop"), "w") as f:
+            f.write(keywords + "\n\n\n")
+            for s, r in zip(sym, pos):
+                f.write("%s %.6f 1 %.6f 1 %.6f 1\n" % (s, r[0], r[1], r[2]))
+        t = time.perf_counter()
+        subprocess.run(["mopac", "m.mop"], cwd=d, env=ENV, capture_output=True)
+        return time.perf_counter() - t
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def gradient_scfs(out):
+    return 2 * sum("degen. by symmetry" in l for l in out.splitlines())
+
+
+def main():
+    print("numerical gradient (-grad): atoms, SCFs, vorn s, MOPAC 1SCF GRADIENTS s, ratio")
+    rows = []
+    for n in (1, 2, 4, 6, 9):
+        sym, pos = alkane(n)
+        tv, out = run_vorn(sym, pos, "-grad")
+        tm = run_mopac(sym, pos, "PM7 1SCF GRADIENTS")
+        rows.append((len(sym), tv))
+        print("%4d %6d %9.3f %9.3f %8.1f" % (len(sym), gradient_scfs(out), tv, tm, tv / tm))
+    (n0, t0), (n1, t1) = rows[1], rows[-1]
+    print("growth exponent of the gradient time: %.2f" % (np.log(t1 / t0) / np.log(n1 / n0)))
+
+    print("numerical Hessian (-hess): atoms, vorn s, MOPAC FORCE LET s, ratio")
+    for name in ("H2O", "NH3", "CH4", "C2H4", "C2H6", "C3H8"):
+        m = molecule(name)
+        tv, _ = run_vorn(m.get_chemical_symbols(), m.positions, "-hess")
+        tm = run_mopac(m.get_chemical_symbols(), m.positions, "PM7 FORCE LET")
+        print("%4d %9.3f %9.3f %8.1f" % (len(m), tv, tm, tv / tm))
+
+    m = molecule("C6H6")  # ASE's benzene lies in the xy plane with a two-fold axis along x
+    sym = m.get_chemical_symbols()
+    ts, outs = run_vorn(sym, m.positions, "-grad")
+    q, _ = np.linalg.qr(np.random.default_rng(1).normal(size=(3, 3)))
+    tr, outr = run_vorn(sym, m.positions @ q.T, "-grad")
+    print("benzene gradient: standard %d SCFs %.3f s, rotated %d SCFs %.3f s, SCF ratio %.2f, time ratio %.2f"
+          % (gradient_scfs(outs), ts, gradient_scfs(outr), tr, gradient_scfs(outr) / max(1, gradient_scfs(outs)),
+             tr / ts))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,191 @@
+// Numerical Hessian and its vibrational analysis.
+#include "derivatives/hessian.hpp"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "common/blas_lapack.hpp"
+#include "common/fortran_format.hpp"
+#include "derivatives/report_line.hpp"
+#include "common/stop.hpp"
+#include "derivatives/freq_files.hpp"
+#include "derivatives/numgrad.hpp"
+#include "derivatives/polarizability.hpp"
+#include "derivatives/vibrations.hpp"
+#include "driver/bascom.hpp"
+#include "driver/prmat.hpp"
+#include "driver/refcom.hpp"
+
+namespace vorn {
+
+namespace {
+
+constexpr double step = 0.01;
+constexpr double factor = 50.0;  // 1 / (2 step)
+constexpr double laser = 19435.0;
+constexpr double temperature = 298.15;
+
+void per_coordinate_masses(int n, const farray<int, 1>& at, farray<double, 1>& rsqm, farray<double, 1>& rsqmau) {
+  for (int i = 1; i <= n; ++i)
+    for (int c = 1; c <= 3; ++c) {
+      const int k = 3 * (i - 1) + c;
+      rsqm(k) = 1.0 / std::sqrt(ams()(at(i)));
+      rsqmau(k) = rsqm(k) / 42.69529816422847;
+    }
+}
+
+int diagonalise(farray<double, 2>& a, farray<double, 1>& w) {
+  const int n3 = static_cast<int>(a.extent(1));
+  const int lwork = 2 * n3 * n3 + 6 * n3 + 1;
+  farray<double, 1> work(lwork);
+  int info = 0;
+  dsyev_("V", "U", &n3, a.data(), &n3, w.data(), work.data(), &lwork, &info, 1, 1);
+  return info;
+}
+
+void write_raman(const std::string& name, int n3, const farray<double, 1>& freq, const farray<double, 2>& der,
+                 const farray<double, 2>& modes, const farray<double, 1>& rsqmau, farray<double, 1>& ramact) {
+  std::ofstream f(name, std::ios::trunc);
+  if (!f) stop("cannot write the file " + name, 1);
+  for (int m = 1; m <= n3; ++m) {
+    ramact(m) = raman_activity(der, modes, m, rsqmau);
+    double intensity = 0.0;
+    raman_exp_int(laser, temperature, freq(m), ramact(m), intensity);
+    f << ramanspec_line(freq(m), ramact(m), intensity) << '\n';
+  }
+}
+
+}  // namespace
+
+int mass_weighted_modes(int n, const farray<int, 1>& at, const farray<double, 1>& hpack, farray<double, 2>& hmw,
+                        farray<double, 1>& freq) {
+  const int n3 = 3 * n;
+  farray<double, 1> rsqm(n3), rsqmau(n3);
+  per_coordinate_masses(n, at, rsqm, rsqmau);
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= i; ++j) hmw(i, j) = hmw(j, i) = hpack(i * (i - 1) / 2 + j) * rsqm(i) * rsqm(j);
+  const int info = diagonalise(hmw, freq);
+  if (info != 0) return info;
+  for (int m = 1; m <= n3; ++m) freq(m) = wavenumber(freq(m));
+  return 0;
+}
+
+void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double, 2>& dipd, farray<double, 2>& alpd) {
+  const int n = bascom::n, n3 = 3 * n;
+  farray<double, 1> hpack(n3 * (n3 + 1) / 2), rsqm(n3), rsqmau(n3), freq(n3), irint(n3), ramact(n3);
+  farray<double, 2> hmw(n3, n3), gplus(3, n);
+  farray<double, 2> pwork = p;
+  static farray<double, 1> dipr(3), dipl(3), alpr(6), alpl(6);
+  const int failed0 = unconverged_runs();
+  int runs = 0;
+
+  emit("");
+  const char* banner[5] = {"=======================================", "|                                     |",
+                           "|         Numerical Hessian           |", "|                                     |",
+                           "======================================="};
+  for (const char* b : banner) emit(ff::X(13), b);
+  emit("step length          :", ff::F(step, 10, 5));
+
+  double r1 = 0.0, r2 = 0.0, r3 = 0.0;
+  axis(n, bascom::at, bascom::xyz, ams(), r1, r2, r3);
+  const bool linear = r3 < 1e-8;
+  put_line(ff::list("linear:", linear));
+
+  double e = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    put_line(ff::list("num deriv atom ", i));
+    for (int c = 1; c <= 3; ++c) {
+      const int k = 3 * (i - 1) + c;
+      pwork = p;
+      bascom::xyz(c, i) += step;
+      runenergy2(pwork, e, dipr);
+      ++runs;
+      if (refcom::raman) {
+        pwork = p;
+        field_polarizability(pwork, alpr);
+        runs += 6;
+      }
+      if (!refcom::polgrad) {
+        numgrad2(pwork);
+        runs += 6 * (n - 1);
+        gplus = bascom::grad;
+      }
+      pwork = p;
+      bascom::xyz(c, i) -= 2.0 * step;
+      runenergy2(pwork, e, dipl);
+      ++runs;
+      if (refcom::raman) {
+        pwork = p;
+        field_polarizability(pwork, alpl);
+        runs += 6;
+        const int order[6] = {1, 4, 2, 5, 6, 3};
+        for (int q = 1; q <= 6; ++q) alpd(q, k) = (alpr(order[q - 1]) - alpl(order[q - 1])) * factor;
+      }
+      if (!refcom::polgrad) {
+        numgrad2(pwork);
+        runs += 6 * (n - 1);
+        for (int a = 1; a <= 3; ++a) dipd(a, k) = (dipr(a) - dipl(a)) * factor;
+        for (int j = 1; j <= n; ++j)
+          for (int d = 1; d <= 3; ++d) hmw(3 * (j - 1) + d, k) = (gplus(d, j) - bascom::grad(d, j)) * factor;
+      }
+      bascom::xyz(c, i) += step;
+    }
+  }
+  warn_unconverged(unconverged_runs() - failed0, runs);
+  if (refcom::polgrad) return;
+
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= i; ++j) {
+      hpack(i * (i - 1) / 2 + j) = (hmw(i, j) + hmw(j, i)) * 0.5;
+      if (std::fabs(hmw(i, j) - hmw(j, i)) > 0.01) put_line(ff::list("Hess ", i, j, " not sym. ", hmw(i, j), hmw(j, i)));
+    }
+  per_coordinate_masses(n, bascom::at, rsqm, rsqmau);
+  if (!linear) {
+    farray<double, 2> centred = bascom::xyz;
+    for (int c = 1; c <= 3; ++c) {
+      double s = 0.0;
+      for (int i = 1; i <= n; ++i) s += bascom::xyz(c, i);
+      for (int i = 1; i <= n; ++i) centred(c, i) -= s / n;
+    }
+    gtrprojm(n, n3, centred, hpack);
+  }
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= i; ++j) hess(i, j) = hess(j, i) = hpack(i * (i - 1) / 2 + j);
+  if (mass_weighted_modes(n, bascom::at, hpack, hmw, freq) != 0) stop("diag error in hess.f", 1);
+
+  print("vibrational frequencies (cm-1)");
+  preigf(out(), std::span<const double>(freq.data(), n3), n3);
+  {
+    std::ofstream f("vibspec", std::ios::trunc);
+    if (!f) stop("cannot write the file vibspec", 1);
+    for (int m = 1; m <= n3; ++m) {
+      irint(m) = ir_intensity(dipd, hmw, m, rsqmau);
+      f << vibspec_line(freq(m), irint(m)) << '\n';
+    }
+  }
+  print("IR intensities (km/mol)");
+  preigf(out(), std::span<const double>(irint.data(), n3), n3);
+  if (refcom::raman) {
+    write_raman("ramanspec", n3, freq, alpd, hmw, rsqmau, ramact);
+    print("Raman activities");
+    preigf(out(), std::span<const double>(ramact.data(), n3), n3);
+  }
+  g98fake("g98.out", n, bascom::at, bascom::xyz, freq, irint, ramact, hmw);
+
+  if (refcom::href && std::filesystem::exists("TZ/polgrad")) {
+    for (int i = 1; i <= n3; ++i)
+      for (int j = 1; j <= i; ++j) hmw(i, j) = hmw(j, i) = refcom::hess_ref(j, i) * rsqm(i) * rsqm(j);
+    if (diagonalise(hmw, freq) != 0) {
+      print("diagonalisation of the reference Hessian failed: no reference Raman spectrum");
+      return;
+    }
+    for (int m = 1; m <= n3; ++m) freq(m) = wavenumber(freq(m));
+    write_raman("TZ/ramanspectrum", n3, freq, refcom::alpd_ref, hmw, rsqmau, ramact);
+    for (int m = 1; m <= n3; ++m) irint(m) = 0.0;
+    g98fake("g98_TM_RAMAN.out", n, bascom::at, bascom::xyz, freq, irint, ramact, hmw);
+  }
+}
+
+}  // namespace vorn

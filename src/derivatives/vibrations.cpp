@@ -1,0 +1,200 @@
+// Vibrational analysis: masses, inertia, projection, wavenumbers and intensities.
+#include "derivatives/vibrations.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "common/blas_lapack.hpp"
+#include "data/ams.hpp"
+
+namespace vorn {
+
+namespace {
+
+constexpr double bohr_in_angstrom = 0.5291772484779358;
+constexpr double sqrt_amu_in_me = 42.69529816422847;
+constexpr double hartree_in_wavenumbers = 219474.63067;
+constexpr double ir_factor = 1777096.9;
+constexpr double raman_factor = 142.9434;
+
+}  // namespace
+
+const farray<double, 1>& ams() {
+  static const farray<double, 1> table = [] {
+    farray<double, 1> a(static_cast<int>(data::ams_size));
+    for (std::size_t z = 0; z < data::ams_size; ++z) a(static_cast<int>(z) + 1) = data::ams[z];
+    return a;
+  }();
+  return table;
+}
+
+void axis(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, const farray<double, 1>& masses, double& r1,
+          double& r2, double& r3) {
+  static double t[6], evec[9], eig[3], aux[25], rot[3];
+  std::vector<double> x(static_cast<std::size_t>(3 * n));
+  double com[3] = {0.0, 0.0, 0.0}, mass = 1e-20;
+  for (int i = 1; i <= n; ++i) {
+    const double m = masses(at(i));
+    for (int c = 0; c < 3; ++c) {
+      x[3 * (i - 1) + c] = xyz(c + 1, i) * bohr_in_angstrom;
+      com[c] += m * x[3 * (i - 1) + c];
+    }
+    mass += m;
+  }
+  for (int k = 0; k < 6; ++k) t[k] = (k + 1) * 1e-10;
+  for (int i = 1; i <= n; ++i) {
+    const double m = masses(at(i));
+    const double px = x[3 * (i - 1)] - com[0] / mass, py = x[3 * (i - 1) + 1] - com[1] / mass,
+                 pz = x[3 * (i - 1) + 2] - com[2] / mass;
+    t[0] += m * (py * py + pz * pz);
+    t[1] -= m * px * py;
+    t[2] += m * (px * px + pz * pz);
+    t[3] -= m * px * pz;
+    t[4] -= m * py * pz;
+    t[5] += m * (px * px + py * py);
+  }
+  evec[0] = t[0], evec[1] = t[1], evec[2] = t[3];
+  evec[3] = t[1], evec[4] = t[2], evec[5] = t[4];
+  evec[6] = t[3], evec[7] = t[4], evec[8] = t[5];
+  const int three = 3, lwork = 25;
+  int info = 0;
+  dsyev_("V", "U", &three, evec, &three, eig, aux, &lwork, &info, 1, 1);
+  for (int k = 0; k < 3; ++k) {
+    if (eig[k] < 0.0003) {
+      eig[k] = 0.0;
+      rot[k] = 0.0;
+    } else {
+      rot[k] = 505379.685428589 / eig[k];
+    }
+  }
+  r1 = rot[2] / 29979.245;
+  r2 = rot[1] / 29979.245;
+  r3 = rot[0] / 29979.245;
+}
+
+void blckmgs(int m, int k, int ldx, double* x) {
+  constexpr int block = 60;
+  std::vector<double> w(static_cast<std::size_t>(block * block));
+  auto col = [&](int j) { return x + static_cast<std::ptrdiff_t>(j) * ldx; };
+  for (int b0 = 0; b0 < k; b0 += block) {
+    const int nb = std::min(block, k - b0);
+    for (int a0 = 0; a0 < b0; a0 += block) {
+      const int na = std::min(block, k - a0);
+      const double one = 1.0, zero = 0.0, minus = -1.0;
+      dgemm_("T", "N", &na, &nb, &m, &one, col(a0), &ldx, col(b0), &ldx, &zero, w.data(), &block, 1, 1);
+      dgemm_("N", "N", &m, &nb, &na, &minus, col(a0), &ldx, w.data(), &block, &one, col(b0), &ldx, 1, 1);
+    }
+    for (int j = b0; j < b0 + nb; ++j) {
+      double* xj = col(j);
+      double s = 0.0;
+      for (int r = 0; r < m; ++r) s += xj[r] * xj[r];
+      if (s >= 2.220446049250313e-16) {
+        const double f = 1.0 / std::sqrt(s);
+        for (int r = 0; r < m; ++r) xj[r] *= f;
+        for (int l = j + 1; l < b0 + nb; ++l) {
+          double* xl = col(l);
+          double d = 0.0;
+          for (int r = 0; r < m; ++r) d += xj[r] * xl[r];
+          for (int r = 0; r < m; ++r) xl[r] -= d * xj[r];
+        }
+      } else {
+        for (int r = 0; r < m; ++r) xj[r] = 0.0;
+      }
+    }
+  }
+}
+
+void htosq(int n, double* a, const double* hp) {
+  for (int j = n; j >= 1; --j) {
+    const std::ptrdiff_t start = static_cast<std::ptrdiff_t>(j) * (j - 1) / 2;
+    for (int i = j; i >= 1; --i) a[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * n] = hp[start + i - 1];
+  }
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i < j; ++i)
+      a[(j - 1) + static_cast<std::ptrdiff_t>(i - 1) * n] = a[(i - 1) + static_cast<std::ptrdiff_t>(j - 1) * n];
+}
+
+void dsyprj(int ldx, int k, const double* x, int n, double* h) {
+  std::vector<double> sq(static_cast<std::size_t>(n) * n), f(sq.size()), w(static_cast<std::size_t>(n) * k);
+  htosq(n, sq.data(), h);
+  const double one = 1.0, zero = 0.0;
+  dsymm_("L", "U", &n, &k, &one, sq.data(), &n, x, &ldx, &zero, w.data(), &n, 1, 1);
+  dgemm_("N", "T", &n, &n, &k, &one, w.data(), &n, x, &ldx, &zero, f.data(), &n, 1, 1);
+  auto F = [&](int i, int j) { return f[(i - 1) + static_cast<std::size_t>(j - 1) * n]; };
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) h[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] -= F(j, i) + F(i, j);
+  dgemm_("T", "N", &n, &k, &n, &one, f.data(), &n, x, &ldx, &zero, w.data(), &n, 1, 1);
+  dgemm_("N", "T", &n, &n, &k, &one, x, &ldx, w.data(), &n, &zero, f.data(), &n, 1, 1);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) h[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] += F(j, i);
+}
+
+void gtrprojm(int n, int n3, const farray<double, 2>& xyz, farray<double, 1>& h) {
+  farray<double, 2> trrot(n3, 6);
+  for (int i = 1; i <= n; ++i) {
+    const double x = xyz(1, i), y = xyz(2, i), z = xyz(3, i);
+    const int r = 3 * (i - 1);
+    trrot(r + 1, 1) = 1.0;
+    trrot(r + 2, 2) = 1.0;
+    trrot(r + 3, 3) = 1.0;
+    trrot(r + 2, 4) = -z, trrot(r + 3, 4) = y;
+    trrot(r + 1, 5) = z, trrot(r + 3, 5) = -x;
+    trrot(r + 1, 6) = -y, trrot(r + 2, 6) = x;
+  }
+  blckmgs(n3, 6, n3, trrot.data());
+  dsyprj(n3, 6, trrot.data(), n3, h.data());
+}
+
+void trproj(int n, int n3, const farray<double, 2>& xyz, farray<double, 1>& h) {
+  farray<double, 2> c = xyz;
+  for (int k = 1; k <= 3; ++k) {
+    double s = 0.0;
+    for (int i = 1; i <= n; ++i) s += xyz(k, i);
+    for (int i = 1; i <= n; ++i) c(k, i) -= s / n;
+  }
+  gtrprojm(n, n3, c, h);
+}
+
+void raman_exp_int(double nu0, double t, double nu, double s, double& intensity) {
+  if (nu == 0.0) {
+    intensity = 0.0;
+    return;
+  }
+  constexpr double h = 6.62607015e-34, c = 299792458.0, kb = 1.380649e-23;
+  const double x = h * c * (100.0 * nu) / (kb * t);
+  const double e = std::exp(-x);
+  const double d = 100.0 * nu0 - 100.0 * nu;
+  intensity = h / ((100.0 * nu) * c * (1.0 - e)) * 0.43864908449286033 * std::pow(d, 4) * (s / 16605390045184.0) * 1e20;
+}
+
+double wavenumber(double eigenvalue) {
+  const double v = std::sqrt(std::fabs(eigenvalue)) * hartree_in_wavenumbers / sqrt_amu_in_me;
+  return eigenvalue < 0.0 ? -v : v;
+}
+
+double ir_intensity(const farray<double, 2>& dipd, const farray<double, 2>& l, int m, const farray<double, 1>& rsqmau) {
+  double trdip[3] = {0.0, 0.0, 0.0};
+  for (int a = 1; a <= 3; ++a)
+    for (int k = 1; k <= l.extent(1); ++k) trdip[a - 1] += dipd(a, k) * l(k, m) * rsqmau(k);
+  return (trdip[0] * trdip[0] + trdip[1] * trdip[1] + trdip[2] * trdip[2]) * ir_factor;
+}
+
+double raman_activity_of(const double d[6]) {
+  const double xx = d[0], xy = d[1], yy = d[2], xz = d[3], yz = d[4], zz = d[5];
+  const double tr = xx + yy + zz;
+  return (45.0 * tr * tr / 9.0 +
+          3.5 * ((xx - yy) * (xx - yy) + (yy - zz) * (yy - zz) + (zz - xx) * (zz - xx) +
+                 6.0 * (xy * xy + yz * yz + xz * xz))) *
+         raman_factor;
+}
+
+double raman_activity(const farray<double, 2>& alpd, const farray<double, 2>& l, int m,
+                      const farray<double, 1>& rsqmau) {
+  double d[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  for (int q = 1; q <= 6; ++q)
+    for (int k = 1; k <= l.extent(1); ++k) d[q - 1] += alpd(q, k) * l(k, m) * rsqmau(k);
+  return raman_activity_of(d);
+}
+
+}  // namespace vorn

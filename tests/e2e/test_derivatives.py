@@ -1,0 +1,202 @@
+"""Point group, numerical gradient and Hessian as a user meets them, checked against independent
+tools: pymatgen's point-group analyser, ASE's finite differences and Turbomole-gradient reader, and
+the Gaussian readers of cclib and Open Babel."""
+import os
+import re
+import subprocess
+import unittest
+
+import numpy as np
+from ase import Atoms
+from ase.build import molecule
+from ase.units import Bohr, Hartree
+
+from vorn_run import VornTestCase
+
+SYMBOLS = {1: "h", 6: "c", 7: "n", 8: "o", 9: "f", 16: "s"}
+
+
+def coord_text(numbers, positions_bohr):
+    lines = ["$coord"]
+    for z, r in zip(numbers, positions_bohr):
+        lines.append("%22.14f%22.14f%22.14f      %s" % (r[0], r[1], r[2], SYMBOLS[z]))
+    lines.append("$end")
+    return "\n".join(lines) + "\n"
+
+
+def random_rotation(rng):
+    q, r = np.linalg.qr(rng.normal(size=(3, 3)))
+    q = q @ np.diag(np.sign(np.diag(r)))
+    return q if np.linalg.det(q) > 0 else -q
+
+
+# Water in the standard orientation: molecular plane xz, two-fold axis on z (Bohr).
+WATER = (np.array([8, 1, 1]), np.array([[0.0, 0.0, 0.22], [1.43, 0.0, -0.89], [-1.43, 0.0, -0.89]]))
+
+
+class PointGroup(VornTestCase):
+    MOLECULES = ["H2O", "NH3", "CH4", "C2H6", "C2H4", "C6H6", "CO2", "HCN", "H2O2", "trans-butane", "SF6", "C60"]
+
+    def setUp(self):
+        super().setUp()
+        self.copy_params()
+
+    @staticmethod
+    def build(name):
+        if name == "SF6":  # not among ASE's G2 molecules: octahedral, S-F 1.56 Angstrom
+            d = 1.56
+            return Atoms("SF6", [(0, 0, 0), (d, 0, 0), (-d, 0, 0), (0, d, 0), (0, -d, 0), (0, 0, d), (0, 0, -d)])
+        return molecule(name)
+
+    def probe(self, numbers, positions_bohr, *options):
+        self.write("coord", coord_text(numbers, positions_bohr))
+        r = self.run_vorn("-desy", *options)
+        self.assertEqual(r.status, 0, r.stdout + r.stderr)
+        line = next(l for l in r.lines if l.startswith(" PG for symtrans:"))
+        return line[len(" PG for symtrans:"):], r
+
+    def test_groups_agree_with_pymatgen_under_rotations_and_shifts(self):
+        from pymatgen.core import Molecule
+        from pymatgen.symmetry.analyzer import PointGroupAnalyzer
+        rng = np.random.default_rng(16)
+        for name in self.MOLECULES:
+            m = self.build(name)
+            ref = PointGroupAnalyzer(Molecule(m.get_chemical_symbols(), m.positions)).sch_symbol
+            expected = {"C*v": "c6v", "D*h": "d6h"}.get(ref, ref[0].lower() + ref[1:])
+            # ASE's C60 is icosahedral only to about 0.02 Bohr: a looser threshold, one orientation.
+            options = ("-symthr", "0.05") if name == "C60" else ()
+            for k in range(5 if len(m) < 30 else 1):
+                rot = random_rotation(rng)
+                pos = (m.positions @ rot.T + rng.normal(scale=2.0, size=3)) / Bohr
+                got, _ = self.probe(m.numbers, pos, *options)
+                self.assertEqual(got, expected, "%s rotation %d" % (name, k))
+
+    def test_water_in_standard_orientation_has_four_operations(self):
+        got, r = self.probe(*WATER)
+        self.assertEqual(got, "c2v")
+        self.assertIn("c2v symmetry found (for desy threshold:  0.10E-01)", r.lines)
+        self.assertIn("# symmetry operations :    4", r.lines)
+        self.assertTrue(any(l.startswith(" gradsize ") for l in r.lines))
+        self.assertFalse(any("energy" in l.lower() for l in r.lines))
+
+
+class Gradient(VornTestCase):
+    def setUp(self):
+        super().setUp()
+        self.copy_params()
+
+    def energy(self, numbers, positions_bohr):
+        self.write("coord", coord_text(numbers, positions_bohr))
+        for stale in ("vornrestart", "energy"):
+            if os.path.exists(os.path.join(self.work, stale)):
+                os.remove(os.path.join(self.work, stale))
+        r = self.run_vorn()
+        self.assertEqual(r.status, 0, r.stdout + r.stderr)
+        with open(os.path.join(self.work, "energy")) as f:
+            return float(f.read().split()[2])
+
+    def gradient(self, numbers, positions_bohr, *options):
+        self.write("coord", coord_text(numbers, positions_bohr))
+        r = self.run_vorn("-grad", *options)
+        self.assertEqual(r.status, 0, r.stdout + r.stderr)
+        from ase.io.turbomole import read_turbomole_gradient
+        with open(os.path.join(self.work, "gradient")) as f:
+            atoms = read_turbomole_gradient(f)
+        forces = atoms.get_forces()  # eV/Angstrom
+        return -forces * Bohr / Hartree, r
+
+    def test_gradient_file_matches_finite_differences_of_single_points(self):
+        from ase.calculators.calculator import Calculator, all_changes
+        from ase.calculators.test import numeric_force
+        case = self
+
+        class VornEnergy(Calculator):
+            implemented_properties = ["energy"]
+
+            def calculate(self, atoms=None, properties=("energy",), system_changes=all_changes):
+                super().calculate(atoms, properties, system_changes)
+                self.results["energy"] = case.energy(atoms.numbers, atoms.positions / Bohr) * Hartree
+
+        numbers, pos = WATER
+        g, r = self.gradient(numbers, pos)
+        self.assertIn(" PG for symtrans:c2v", r.lines)
+        self.assertTrue(any(l.split()[:3] == ["norm", "of", "gradient"] for l in r.lines))
+        atoms = Atoms(numbers=numbers, positions=pos * Bohr, calculator=VornEnergy())
+        # Atom 1 is never displaced (minus the sum of the others); its difference quotient differs
+        # by the cut-offs' slight breaking of translational invariance: 1e-6 of the largest value.
+        scale = max(1.0, np.abs(g).max())
+        for a in range(3):
+            for c in range(3):
+                f = numeric_force(atoms, a, c, 0.0075 * Bohr)
+                self.assertAlmostEqual(g[a, c], -f * Bohr / Hartree, delta=1e-6 * scale, msg="atom %d dir %d" % (a, c))
+        torque = np.cross(pos, g).sum(axis=0)
+        np.testing.assert_allclose(torque, 0.0, atol=1e-5)
+
+    def test_symmetric_run_equals_symmetry_free_run_with_fewer_runs(self):
+        numbers, pos = WATER
+        g_sym, r_sym = self.gradient(numbers, pos)
+        g_free, r_free = self.gradient(numbers, pos, "-symthr", "0")
+        np.testing.assert_allclose(g_sym, g_free, atol=1e-6)
+        count = lambda r: sum(l.startswith(" atom ") and "degen. by symmetry" in l for l in r.lines)
+        self.assertLess(count(r_sym), count(r_free))
+        self.assertEqual(count(r_free), 6)
+
+    def test_rotated_molecule_gives_the_rotated_gradient(self):
+        numbers, pos = WATER
+        g, _ = self.gradient(numbers, pos)
+        rot = random_rotation(np.random.default_rng(3))
+        g_rot, _ = self.gradient(numbers, pos @ rot.T + np.array([0.3, -0.2, 0.5]))
+        # The step error of the central differences (about 1e-5 of the gradient here) does not rotate.
+        np.testing.assert_allclose(g_rot @ rot, g, atol=1e-4 * max(1.0, np.abs(g).max()))
+
+
+def modes_raman(work):
+    """Raman activities of "ramanspec" of the modes beyond 0.5 cm-1."""
+    with open(os.path.join(work, "ramanspec")) as f:
+        table = np.array([[float(v.replace("D", "E")) for v in l.split()] for l in f])
+    return table[np.abs(table[:, 0]) > 0.5, 1]
+
+
+class Hessian(VornTestCase):
+    def setUp(self):
+        super().setUp()
+        self.copy_params()
+
+    def test_hessian_with_raman_prints_and_writes_the_spectra(self):
+        self.write("coord", coord_text(*WATER))
+        r = self.run_vorn("-hess", "-raman")
+        self.assertEqual(r.status, 0, r.stdout + r.stderr)
+        self.assertIn("             |         Numerical Hessian           |", r.lines)
+        self.assertIn("step length          :   0.01000", r.lines)
+        self.assertIn(" linear: F", r.lines)
+        for head in (" vibrational frequencies (cm-1)", " IR intensities (km/mol)", " Raman activities"):
+            self.assertIn(head, r.lines)
+        spec = np.loadtxt(os.path.join(self.work, "vibspec"))
+        self.assertEqual(spec.shape, (9, 2))
+        self.assertEqual(np.sum(np.abs(spec[:, 0]) < 1.0), 6)  # translations and rotations
+        with open(os.path.join(self.work, "ramanspec")) as f:
+            raman = f.read().splitlines()
+        self.assertEqual(len(raman), 9)
+        self.assertTrue(all(len(l) == 46 for l in raman))
+        modes = spec[np.abs(spec[:, 0]) > 0.5]
+        g98 = os.path.join(self.work, "g98.out")
+
+        import cclib
+        data = cclib.parser.Gaussian(g98, loglevel=50).parse()
+        np.testing.assert_allclose(data.vibfreqs, modes[:, 0], atol=1e-4)
+        np.testing.assert_allclose(data.vibirs, modes[:, 1], atol=1e-4)
+        np.testing.assert_allclose(data.atomcoords[-1], WATER[1] * Bohr, atol=1e-6)
+        np.testing.assert_allclose(data.vibramans, modes_raman(self.work), atol=1e-4)
+        # Each written mode is a normalised eigenvector, rounded to two decimals.
+        self.assertEqual(data.vibdisps.shape, (3, 3, 3))
+        np.testing.assert_allclose(np.linalg.norm(data.vibdisps.reshape(3, 9), axis=1), 1.0, atol=0.03)
+
+        out = subprocess.run(["obabel", "-ig98", g98, "-oxyz"], capture_output=True, text=True)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        xyz = out.stdout.splitlines()
+        self.assertEqual(xyz[0].strip(), "3")
+        np.testing.assert_allclose([float(v) for v in xyz[2].split()[1:]], WATER[1][0] * Bohr, atol=1e-5)
+
+
+if __name__ == "__main__":
+    unittest.main()
