@@ -34,7 +34,7 @@ void rdbas(std::string_view fname) {
   bascom::bas_ec.fill(0.0), bascom::bas_par.fill(0.0);
 
   const std::string name = std::string(fname.substr(0, fname.find_last_not_of(' ') + 1));
-  if (!std::filesystem::exists(std::filesystem::path(name))) {
+  if (!input_exists(name, "basis file")) {
     print("Error: Cannot find basis set file '", name, "'.");
     print("Provide basis file or specify location with -b option.");
     stop("", 1);
@@ -51,6 +51,7 @@ void rdbas(std::string_view fname) {
     numbers.fill(0.0);
     readl(fixed_text(line, 80), numbers, count);
     ensure_slots(numbers, 4);
+    f.require_finite(std::span<const double>(&numbers(1), 4));
     if (!(numbers(1) >= 1.0 && numbers(1) < 104.0)) break;  // Z truncated to an integer must be 1..103
     const int z = static_cast<int>(numbers(1));
     for (int k = 1; k <= 3; ++k) bascom::bas_par(k, z) = numbers(k + 1);
@@ -64,6 +65,7 @@ void rdbas(std::string_view fname) {
       }
       readl(text, numbers, count);
       if (count != 1) continue;
+      f.require_finite(std::span<const double>(&numbers(1), 1));
       // The count is the number truncated toward zero.
       if (numbers(1) >= 10.0) stop("contraction > 9 (recompile -> bascom)");
       if (numbers(1) <= -1.0) f.fail("negative number of primitives");

@@ -2,24 +2,70 @@
 // every error.
 #include "driver/input_file.hpp"
 
+#include <cmath>
+#include <filesystem>
+#include <istream>
 #include <string>
+#include <system_error>
 
 #include "common/fortran_input.hpp"
 #include "common/stop.hpp"
 
 namespace vorn {
 
+bool read_bounded_line(std::istream& in, std::string& line, bool& too_long, std::size_t limit) {
+  line.clear();
+  too_long = false;
+  std::streambuf* buf = in.rdbuf();
+  if (!in.good() || buf == nullptr) return false;
+  for (;;) {
+    const auto c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(std::ios::eofbit);
+      if (line.empty()) in.setstate(std::ios::failbit);
+      return !line.empty();
+    }
+    if (c == '\n') return true;
+    if (line.size() == limit) {
+      too_long = true;
+      return true;
+    }
+    line += static_cast<char>(c);
+  }
+}
+
+bool input_exists(std::string_view name, std::string_view what) {
+  std::error_code ec;
+  const bool found = std::filesystem::exists(std::filesystem::path(name), ec);
+  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+    stop("cannot open " + std::string(what) + " " + std::string(name) + " (" + ec.message() + ")");
+  return found;
+}
+
 input_file::input_file(std::string_view name, std::string_view what) : name_(name) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::path(name_), ec))
+    stop(std::string(what) + " " + name_ + " is a directory");
   in_.open(name_);
   if (!in_) stop("cannot open " + std::string(what) + " " + name_);
 }
 
 bool input_file::getline(std::string& line) {
-  if (!std::getline(in_, line)) return false;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  bool too_long = false;
+  if (!read_bounded_line(in_, line, too_long)) return false;
   ++line_;
+  if (too_long) {
+    last_.clear();
+    fail("line longer than " + std::to_string(max_line_length) + " characters");
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   last_ = line;
   return true;
+}
+
+void input_file::require_finite(std::span<const double> values) const {
+  for (const double v : values)
+    if (!std::isfinite(v)) fail("a value that is not a finite number");
 }
 
 void input_file::fail(std::string_view message) const {
@@ -67,18 +113,34 @@ bool input_file::read_items(F&& read, bool leading_word, std::string* word) {
       return false;
     case record_status::bad_item:
       fail("'" + bad_ + "' is not a number of the kind expected");
+    case record_status::not_finite:
+      fail("a value that is not a finite number");
     case record_status::ends_inside:
       break;
   }
   fail("the file ends inside a record");
 }
 
+namespace {
+
+bool all_finite(std::span<const double> values) {
+  for (const double v : values)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+}  // namespace
+
 input_file::record_status input_file::try_read_record(std::span<double> values) {
-  return scan_items([&](ff::list_reader& r) { return r.read(values); }, false, nullptr);
+  const auto status = scan_items([&](ff::list_reader& r) { return r.read(values); }, false, nullptr);
+  if (status == record_status::ok && !all_finite(values)) return record_status::not_finite;
+  return status;
 }
 
 bool input_file::read_record(std::span<double> values) {
-  return read_items([&](ff::list_reader& r) { return r.read(values); }, false, nullptr);
+  if (!read_items([&](ff::list_reader& r) { return r.read(values); }, false, nullptr)) return false;
+  require_finite(values);
+  return true;
 }
 
 bool input_file::read_record(std::span<int> values) {
@@ -86,13 +148,15 @@ bool input_file::read_record(std::span<int> values) {
 }
 
 bool input_file::read_record(std::string& word, std::span<double> values) {
-  return read_items([&](ff::list_reader& r) { return r.read(values); }, true, &word);
+  if (!read_items([&](ff::list_reader& r) { return r.read(values); }, true, &word)) return false;
+  require_finite(values);
+  return true;
 }
 
 bool read_fixed_field(std::string_view field, int d, double& value) {
   try {
     value = ff::read_fixed(field, d);
-    return true;
+    return std::isfinite(value);
   } catch (const ff::read_error&) {
     return false;
   }

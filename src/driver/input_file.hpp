@@ -12,16 +12,19 @@ namespace vorn {
 
 class input_file {
  public:
-  // Opens `name`; stops the run ("cannot open <what> <name>") when it cannot be read.
+  // Opens `name`; stops the run ("cannot open <what> <name>", "<what> <name> is a directory")
+  // when it cannot be read.
   input_file(std::string_view name, std::string_view what);
 
   // The next line without its line end (a trailing carriage return is dropped); false at the end.
+  // A line longer than max_line_length stops the run: an endless line (a link to a device) is
+  // never read into memory whole.
   bool getline(std::string& line);
 
   // One free-format record of values.size() numbers: blanks or commas separate them, E or D
   // exponents, the record continues over further lines until all are read and the rest of its last
   // line is dropped. False when the file ends before the first value; the run stops when it ends
-  // inside the record or an item is not a number.
+  // inside the record, an item is not a number or a value is not finite.
   bool read_record(std::span<double> values);
   // The same for integers (an item with a point or an exponent is not an integer).
   bool read_record(std::span<int> values);
@@ -31,13 +34,16 @@ class input_file {
 
   // The same record read without stopping, for a reader that words its own errors: ok, the end of
   // the file before the first value, the end inside the record, or an item that is not a number
-  // (bad_item() then holds it, and line_number() is its line).
-  enum class record_status { ok, end_of_file, ends_inside, bad_item };
+  // (bad_item() then holds it, and line_number() is its line), or a value that is not finite.
+  enum class record_status { ok, end_of_file, ends_inside, bad_item, not_finite };
   record_status try_read_record(std::span<double> values);
   const std::string& bad_item() const { return bad_; }
 
   // Stops the run with "<name>, line <n>: <message>" (the line last read).
   [[noreturn]] void fail(std::string_view message) const;
+
+  // Stops the run naming the line when one of the values is infinite or not a number.
+  void require_finite(std::span<const double> values) const;
 
   const std::string& name() const { return name_; }
   // The line last read, by getline or inside a record.
@@ -59,8 +65,19 @@ class input_file {
   std::string bad_;
 };
 
+// Longest line a reader takes: far beyond any line of the formats, short enough to hold in memory.
+inline constexpr std::size_t max_line_length = std::size_t(1) << 20;
+
+// The next line of `in` without its line end, read up to `limit` characters; `too_long` is set
+// (and reading stops) when the line goes on beyond that. False at the end of the stream.
+bool read_bounded_line(std::istream& in, std::string& line, bool& too_long, std::size_t limit = max_line_length);
+
+// Whether the file `name` exists; a name the system cannot look up (too long, a broken path)
+// stops the run with "cannot open <what> <name>".
+bool input_exists(std::string_view name, std::string_view what);
+
 // Value of a fixed-column numeric field read as Fortran Fw.d input (d implied decimals, blanks
-// ignored, an all-blank field is 0); false when the field is not a number.
+// ignored, an all-blank field is 0); false when the field is not a finite number.
 bool read_fixed_field(std::string_view field, int d, double& value);
 
 }  // namespace vorn

@@ -19,7 +19,7 @@ namespace vorn {
 
 namespace {
 
-enum class coord_line { atom, skip, end, bad };
+enum class coord_line { atom, skip, end, bad, not_finite };
 
 // Classifies one line of a coord file's atom block (the rule in the header); for an atom line
 // returns its three numbers and its element symbol.
@@ -39,11 +39,14 @@ coord_line classify(const std::string& text, double (&x)[3], std::string& symbol
   auto is_freeze = [](const std::string& w) { return w == "f" || w == "F"; };
   if (nnumbers != 3 || !(nwords == 1 || (nwords == 2 && is_freeze(words(2))))) return coord_line::bad;
   for (int k = 0; k < 3; ++k) x[k] = numbers(k + 1);
+  for (int k = 0; k < 3; ++k)
+    if (!std::isfinite(x[k])) return coord_line::not_finite;
   symbol = words(1);
   return coord_line::atom;
 }
 
-[[noreturn]] void bad_line(const input_file& f) {
+[[noreturn]] void bad_line(const input_file& f, coord_line kind) {
+  if (kind == coord_line::not_finite) f.fail("a coordinate that is not a finite number");
   f.fail("neither an atom line (three coordinates and an element symbol) nor a blank or comment line");
 }
 
@@ -66,7 +69,7 @@ bool is_xyz_name(std::string_view fname) { return fname.find(".xyz") != std::str
 
 void rd0(std::string_view fname, int& n) {
   n = 0;
-  if (!std::filesystem::exists(std::filesystem::path(fname))) return;
+  if (!input_exists(fname, "coordinate file")) return;
   input_file f(fname, "coordinate file");
   if (is_xyz_name(fname)) {
     // The atom count is the first value of the first line, read in free format; text may follow
@@ -95,7 +98,7 @@ void rd0(std::string_view fname, int& n) {
   while (f.getline(line)) {
     const coord_line kind = classify(line, x, symbol);
     if (kind == coord_line::end) break;
-    if (kind == coord_line::bad) bad_line(f);
+    if (kind == coord_line::bad || kind == coord_line::not_finite) bad_line(f, kind);
     if (kind == coord_line::atom) ++n;
   }
 }
@@ -125,7 +128,7 @@ void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray
     if (!f.getline(line)) too_few_atoms(f, i, n);
     const coord_line kind = classify(line, x, symbol);
     if (kind == coord_line::end) too_few_atoms(f, i, n);
-    if (kind == coord_line::bad) bad_line(f);
+    if (kind == coord_line::bad || kind == coord_line::not_finite) bad_line(f, kind);
     if (kind == coord_line::skip) continue;
     ++i;
     for (int k = 0; k < 3; ++k) xyz(k + 1, i) = x[k];

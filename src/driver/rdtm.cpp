@@ -20,7 +20,7 @@ namespace vorn {
 
 namespace {
 
-bool exists(const char* name) { return std::filesystem::exists(name); }
+bool exists(const char* name) { return input_exists(name, "reference file"); }
 
 bool contains(const std::string& line, const char* key) { return line.find(key) != std::string::npos; }
 
@@ -37,6 +37,7 @@ void read_control() {
   farray<double, 1> v(10);
   int count = 0;
   std::string raw;
+  bool energy = false;
   while (f.getline(raw)) {
     std::string line = fixed_text(raw, 255);
     // A keyword that takes a value line leaves that line to the keywords below it.
@@ -44,15 +45,16 @@ void read_control() {
       if (!f.getline(raw)) return false;
       line = fixed_text(raw, 255);
       readl(line, v, count);
+      f.require_finite(std::span<const double>(&v(1), static_cast<std::size_t>(count)));
       return true;
     };
     if (contains(line, "$atoms")) refcom::orca = false;
     if (contains(line, "subenergy")) {
-      if (!value_line()) return;
-      if (count >= 3) refcom::etot_ref = v(1);
+      if (!value_line()) break;
+      if (count >= 3) refcom::etot_ref = v(1), energy = true;
     }
     if (contains(line, "$dipole")) {
-      if (!value_line()) return;
+      if (!value_line()) break;
       if (count >= 3)
         for (int k = 1; k <= 3; ++k) refcom::dip_ref(k) = v(k);
     }
@@ -65,11 +67,13 @@ void read_control() {
       line = fixed_text(f.last_line(), 255);
     }
     if (contains(line, "$charge from")) {
-      if (!value_line()) return;
+      if (!value_line()) break;
       const double q = count >= 1 ? v(1) : 0.0;
       if (std::abs(q - bascom::chrg) > 0.1) stop("TZ charge inconsistency");
     }
   }
+  // A reference set without its energy would enter the fit as an energy of 0.
+  if (!energy) stop(f.name() + " holds no reference energy (a \"subenergy\" line followed by its values)");
 }
 
 void read_dipgrad(int m) {
@@ -114,6 +118,7 @@ bool read_population_block(input_file& f, int spin, bool clamp_f, bool merge_hyd
   for (int i = 1; i <= bascom::n; ++i) {
     const std::string line = next_line(f, "inside a population block");
     readl(line, v, count);
+    f.require_finite(std::span<const double>(&v(1), static_cast<std::size_t>(count)));
     if (count == 0 && stop_on_empty) return false;
     const int z = bascom::at(i);
     const int s = bascom::bas_nsh(z);
@@ -137,6 +142,7 @@ void read_populations(std::string_view fname, bool clamp_f, bool merge_hydrogen,
     std::string line = fixed_text(raw, 255);
     if (orbital_energies && (contains(line, " HOMO         :") || contains(line, " LUMO         :"))) {
       readl(line, v, count);
+      f.require_finite(std::span<const double>(&v(1), static_cast<std::size_t>(count)));
       refcom::eps_ref(contains(line, " HOMO         :") ? 1 : 2) = v(1);
     }
     if (contains(line, "atomic populations from total density:")) {

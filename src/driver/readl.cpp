@@ -1,7 +1,11 @@
 // Number extraction from text lines.
 #include "driver/readl.hpp"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace vorn {
 
@@ -14,6 +18,21 @@ std::string fixed_text(std::string_view text, std::size_t len) {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a decimal mantissa (sign, digits, point) times 10 to the power `expo`, correctly
+// rounded; beyond the range of a double it is an infinity (large) or zero (tiny).
+double decimal_value(const std::string& mantissa, long expo) {
+  const std::string text = mantissa + "e" + std::to_string(expo);
+  double v = 0.0;
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (r.ec == std::errc::result_out_of_range) {
+    const bool negative = mantissa[0] == '-';
+    const bool nonzero = mantissa.find_first_of("123456789") != std::string::npos;
+    v = (nonzero && expo > 0) ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -v : v;
+  }
+  return v;
+}
 
 }  // namespace
 
@@ -36,45 +55,29 @@ double readaa(std::string_view line, int from, int& start, int& stop) {
   if (j == 0) return 0.0;
   start = j;
 
-  // Mantissa: at most ten digits before and ten after the point; the first digit beyond that ends it.
-  double sign = 1.0, whole = 0.0, frac = 0.0, scale = 1.0;
-  int digits = 0;
+  // Mantissa: the sign, every digit before the point and every digit after it.
+  std::string text;
   int i = j;
-  bool point = false;
-  for (; i <= len; ++i) {
-    const char c = at(i);
-    if (is_digit(c)) {
-      if (++digits > 10) break;
-      whole = 10.0 * whole + (c - '0');
-    } else if (c == '-' && i == j) {
-      sign = -1.0;
-    } else {
-      point = c == '.';
-      break;
-    }
+  if (at(i) == '-') text += at(i++);
+  bool digits = false;
+  for (; i <= len && is_digit(at(i)); ++i) text += at(i), digits = true;
+  if (i <= len && at(i) == '.') {
+    text += at(i++);
+    for (; i <= len && is_digit(at(i)); ++i) text += at(i), digits = true;
   }
-  if (point) {
-    digits = 0;
-    for (++i; i <= len; ++i) {
-      const char c = at(i);
-      if (!is_digit(c) || ++digits > 10) break;
-      frac = 10.0 * frac + (c - '0');
-      scale /= 10.0;
-    }
-  }
-  double value = sign * (whole + frac * scale);
 
   // The next search starts at the first blank after the number's start; whatever stands between the
-  // number and that blank is skipped, except an exponent introduced by a capital D or E.
+  // number and that blank is skipped, except an exponent introduced by D, E, d or e.
+  long expo = 0;
   for (int k = start; k <= len; ++k) {
     const char c = at(k);
     if (c == ' ') {
       stop = k;
-      return value;
+      break;
     }
-    if (c == 'D' || c == 'E') {
+    if (c == 'D' || c == 'E' || c == 'd' || c == 'e') {
       // Exponent digits are gathered up to the next blank, across any other characters.
-      double expo = 0.0, expo_sign = 1.0;
+      long expo_sign = 1;
       stop = len;
       for (int m = k + 1; m <= len; ++m) {
         const char e = at(m);
@@ -82,14 +85,15 @@ double readaa(std::string_view line, int from, int& start, int& stop) {
           stop = m;
           break;
         }
-        if (is_digit(e)) expo = 10.0 * expo + (e - '0');
-        if (e == '-') expo_sign = -1.0;
+        if (is_digit(e)) expo = std::min(10 * expo + (e - '0'), 1000000L);
+        if (e == '-') expo_sign = -1;
       }
-      return value * std::pow(10.0, expo_sign * expo);
+      expo *= expo_sign;
+      break;
     }
   }
-  stop = len;
-  return value;
+  if (stop == 0) stop = len;
+  return digits ? decimal_value(text, expo) : 0.0;
 }
 
 void readl(std::string_view line, farray<double, 1>& numbers, int& count) {

@@ -105,21 +105,21 @@ void checktype(std::string_view token, double& value, std::string& word, int& ki
     word = std::string(token.substr(0, token.find_last_not_of(' ') + 1));
     return;
   }
-  // The value comes from up to thirty characters. A token without a point gets ".0" so that an
+  // The value comes from the whole token, to full precision. A token without a point gets ".0" so that an
   // integer such as 5 is not read with implied decimals; an exponent without a point ("1E5") takes
   // the point before its letter instead.
   std::string text(token.substr(0, token.find_last_not_of(' ') + 1));
   std::optional<double> v;
   if (text.find('.') != std::string::npos) {
-    v = numeric_field(std::string_view(text).substr(0, 30), 16);
+    v = numeric_field(text, 16);
   } else {
-    v = numeric_field(std::string_view(text + ".0").substr(0, 30), 16);
+    v = numeric_field(text + ".0", 16);
     if (!v) {
       const std::size_t letter = text.find_first_of("EeDd");
       if (letter != std::string::npos) {
         std::string pointed = text;
         pointed.insert(letter, ".");
-        v = numeric_field(std::string_view(pointed).substr(0, 30), 16);
+        v = numeric_field(pointed, 16);
       }
     }
   }

@@ -25,8 +25,8 @@ void readline(std::string_view line, farray<double, 1>& numbers, farray<std::str
 // Classifies one token. kind 0: a number; `value` is set and `word` is empty. kind 1: a word;
 // `word` holds the token and `value` is untouched. A token is a number when its first ten
 // characters form a Fortran numeric field (optional sign, digits with at most one point, optional
-// exponent E or D in either case with an optionally signed integer) and the whole token (its first
-// thirty characters) converts to a value.
+// exponent E or D in either case with an optionally signed integer) and the whole token converts
+// to a value (to full double precision; a value beyond the range of a double is an infinity).
 void checktype(std::string_view token, double& value, std::string& word, int& kind);
 
 // The same splitting and classification as readline on a 128-character line, without counts; only

@@ -110,6 +110,8 @@ void rdpar_eeq(std::string_view fname) {
       if (status == input_file::record_status::bad_item) {
         stop(where + ", line " + std::to_string(file.line_number()) + ": '" + file.bad_item() + "' is not a number");
       }
+      if (status == input_file::record_status::not_finite)
+        stop(where + ", line " + std::to_string(file.line_number()) + ": a value that is not a finite number");
       stop(where + ": the file ends before the record is complete");
     }
     eeqcom::eeq_xi(z) = rec[0], eeqcom::eeq_gam2(z) = rec[1];

@@ -1,7 +1,9 @@
 // Reading and set-up of one calculation: the parameter, basis and coordinate files, distances,
 // fragments, the parameter checksum, the basis dimensions, the electron counts and occupations.
 #include <cmath>
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -10,6 +12,7 @@
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/elem.hpp"
+#include "driver/input_file.hpp"
 #include "program/program.hpp"
 #include "driver/mrec.hpp"
 #include "driver/occ.hpp"
@@ -38,6 +41,8 @@ void check_shell_layout() {
   };
   for (int i = 1; i <= bascom::n; ++i) {
     const int z = bascom::at(i);
+    if (bascom::bas_nsh(z) < 1)
+      stop("the basis file has no basis functions for element " + symbol(z) + " (atom " + std::to_string(i) + ")");
     for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish)
       if (bascom::bas_lsh(ish, z) != ish - 1)
         stop("basis of element " + symbol(z) + ": shell " + std::to_string(ish) + " is " +
@@ -51,7 +56,7 @@ void read_and_set_up(run_settings& rs) {
   rdbas(rs.bname);
   print("basis read.");
 
-  if (!std::filesystem::exists(rs.cname)) stop("coordinate file " + rs.cname + " not found");
+  if (!input_exists(rs.cname, "coordinate file")) stop("coordinate file " + rs.cname + " not found");
   rd0(rs.cname, bascom::n);
   if (bascom::n < 1) stop("no atoms in coordinate file " + rs.cname);
   bascom::allocate(bascom::n);
@@ -86,7 +91,20 @@ void read_and_set_up(run_settings& rs) {
   // Electron count: integer parts of the valence sum and of the charge, each truncated toward zero.
   double zsum = 0.0;
   for (int i = 1; i <= bascom::n; ++i) zsum += bascom::z(i);
-  bascom::nel = static_cast<int>(std::trunc(zsum)) - static_cast<int>(std::trunc(bascom::chrg));
+  const long long nel = static_cast<long long>(std::trunc(zsum)) - static_cast<long long>(std::trunc(bascom::chrg));
+  if (nel > std::numeric_limits<int>::max())
+    input_error("control file .CHRG: the charge " + std::to_string(static_cast<long long>(bascom::chrg)) +
+                " gives more electrons than can be counted");
+  bascom::nel = static_cast<int>(std::max<long long>(nel, std::numeric_limits<int>::min()));
+  // Unpaired electrons asked for in .UHF must fit the electron count.
+  if (bascom::nspin == 2 && bascom::nel >= 0) {
+    if (bascom::nopen > bascom::nel)
+      input_error("control file .UHF: " + std::to_string(bascom::nopen) + " unpaired electrons but only " +
+                  std::to_string(bascom::nel) + " electrons");
+    if ((bascom::nel - bascom::nopen) % 2 != 0)
+      input_error("control file .UHF: " + std::to_string(bascom::nopen) + " unpaired electrons do not fit " +
+                  std::to_string(bascom::nel) + " electrons (the parity differs)");
+  }
   occ(bascom::ndim, bascom::nel, bascom::nopen, bascom::ihomo, bascom::nela, bascom::nelb, column(bascom::focc, 1));
   if (bascom::nopen == 0 && bascom::nela != bascom::nelb) {
     bascom::nopen = bascom::nela - bascom::nelb;

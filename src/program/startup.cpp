@@ -16,6 +16,7 @@
 #include "common/stop.hpp"
 #include "derivatives/molsym.hpp"
 #include "driver/bascom.hpp"
+#include "driver/input_file.hpp"
 #include "program/program.hpp"
 #include "driver/parcom.hpp"
 #include "driver/readline.hpp"
@@ -58,10 +59,12 @@ scan_result scan(std::string_view line) {
   return r;
 }
 
-// The first number of an option's value word; an input error names the option when there is none.
+// The first number of an option's value word; an input error names the option when there is none
+// or when it is not finite.
 double option_number(std::string_view option, std::string_view value) {
-  if (scan(value).nnumbers < 1) {
-    input_error(std::string("option ") + std::string(option) + " needs a number, got \"" + std::string(value) + "\"");
+  if (scan(value).nnumbers < 1 || !std::isfinite(floats(1))) {
+    input_error(std::string("option ") + std::string(option) + " needs a finite number, got \"" +
+                std::string(value.substr(0, control_line_length)) + "\"");
   }
   return floats(1);
 }
@@ -94,11 +97,10 @@ bool usable_env(const char* name, std::string& value) {
 }
 
 // The first line of a control file (first 80 characters); an input error when it has none.
-std::string control_first_line(const std::filesystem::path& file) {
-  std::ifstream in(file);
+std::string control_first_line(const std::string& file) {
+  input_file in(file, "control file");
   std::string line;
-  if (!in || !std::getline(in, line)) input_error("control file " + file.string() + " has no first line");
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!in.getline(line)) input_error("control file " + file + " has no first line");
   if (line.size() > control_line_length) line.resize(control_line_length);
   return line;
 }
@@ -184,17 +186,20 @@ void parse_options(int argc, char** argv, run_settings& rs) {
 }
 
 void read_control_files(run_settings& rs) {
-  namespace fs = std::filesystem;
-  if (fs::exists(".CHRG")) {
+  if (input_exists(".CHRG", "control file")) {
     bascom::chrg = control_number(".CHRG", scan(control_first_line(".CHRG")));
   }
-  if (fs::exists(".UHF")) {
+  if (input_exists(".UHF", "control file")) {
     const auto r = scan(control_first_line(".UHF"));
     bascom::nopen = static_cast<int>(control_number(".UHF", r));
-    if (r.nnumbers == 2) bascom::lshift = floats(2);
+    if (bascom::nopen < 0) input_error("control file .UHF: the number of unpaired electrons is negative");
+    if (r.nnumbers >= 2) {
+      if (!std::isfinite(floats(2))) input_error("control file .UHF holds a level shift that is not finite");
+      if (r.nnumbers == 2) bascom::lshift = floats(2);
+    }
     bascom::nspin = 2;
   }
-  if (fs::exists(".GRAD")) rs.grad = true;
+  if (input_exists(".GRAD", "control file")) rs.grad = true;
 }
 
 void print_banner() {
@@ -238,13 +243,15 @@ void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir) 
 }
 
 void fit_mode_early_end(const run_settings& rs) {
-  if (!rs.fit || !std::filesystem::exists("energy")) return;
-  std::ifstream in("energy");
+  if (!rs.fit || !input_exists("energy", "energy file")) return;
+  input_file in("energy", "energy file");
   std::string first, second;
-  if (!std::getline(in, first) || !std::getline(in, second)) return;
-  in.close();
+  if (!in.getline(first) || !in.getline(second)) return;
   if (second.size() > control_line_length) second.resize(control_line_length);
-  scan(second);
+  // The checksum is the third number of the second line; a line with fewer would leave a number
+  // of an earlier scan in its slot.
+  if (scan(second).nnumbers < 3 || !std::isfinite(floats(3)))
+    in.fail("holds no parameter checksum (the third number of the line)");
   const double stored = floats(3);
   print(" found energy file. checksum:", stored, refcom::checksum);
   if (std::abs(stored - refcom::checksum) < 1e-10) {

@@ -94,6 +94,9 @@ TEST_F(coords, broken_coordinate_files_stop_naming_the_file_line_or_atom) {
       {"dummy atom", "c", "$coord\n 0 0 0 d\n$end\n", "unknown element symbol 'd' of atom 1"},
       {"short xyz", "s.xyz", "3\n\nO 0 0 0\nH 1 0 0\n", "coordinate file s.xyz ends after 2 of 3 atoms"},
       {"count far beyond the atoms", "big.xyz", "2000000000\n\nO 0 0 0\n", "big.xyz ends after 1 of 2000000000 atoms"},
+      {"coordinate beyond the double range", "c", "$coord\n 0 0 1e309 o\n$end\n", "c, line 2: a coordinate that is not a finite number"},
+      {"xyz coordinate not a number", "n.xyz", "1\n\nO 0 nan 0\n", "n.xyz, line 3: a value that is not a finite number"},
+      {"xyz coordinate infinite", "i.xyz", "1\n\nO 0 -Inf 0\n", "i.xyz, line 3: a value that is not a finite number"},
   };
   for (const auto& c : cases) {
     write(c.name, c.text);
@@ -112,6 +115,15 @@ TEST_F(coords, broken_coordinate_files_stop_naming_the_file_line_or_atom) {
     });
     EXPECT_NE(m.find(c.message), std::string::npos) << c.what << ": " << m;
   }
+
+  // A line without an end is not read whole, and a directory is named as one.
+  write("long", "$coord\n" + std::string(std::size_t(3) << 20, '1') + "\n");
+    vorn_test::expect_stop([&] { vorn::rd0("long", n); }, "long, line 2: line longer than 1048576 characters");
+  fs::create_directory("dir.xyz");
+  vorn_test::expect_stop([&] { vorn::rd0("dir.xyz", n); }, "coordinate file dir.xyz is a directory");
+  const std::string too_long(5000, 'c');
+  const std::string m = stop_message([&] { vorn::rd0(too_long, n); });
+  EXPECT_EQ(m.rfind("cannot open coordinate file " + too_long, 0), 0u) << m.substr(0, 100);
 }
 
 TEST_F(coords, coordinates_only_reader) {

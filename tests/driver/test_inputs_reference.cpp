@@ -13,6 +13,9 @@ namespace {
 
 using namespace vorn_test;
 
+// A control file that holds only the reference energy.
+constexpr const char* energy_only = "$subenergy  Etot\n-76.5 -120 45\n$end\n";
+
 class reference : public scratch_dir {
  protected:
   // The molecule of the TZ fixture (water of molecules/water.coord) with one s and one p shell on O.
@@ -78,16 +81,32 @@ TEST_F(reference, control_keywords_and_their_value_lines) {
   EXPECT_DOUBLE_EQ(refcom::dip_ref(3), -0.7);
 
   // Fewer than three numbers on a value line leave the value at 0; the file may end after a keyword.
-  write("TZ/control", "$subenergy\n-40.5 -80\n$dipole\n");
+  write("TZ/control", "$subenergy\n-40.5 -80 1\n$dipole\nx 0.1\n$charge from ridft\n");
   run_rdtm();
-  EXPECT_EQ(refcom::etot_ref, 0.0);
-  EXPECT_EQ(refcom::dip_ref(3), 0.0);
+  EXPECT_EQ(refcom::etot_ref, -40.5);
+  EXPECT_EQ(refcom::dip_ref(1), 0.0);
 
   bascom::chrg = 1.0;
-  write("TZ/control", "$charge from ridft\n0.000 (not to be modified here)\n");
+  write("TZ/control", std::string(energy_only) + "$charge from ridft\n0.000 (not to be modified here)\n");
   EXPECT_EQ(stop_message([] { run_rdtm(); }), "TZ charge inconsistency");
   bascom::chrg = 0.05;
   run_rdtm();
+}
+
+// A control file without its energy would give the fit a reference energy of 0.
+TEST_F(reference, control_without_an_energy_or_with_a_value_that_is_not_finite_stops) {
+  water();
+  const std::pair<const char*, const char*> rows[] = {
+      {"", "TZ/control holds no reference energy"},
+      {"garbage\n\x01\x02\n", "TZ/control holds no reference energy"},
+      {"$subenergy  Etot\n-76.1\n$end\n", "TZ/control holds no reference energy"},
+      {"$subenergy  Etot\n-76.1 1 1e999\n$end\n", "TZ/control, line 2: a value that is not a finite number"},
+  };
+  for (const auto& [text, message] : rows) {
+    write("TZ/control", text);
+    const std::string got = stop_message([] { run_rdtm(); });
+    EXPECT_NE(got.find(message), std::string::npos) << got;
+  }
 }
 
 TEST_F(reference, without_control_nothing_is_read) {
@@ -103,7 +122,7 @@ TEST_F(reference, without_control_nothing_is_read) {
 
 TEST_F(reference, gradient_for_other_coordinates_or_without_a_cycle_stops) {
   water();
-  write("TZ/control", "$end\n");
+  write("TZ/control", energy_only);
   const std::string grad = read(fixtures / "TZ" / "gradient");
   std::string moved = grad;
   moved.replace(moved.rfind("1.10715704429631      h"), 16, "1.10715704529631");  // 1e-9 off: passes
@@ -160,7 +179,7 @@ TEST_F(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
 
 TEST_F(reference, polarizability_derivatives_without_a_hessian) {
   water();
-  write("TZ/control", "$end\n");
+  write("TZ/control", energy_only);
   std::string text = "$polgrad\n header\n";
   char field[32];
   for (int c = 1; c <= 6; ++c) {
@@ -191,7 +210,7 @@ const char* populations =
 TEST_F(reference, shell_populations_of_the_total_and_the_unpaired_density) {
   water();
   bascom::bas_nsh(8) = 4;
-  write("TZ/control", "$end\n");
+  write("TZ/control", energy_only);
   write("TZ/scf.out", populations);
   run_rdtm();
   using refcom::psh_ref;

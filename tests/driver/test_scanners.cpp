@@ -2,6 +2,7 @@
 // (readline).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -40,10 +41,11 @@ TEST(Readl, FindsEveryNumberWhereverItStands) {
       {"5-3", {5}},
       {"1.5D-03", {1.5e-3}},
       {"1.5E+2", {150}},
-      {"1.5e-3", {1.5}},
+      {"1.5e-3", {1.5e-3}},
+      {"2.5d2", {250}},
       {"2.0E1x2", {2.0e12}},
-      {"12345678901.5", {1234567890}},
-      {"0.12345678901", {0.1234567890}},
+      {"12345678901.5", {12345678901.5}},
+      {"0.12345678901", {0.12345678901}},
       {"no numbers here", {}},
       {"", {}},
   };
@@ -52,6 +54,15 @@ TEST(Readl, FindsEveryNumberWhereverItStands) {
     ASSERT_EQ(got.size(), r.numbers.size()) << r.line;
     for (std::size_t k = 0; k < got.size(); ++k) EXPECT_DOUBLE_EQ(got[k], r.numbers[k]) << r.line << " #" << k + 1;
   }
+}
+
+// Numbers are read whole and correctly rounded, not digit by digit; beyond the range of a double
+// they are infinite or zero, for the readers to reject or take.
+TEST(Readl, ReadsEachNumberToFullPrecision) {
+  EXPECT_EQ(numbers_of("0.1 3.141592653589793238 -76.4123456789"), (std::vector<double>{0.1, 3.141592653589793, -76.4123456789}));
+  EXPECT_EQ(numbers_of("123456789012345678 1.0000000000000002"), (std::vector<double>{123456789012345678.0, 1.0000000000000002}));
+  EXPECT_EQ(numbers_of("1e400 -1d999 1e-400"), (std::vector<double>{HUGE_VAL, -HUGE_VAL, 0.0}));
+  EXPECT_EQ(numbers_of("1e99999999999999999999"), (std::vector<double>{HUGE_VAL}));
 }
 
 TEST(Readl, NumberInTheLastPositionOfTheBufferIsNotFound) {
@@ -178,6 +189,9 @@ TEST(Checktype, NumbersAndWords) {
       {"2.0E+02", 0, 200.0},
       {"1E5", 0, 1e5},
       {"1234567890123.5", 0, 1234567890123.5},
+      {"12345678901234567890", 0, 12345678901234567890.0},
+      {"0.000000000000000000000000000012345", 0, 1.2345e-29},
+      {"1.000000000000000000000000000000000001e2", 0, 100.0},
       {"c1", 1, 0},
       {"Cl", 1, 0},
       {"$end", 1, 0},

@@ -125,9 +125,16 @@ TEST_F(startup_env, options_clamp_their_numbers) {
   EXPECT_EQ(rs.symthr, 0.5);
 
   // A count beyond the integer range asks for the largest count, not for an undefined one.
-  const auto huge = start({"-maxiter", "1e30", "-diisgen", "1e99999"});
+  const auto huge = start({"-maxiter", "1e30", "-diisgen", "2147483648"});
   EXPECT_EQ(huge.maxiter, std::numeric_limits<int>::max());
   EXPECT_EQ(huge.diisgen, std::numeric_limits<int>::max());
+
+  // A value beyond the range of a double is no number to clamp.
+  for (const char* option : {"-tel", "-maxiter", "-diisgen", "-symthr"}) {
+    const std::string message = vorn_test::stop_message([&] { start({option, "1e99999"}); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(message, std::string("option ") + option + " needs a finite number, got \"1e99999\"");
+  }
 }
 
 TEST_F(startup_env, a_control_number_beyond_the_integer_range_is_an_input_error) {
@@ -175,6 +182,12 @@ TEST_F(startup_env, fit_mode_ends_early_only_when_the_stored_checksum_is_within_
   ::testing::internal::CaptureStdout();
   vorn::fit_mode_early_end(rs);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+
+  // A second line without a third number holds no checksum: no number of an earlier scan stands in.
+  for (const char* second : {"  no checksum here", "  1  -5.1", "  1  -5.1  1e99999"}) {
+    write("energy", std::string("$energy\n") + second + "\n$end\n");
+    vorn_test::expect_stop([&] { vorn::fit_mode_early_end(rs); }, "energy, line 2: holds no parameter checksum (the third number of the line)");
+  }
 }
 
 TEST(prtime, prints_one_of_four_layouts_by_the_largest_unit) {

@@ -1,0 +1,14 @@
+// Fuzz target of the basis file reader.
+#include "driver/bas.hpp"
+#include "support.hpp"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  vorn_fuzz::enter_scratch_dir();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  vorn_fuzz::write_file(".basisq", vorn_fuzz::as_text(data, size));
+  vorn_fuzz::run_reader([] { vorn::rdbas(".basisq"); });
+  return 0;
+}

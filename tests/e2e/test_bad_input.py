@@ -1,0 +1,100 @@
+"""Bad input as a careless user gives it: every case stops with status 1 and a message that names
+the file (and line) or the option, and leaves the working directory as it was."""
+import os
+import unittest
+
+from vorn_run import VornTestCase
+
+WATER_XYZ = open(os.path.join(os.environ.get("VORN_FIXTURES", ""), "molecules", "water.xyz")).read() \
+    if os.environ.get("VORN_FIXTURES") else ""
+LONG_NAME = "c" * 5000
+
+# One case per kind of bad input: (name, files of the working directory, files of the home, options,
+# message part). A file's content is its text, DIR for a directory, ZERO for a link to /dev/zero.
+DIR, ZERO = object(), object()
+CASES = [
+    # Signed overflow of the electron count.
+    ("charge at the integer limit", {".CHRG": "-2147483647\n"}, {}, [],
+     "control file .CHRG: the charge -2147483647 gives more electrons than can be counted"),
+    # Endless lines.
+    ("endless coord line", {"coord": ZERO}, {}, [], "coord, line 1: line longer than 1048576 characters"),
+    ("endless parameter line", {}, {".vorn": ZERO}, [], ".vorn, line 1: line longer than 1048576 characters"),
+    ("endless control file", {".CHRG": ZERO}, {}, [], ".CHRG, line 1: line longer than 1048576 characters"),
+    # Values that are not finite.
+    ("coord beyond the double range", {"coord": "$coord\n 0 0 1e309 o\n 0 1.4 1.1 h\n 0 -1.4 1.1 h\n$end\n"}, {},
+     [], "coord, line 2: a coordinate that is not a finite number"),
+    ("xyz infinity", {"w.xyz": WATER_XYZ.replace("0.585882276618295", "Inf", 1)}, {}, ["-c", "w.xyz"],
+     "w.xyz, line 4: a value that is not a finite number"),
+    ("parameter NaN", {}, {".vorn": "nan 1 1 1 1 1 1 1 1 1\n"}, [], ".vorn, line 1: a value that is not a finite number"),
+    ("charge-model infinity", {}, {".eeq": "inf 1 1 1 1 1 1 1\n"}, [],
+     ".eeq, record 1 (H), line 1: a value that is not a finite number"),
+    ("temperature beyond the double range", {}, {}, ["-tel", "1e99999"],
+     'option -tel needs a finite number, got "1e99999"'),
+    # Set-up that does not fit together.
+    ("element without basis functions", {"coord": "$coord\n 0 0 0 ne\n$end\n"}, {}, [],
+     "the basis file has no basis functions for element Ne (atom 1)"),
+    ("negative unpaired electrons", {".UHF": "-2\n"}, {}, [],
+     "control file .UHF: the number of unpaired electrons is negative"),
+    ("more unpaired electrons than electrons", {".UHF": "10\n"}, {}, [],
+     "control file .UHF: 10 unpaired electrons but only 8 electrons"),
+    ("unpaired electrons of the wrong parity", {".UHF": "1\n"}, {}, [],
+     "control file .UHF: 1 unpaired electrons do not fit 8 electrons (the parity differs)"),
+    # Messages that name what is wrong.
+    ("charge file is a directory", {".CHRG": DIR}, {}, [], "control file .CHRG is a directory"),
+    ("coord is a directory", {"coord": DIR}, {}, [], "coordinate file coord is a directory"),
+    ("coordinate file name too long", {}, {}, ["-c", LONG_NAME], "cannot open coordinate file " + LONG_NAME),
+]
+
+
+class BadInputTest(VornTestCase):
+    def snapshot(self):
+        """Every entry of the working directory with its kind and content."""
+        seen = {}
+        for root, dirs, files in os.walk(self.work):
+            for name in dirs + files:
+                path = os.path.join(root, name)
+                rel = os.path.relpath(path, self.work)
+                if os.path.islink(path):
+                    seen[rel] = ("link", os.readlink(path))
+                elif os.path.isdir(path):
+                    seen[rel] = ("dir", None)
+                else:
+                    with open(path, "rb") as f:
+                        seen[rel] = ("file", f.read())
+        return seen
+
+    def place(self, directory, files):
+        for name, content in files.items():
+            path = os.path.join(directory, name)
+            if os.path.lexists(path):
+                os.remove(path)
+            if content is DIR:
+                os.makedirs(path)
+            elif content is ZERO:
+                os.symlink("/dev/zero", path)
+            else:
+                with open(path, "w") as f:
+                    f.write(content)
+
+    def test_each_kind_of_bad_input_stops_with_status_1_naming_it(self):
+        self.assertTrue(WATER_XYZ)
+        for name, work, home, options, message in CASES:
+            with self.subTest(case=name):
+                self.setUp()
+                try:
+                    self.copy_params()
+                    self.copy_fixture("molecules/water.coord", "coord")
+                    self.place(self.home, home)
+                    self.place(self.work, work)
+                    before = self.snapshot()
+                    r = self.run_vorn(*options)
+                    self.assertEqual(r.status, 1, r.stdout[-2000:])
+                    self.assertIn(message, r.stdout)
+                    self.assertNotIn("internal error", r.stdout + r.stderr)
+                    self.assertEqual(self.snapshot(), before)
+                finally:
+                    self.tearDown()
+
+
+if __name__ == "__main__":
+    unittest.main()
