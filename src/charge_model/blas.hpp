@@ -31,28 +31,17 @@ concept arrays_of = args::real_scalar<T> && (args::element_is<A, T> && ...);
 
 template <class T, class A, class X, class Y>
 void gemv22(const A& a, const X& x, Y& y, T alpha, T beta, char trans) {
-  args::contiguous_block ab(a);
-  args::contiguous_block xb(x);
-  args::contiguous_block yb(y);
-  args::view_gemv<T>(trans, args::plain_view(ab, a), xb.data(), yb.data(), alpha, beta);
-  yb.put_back();
+  args::gemv_plain<T>(a, x, y, alpha, beta, trans);
 }
 
-// a (a1 a2) x a3 for trans "n"/"N", else a1 x (a2 a3); x may be strided; y in place.
 template <class T, class A, class X, class Y>
 void gemv312(const A& a, const X& x, Y& y, T alpha, T beta, char trans) {
-  args::contiguous_block xb(x);
-  const auto view = args::split_view(a, args::not_transposed(trans) ? 2 : 1);
-  args::view_gemv<T>(trans, view, xb.data(), args::in_place(y), alpha, beta);
+  args::gemv_312<T>(a, x, y, alpha, beta, trans);
 }
 
-// a a1 x (a2 a3) for trans "n"/"N", else (a1 a2) x a3; x in place; y may be strided.
 template <class T, class A, class X, class Y>
 void gemv321(const A& a, const X& x, Y& y, T alpha, T beta, char trans) {
-  args::contiguous_block yb(y);
-  const auto view = args::split_view(a, args::not_transposed(trans) ? 1 : 2);
-  args::view_gemv<T>(trans, view, args::in_place(x), yb.data(), alpha, beta);
-  yb.put_back();
+  args::gemv_321<T>(a, x, y, alpha, beta, trans);
 }
 
 // n = second extent of a, lda = max(1, first extent of a); only the uplo triangle is read.

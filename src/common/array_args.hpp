@@ -245,6 +245,37 @@ void view_gemv(char trans, matrix_view<const T> a, const T* x, T* y, T alpha, T 
   pick_real<T>(sgemv_, dgemv_)(&trans, &a.rows, &a.cols, &alpha, a.data, &lda, x, &one, &beta, y, &one, 1);
 }
 
+// The generic matrix-vector products behind the reshaping wrappers of the linear-algebra, the
+// charge-model and the dispersion libraries, y := alpha op(A) x + beta y, one BLAS call each.
+// A plain matrix and plain vectors may be strided views (packed copies, y copied back).
+template <class T, class A, class X, class Y>
+void gemv_plain(const A& a, const X& x, Y& y, T alpha, T beta, char trans) {
+  contiguous_block ab(a);
+  contiguous_block xb(x);
+  contiguous_block yb(y);
+  view_gemv<T>(trans, plain_view(ab, a), xb.data(), yb.data(), alpha, beta);
+  yb.put_back();
+}
+
+// Three-index A as (a1 a2) x a3 for trans "n"/"N", else a1 x (a2 a3); x may be strided; the
+// two-index y is used in place.
+template <class T, class A, class X, class Y>
+void gemv_312(const A& a, const X& x, Y& y, T alpha, T beta, char trans) {
+  contiguous_block xb(x);
+  const auto view = split_view(a, not_transposed(trans) ? 2 : 1);
+  view_gemv<T>(trans, view, xb.data(), in_place(y), alpha, beta);
+}
+
+// Three-index A as a1 x (a2 a3) for trans "n"/"N", else (a1 a2) x a3; the two-index x is used in
+// place; y may be strided.
+template <class T, class A, class X, class Y>
+void gemv_321(const A& a, const X& x, Y& y, T alpha, T beta, char trans) {
+  contiguous_block yb(y);
+  const auto view = split_view(a, not_transposed(trans) ? 1 : 2);
+  view_gemv<T>(trans, view, in_place(x), yb.data(), alpha, beta);
+  yb.put_back();
+}
+
 // C := alpha op(A) op(B) + beta C on real matrix views: m x n = rows(C) x cols(C); k = cols(A) for
 // transa "n" or "N", else rows(A).
 template <class T>

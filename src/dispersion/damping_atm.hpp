@@ -9,8 +9,8 @@
 namespace ondal_damping_atm {
 
 // Adds the three-body energy of each atom to energy (nat). With all six of dc6dcn, dc6dq (nat, nat),
-// dEdcn, dEdq (nat), gradient (3, nat) and sigma (3, 3) given, also adds the derivatives (C6 of
-// every pair of a triple in range must then be non-zero); otherwise only energy changes. Nothing
+// dEdcn, dEdq (nat), gradient (3, nat) and sigma (3, 3) given, also adds the derivatives (a triple
+// with a vanishing C6 adds nothing, derivatives included); otherwise only energy changes. Nothing
 // is reset. |s9| below 2^-52 switches the term off.
 void get_atm_dispersion(const zavo_io_structure::structure_type& mol, const vorn::farray<double, 2>& trans,
                         double cutoff, double s9, double a1, double a2, double alp,

@@ -24,11 +24,7 @@ template <vrn_la::matrix A, vrn_la::vector X, vrn_la::vector Y, class T = vrn_la
   requires vrn_la::same_element<A, X, Y> && vrn_la::real_scalar<T> && vrn_la::writable<Y>
 void gemv11(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, std::type_identity_t<T> beta = 0,
             char trans = 'n') {
-  vrn_la::contiguous_block ab(a);
-  vrn_la::contiguous_block xb(x);
-  vrn_la::contiguous_block yb(y);
-  vrn_la::view_gemv<T>(trans, {ab.data(), vrn_la::rows(a), vrn_la::cols(a)}, xb.data(), yb.data(), alpha, beta);
-  yb.put_back();
+  vrn_la::gemv_plain<T>(a, x, y, alpha, beta, trans);
 }
 
 // Symmetric plain matrix: n = cols(A), lda = max(1, rows(A)).
@@ -57,9 +53,7 @@ template <vrn_la::array_of_rank<3> A, vrn_la::vector X, vrn_la::matrix Y, class 
   requires vrn_la::same_element<A, X, Y> && vrn_la::real_scalar<T> && vrn_la::writable<Y>
 void gemv312(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, std::type_identity_t<T> beta = 0,
              char trans = 'n') {
-  vrn_la::contiguous_block xb(x);
-  const auto view = vrn_la::split_view(a, vrn_la::not_transposed(trans) ? 2 : 1);
-  vrn_la::view_gemv<T>(trans, view, xb.data(), vrn_la::in_place(y), alpha, beta);
+  vrn_la::gemv_312<T>(a, x, y, alpha, beta, trans);
 }
 
 // Three-index A as a1 x (a2 a3) for trans "n" or "N", else (a1 a2) x a3; x two-index, y plain vector.
@@ -67,10 +61,7 @@ template <vrn_la::array_of_rank<3> A, vrn_la::matrix X, vrn_la::vector Y, class 
   requires vrn_la::same_element<A, X, Y> && vrn_la::real_scalar<T> && vrn_la::writable<Y>
 void gemv321(const A& a, const X& x, Y&& y, std::type_identity_t<T> alpha = 1, std::type_identity_t<T> beta = 0,
              char trans = 'n') {
-  vrn_la::contiguous_block yb(y);
-  const auto view = vrn_la::split_view(a, vrn_la::not_transposed(trans) ? 1 : 2);
-  vrn_la::view_gemv<T>(trans, view, vrn_la::in_place(x), yb.data(), alpha, beta);
-  yb.put_back();
+  vrn_la::gemv_321<T>(a, x, y, alpha, beta, trans);
 }
 
 }  // namespace detail

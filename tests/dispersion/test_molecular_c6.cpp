@@ -20,58 +20,17 @@
 #include "dispersion/model.hpp"
 #include "dispersion/ncoord.hpp"
 #include "molecules.hpp"
+#include "published_molecules.hpp"
 
 using vorn::farray;
 
-namespace {
-
-constexpr double bohr = 1.0 / 0.52917721;  // Bohr per Angstrom
-
-struct case_ {
-  std::string name;
-  std::vector<dispersion_test::atom> atoms;  // Angstrom
-  double alpha, c6;
-};
-
-std::vector<dispersion_test::atom> in_bohr(std::vector<dispersion_test::atom> atoms) {
-  for (auto& a : atoms) a.x *= bohr, a.y *= bohr, a.z_ *= bohr;
-  return atoms;
-}
-
-std::vector<dispersion_test::atom> benzene() {
-  std::vector<dispersion_test::atom> atoms;
-  for (int k = 0; k < 6; ++k) {
-    const double phi = k * M_PI / 3.0;
-    atoms.push_back({6, 1.397 * std::cos(phi), 1.397 * std::sin(phi), 0.0});
-    atoms.push_back({1, 2.481 * std::cos(phi), 2.481 * std::sin(phi), 0.0});
-  }
-  return atoms;
-}
-
-std::vector<case_> cases() {
-  const double ch = 1.087 / std::sqrt(3.0);
-  const double nh_z = -0.3816, nh_r = 0.9377;  // N-H 1.012, HNH 106.7 degrees
-  const double oh_y = 0.7572, oh_z = -0.5865;  // O-H 0.9572, HOH 104.52 degrees
-  return {
-      {"CH4", {{6, 0, 0, 0}, {1, ch, ch, ch}, {1, -ch, -ch, ch}, {1, -ch, ch, -ch}, {1, ch, -ch, -ch}}, 17.27, 129.6},
-      {"NH3",
-       {{7, 0, 0, 0},
-        {1, nh_r, 0, nh_z},
-        {1, -0.5 * nh_r, 0.866025 * nh_r, nh_z},
-        {1, -0.5 * nh_r, -0.866025 * nh_r, nh_z}},
-       14.56, 89.08},
-      {"H2O", {{8, 0, 0, 0}, {1, 0, oh_y, oh_z}, {1, 0, -oh_y, oh_z}}, 9.642, 45.29},
-      {"N2", {{7, 0, 0, 0}, {7, 0, 0, 1.0977}}, 11.74, 73.39},
-      {"C6H6", benzene(), 67.48, 1723.0},
-  };
-}
-
-}  // namespace
+using dispersion_test::published_c6_cases;
+using dispersion_test::published_in_bohr;
 
 TEST(MolecularDispersion, C6AndPolarisabilitiesAgreeWithDipoleOscillatorStrengthValues) {
   for (int flavour : {ondal_model::d4_ref.vorn, ondal_model::d4_ref.eeq})
-  for (const auto& c : cases()) {
-    auto mol = dispersion_test::molecule(in_bohr(c.atoms));
+  for (const auto& c : published_c6_cases()) {
+    auto mol = dispersion_test::molecule(published_in_bohr(c.atoms));
     ondal_model::d4_model m;
     ondal_model::new_d4_model(m, mol, 0.0, 0.0, std::nullopt, flavour);
     const int n = mol.atom_count;

@@ -1,0 +1,40 @@
+// Structure checks of the dispersion entry points.
+#include "dispersion_frontends/structure_checks.hpp"
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "dispersion/io_math.hpp"
+
+namespace ondal_structure_checks {
+
+bool regular_lattice(const vorn::farray<double, 2>& lattice) {
+  if (lattice.extent(1) != 3 || lattice.extent(2) != 3) return false;
+  double lengths = 1.0;
+  for (int k = 1; k <= 3; ++k)
+    lengths *= std::sqrt(lattice(1, k) * lattice(1, k) + lattice(2, k) * lattice(2, k) + lattice(3, k) * lattice(3, k));
+  const double det = zavo_io_math::matdet_3x3(lattice);
+  return std::isfinite(det) && std::isfinite(lengths) && std::abs(det) > 1e-10 * lengths;
+}
+
+void require_molecule_or_3d_cell(const zavo_io_structure::structure_type& mol) {
+  int flags = 0;
+  for (int k = 1; k <= mol.periodic.extent(1); ++k) flags += mol.periodic(k) != 0;
+  if (flags == 0) return;
+  if (flags != 3 || mol.periodic.extent(1) != 3)
+    throw std::invalid_argument("dispersion: a structure periodic in fewer than three directions is not supported");
+  if (!regular_lattice(mol.lattice))
+    throw std::invalid_argument("dispersion: the lattice is not a regular 3 x 3 matrix (a cell without volume)");
+}
+
+void require_eeq_elements(const zavo_io_structure::structure_type& mol) {
+  for (int a = 1; a <= mol.atom_count; ++a) {
+    const int z = mol.species_number(mol.species_index(a));
+    if (z < 1 || z > 86)
+      throw std::invalid_argument("EEQ charges: atom " + std::to_string(a) + " has atomic number " +
+                                  std::to_string(z) + ", outside the parametrised range 1..86");
+  }
+}
+
+}  // namespace ondal_structure_checks

@@ -1,0 +1,22 @@
+// Checks of a structure that the dispersion and charge entry points make before any lattice sum:
+// the translation lists divide by the cell's face distances, and the charge model has parameters
+// for H to Rn only.
+#pragma once
+
+#include "common/farray.hpp"
+#include "dispersion/structure.hpp"
+
+namespace ondal_structure_checks {
+
+// A 3 x 3 lattice whose vectors span a volume: |det| above 1e-10 times the product of the three
+// vector lengths (a relative test, so rounding in a flat cell does not pass as a volume).
+bool regular_lattice(const vorn::farray<double, 2>& lattice);
+
+// Throws std::invalid_argument when a periodicity flag is set but the structure is not periodic in
+// all three directions or its lattice is not a regular 3 x 3 matrix (zero or non-finite volume).
+void require_molecule_or_3d_cell(const zavo_io_structure::structure_type& mol);
+
+// Throws std::invalid_argument naming the first atom whose atomic number lies outside 1..86.
+void require_eeq_elements(const zavo_io_structure::structure_type& mol);
+
+}  // namespace ondal_structure_checks
