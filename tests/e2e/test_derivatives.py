@@ -68,10 +68,8 @@ class PointGroup(VornTestCase):
             for k in range(5 if len(m) < 30 else 1):
                 rot = random_rotation(rng)
                 pos = (m.positions @ rot.T + rng.normal(scale=2.0, size=3)) / Bohr
-                # The test basis has no sulfur or fluorine: carbon and hydrogen on the same sites keep
-                # the same sets of equivalent atoms, hence the same point group.
-                numbers = [{16: 6, 9: 1}.get(int(z), int(z)) for z in m.numbers]
-                got, _ = self.probe(numbers, pos, *options)
+                # The probe ends before the basis is needed: elements the test basis lacks (S, F) pass.
+                got, _ = self.probe(m.numbers, pos, *options)
                 self.assertEqual(got, expected, "%s rotation %d" % (name, k))
 
     def test_water_in_standard_orientation_has_four_operations(self):
