@@ -39,7 +39,7 @@ check-sanitize: deps
 # made of tests/fixtures; findings land in fuzz/findings/. Not part of CI.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS ?= scanner coord params basis eeq control reference
+FUZZ_TARGETS ?= scanner coord params basis eeq control reference restart
 fuzz: deps
 	bash scripts/install-fuzz-deps.sh
 	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORN_BUILD_FUZZ=ON \

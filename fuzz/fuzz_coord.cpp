@@ -4,11 +4,6 @@
 #include "driver/rdcoord.hpp"
 #include "support.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vorn_fuzz::enter_scratch_dir();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto text = vorn_fuzz::as_text(data, size);
   for (const char* name : {"coord", "molecule.xyz"}) {

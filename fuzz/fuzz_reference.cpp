@@ -8,11 +8,6 @@
 #include "driver/refcom.hpp"
 #include "support.hpp"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  vorn_fuzz::enter_scratch_dir();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto parts = vorn_fuzz::split_parts(vorn_fuzz::as_text(data, size), 6);
   const char* files[] = {"TZ/control", "TZ/gradient", "TZ/hessian", "TZ/dipgrad", "TZ/polgrad", "TZ/scf.out"};

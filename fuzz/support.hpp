@@ -61,4 +61,11 @@ void run_reader(F&& f) {
   std::fflush(stdout);
 }
 
+// The whole input as the one file `name`, read by reader(name) from the process-start state.
+template <class F>
+void read_as_file(const char* name, const std::uint8_t* data, std::size_t size, F&& reader) {
+  write_file(name, as_text(data, size));
+  run_reader([&] { reader(name); });
+}
+
 }  // namespace vorn_fuzz

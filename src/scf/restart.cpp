@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <system_error>
 
 #include "common/stop.hpp"
@@ -83,11 +85,22 @@ void write_restart(const std::filesystem::path& path, const farray<double, 2>& p
 }
 
 void read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c) {
+  const std::string name = "restart file " + path.string();
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) input_error(name + " is a directory");
   std::ifstream is(path, std::ios::binary);
-  if (!is || !read_sequential_record(is, p.data(), static_cast<std::int64_t>(p.size()) * 8) ||
-      !read_sequential_record(is, c.data(), static_cast<std::int64_t>(c.size()) * 8))
-    input_error("restart file " + path.string() +
-                " does not fit this molecule, basis or spin state (records of another length)");
+  if (!is) input_error("cannot open " + name);
+  // Each record must fill its array exactly and hold finite numbers only: a density of NaN or
+  // infinity would run through the whole SCF and reach the printout.
+  const auto record = [&](int k, double* data, std::int64_t size) {
+    const std::string where = name + ", record " + std::to_string(k);
+    if (!read_sequential_record(is, data, size * 8))
+      input_error(where + ": does not fit this molecule, basis or spin state (a record of another length)");
+    if (!std::all_of(data, data + size, [](double v) { return std::isfinite(v); }))
+      input_error(where + ": a value that is not a finite number");
+  };
+  record(1, p.data(), p.size());
+  record(2, c.data(), c.size());
 }
 
 }  // namespace vorn

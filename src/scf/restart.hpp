@@ -32,8 +32,9 @@ void write_restart(const std::filesystem::path& path, const farray<double, 2>& p
                    std::int64_t limit = restart_subrecord_limit);
 
 // Reads "vornrestart" at `path` into p and c, whose sizes are those of the current run. A record of
-// another length than the array it fills (a file of another molecule, basis or spin state) ends the
-// run with an input error naming the file.
+// another length than the array it fills (a file of another molecule, basis or spin state), a value
+// that is not finite, a directory or an unreadable file ends the run with an input error naming the
+// file (and the record).
 void read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c);
 
 }  // namespace vorn

@@ -1,8 +1,10 @@
 // The restart file against a Fortran program that writes and reads it with the runtime's own
 // sequential unformatted layout, both ways, with the runtime's subrecord limit and with a 16-byte
-// limit that splits every record; and the input error for a file of another size.
+// limit that splits every record; and the input errors for a file of another size, a value that is
+// not finite and a directory.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "../common/reference_program.hpp"
+#include "support/stop.hpp"
 #include "common/stop.hpp"
 #include "scf/restart.hpp"
 
@@ -98,6 +101,31 @@ TEST(restart_file, a_record_of_another_length_is_an_input_error_naming_the_file)
   fs::resize_file(f, fs::file_size(f) - 12);
   restart_arrays r(3, 1);
   EXPECT_THROW(vorn::read_restart(f, r.p, r.c), vorn::run_stop);
+}
+
+TEST(restart_file, a_value_that_is_not_finite_or_a_directory_is_an_input_error_naming_the_file) {
+  const auto dir = vorn::testing::reference_dir();
+  const fs::path f = dir / "vornrestart";
+  struct bad_value {
+    bool in_density;
+    double value;
+    const char* record;
+  };
+  for (const auto& b : {bad_value{true, std::nan(""), "record 1"}, bad_value{false, HUGE_VAL, "record 2"},
+                        bad_value{false, -HUGE_VAL, "record 2"}}) {
+    restart_arrays written(2, 1);
+    written.fill();
+    (b.in_density ? written.p(2, 1) : written.c(2, 2, 1)) = b.value;
+    vorn::write_restart(f, written.p, written.c);
+    restart_arrays r(2, 1);
+    const std::string message = vorn_test::stop_message([&] { vorn::read_restart(f, r.p, r.c); });
+    EXPECT_EQ(message, "restart file " + f.string() + ", " + b.record + ": a value that is not a finite number");
+  }
+  fs::remove(f);
+  fs::create_directory(f);
+  restart_arrays r(2, 1);
+  EXPECT_EQ(vorn_test::stop_message([&] { vorn::read_restart(f, r.p, r.c); }),
+            "restart file " + f.string() + " is a directory");
 }
 
 TEST(restart_file, a_failed_write_leaves_no_file_behind) {
