@@ -4,12 +4,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <string>
 
 #include "common/farray.hpp"
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
+#include "driver/input_file.hpp"
 #include "driver/readl.hpp"
 #include "driver/refcom.hpp"
 
@@ -26,43 +28,43 @@ constexpr const char* pop_block = "atomic populations from total density:";
 
 bool contains(const std::string& line, const char* what) { return line.find(what) != std::string::npos; }
 
+// Stops the run naming the file and line when the value taken from it is not finite.
+void require_finite(const input_file& in, const double& value) { in.require_finite(std::span<const double>(&value, 1)); }
+
 // Charges of the atoms in order, the last number of each line.
-void read_multiwfn_charges(std::ifstream& in, double& qsum) {
+void read_multiwfn_charges(input_file& in, double& qsum) {
   farray<double, 1> v(20);
   std::string raw;
   for (int i = 1; i <= bascom::n; ++i) {
-    if (!std::getline(in, raw)) break;
+    if (!in.getline(raw)) break;
     int count = 0;
     readl(fixed_text(raw, 128), v, count);
     if (count == 0) break;
+    require_finite(in, v(count));
     refcom::q_ref(i) = v(count);
     qsum += refcom::q_ref(i);
   }
 }
 
 // Every block of atomic populations, the second number of each atom line.
-void read_population_blocks(std::ifstream& in, double& qsum) {
+void read_population_blocks(input_file& in, double& qsum) {
   farray<double, 1> v(20);
   std::string raw;
-  long line_no = 0;
-  while (std::getline(in, raw)) {
-    ++line_no;
+  while (in.getline(raw)) {
     if (!contains(raw, pop_block)) continue;
-    const long block_line = line_no;
-    for (int skip = 0; skip < 2; ++skip) {
-      if (!std::getline(in, raw))
+    const int block_line = in.line_number();
+    for (int skip = 0; skip < 2; ++skip)
+      if (!in.getline(raw))
         stop(std::string(pop_file) + ": the population block of line " + std::to_string(block_line) +
              " ends before its atom lines");
-      ++line_no;
-    }
     for (int i = 1; i <= bascom::n; ++i) {
       const std::string where = std::string(pop_file) + ", population block of line " + std::to_string(block_line) +
                                 ", atom " + std::to_string(i);
-      if (!std::getline(in, raw)) stop(where + ": the file ends before the atom's line");
-      ++line_no;
+      if (!in.getline(raw)) stop(where + ": the file ends before the atom's line");
       int count = 0;
       readl(raw, v, count);
-      if (count < 2) stop(where + " (line " + std::to_string(line_no) + "): fewer than two numbers");
+      if (count < 2) stop(where + " (line " + std::to_string(in.line_number()) + "): fewer than two numbers");
+      require_finite(in, v(2));
       refcom::q_ref(i) = v(2);
       qsum += refcom::q_ref(i);
     }
@@ -71,17 +73,19 @@ void read_population_blocks(std::ifstream& in, double& qsum) {
 
 // The line after "$dipole" in the control file: x, y, z when it holds three numbers.
 void read_reference_dipole() {
-  std::ifstream in(control_file);
-  if (!in) return;
+  if (!input_exists(control_file, "reference file")) return;
+  input_file in(control_file, "reference file");
   std::string raw;
-  while (std::getline(in, raw)) {
+  while (in.getline(raw)) {
     if (!contains(raw, "$dipole")) continue;
-    if (!std::getline(in, raw)) return;
+    if (!in.getline(raw)) return;
     farray<double, 1> v(20);
     int count = 0;
     readl(raw, v, count);
-    if (count >= 3)
+    if (count >= 3) {
+      in.require_finite(std::span<const double>(&v(1), 3));
       for (int c = 1; c <= 3; ++c) refcom::dip_ref(c) = v(c);
+    }
     return;
   }
 }
@@ -92,13 +96,12 @@ void rdtmeeq(bool source, double& qsum, bool& ok) {
   ok = true;
   qsum = 0.0;
   const char* name = source ? chg_file : pop_file;
-  if (!fs::exists(name)) {
+  if (!input_exists(name, "reference charge file")) {
     ok = false;
     return;
   }
   {
-    std::ifstream in(name);
-    if (!in) stop(std::string("cannot open reference charge file ") + name);
+    input_file in(name, "reference charge file");
     if (source) read_multiwfn_charges(in, qsum);
     else read_population_blocks(in, qsum);
   }

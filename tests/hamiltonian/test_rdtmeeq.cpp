@@ -71,6 +71,35 @@ TEST_F(reference_charges, a_population_block_cut_short_stops_naming_the_file_and
   EXPECT_NE(msg.find("atom 3"), std::string::npos) << msg;
 }
 
+TEST_F(reference_charges, a_value_that_is_not_finite_an_overlong_line_or_a_directory_stops_naming_the_file) {
+  atoms(2);
+  struct bad_input {
+    bool source;
+    const char* file;
+    std::string text;
+    std::string message;
+  };
+  const std::string pop_head = " atomic populations from total density:\n\n\n";
+  const bad_input cases[] = {
+      {true, "TZ/multiwfn.chg", "O 0 0 0 -0.65\nH 0 0 0 1e999\n", "TZ/multiwfn.chg, line 2: a value that is not a finite number"},
+      {false, "SZ/pop.out", pop_head + " 1 -0.4 6.4\n 2 -1d999 0.6\n", "SZ/pop.out, line 5: a value that is not a finite number"},
+      {true, "TZ/control", "$dipole\n x 0.1 y 1e400 z 0.2\n", "TZ/control, line 2: a value that is not a finite number"},
+      {true, "TZ/multiwfn.chg", "O " + std::string(std::size_t(1) << 21, '1'),
+       "TZ/multiwfn.chg, line 1: line longer than 1048576 characters"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all("TZ");
+    fs::remove_all("SZ");
+    if (std::string(c.file) == "TZ/control") write("TZ/multiwfn.chg", "O -0.65\nH 0.65\n");
+    write(c.file, c.text);
+    EXPECT_EQ(vorn_test::stop_message([&] { vorn::rdtmeeq(c.source, qsum, ok); }), c.message);
+  }
+  fs::remove_all("TZ");
+  fs::create_directories("TZ/multiwfn.chg");
+  EXPECT_EQ(vorn_test::stop_message([&] { vorn::rdtmeeq(true, qsum, ok); }),
+            "reference charge file TZ/multiwfn.chg is a directory");
+}
+
 TEST_F(reference_charges, implausible_charges_are_not_usable) {
   // A charge beyond 3 e.
   atoms(2);
