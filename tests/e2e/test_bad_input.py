@@ -1,6 +1,7 @@
 """Bad input as a careless user gives it: every case stops with status 1 and a message that names
 the file (and line) or the option, and leaves the working directory as it was."""
 import os
+import struct
 import unittest
 
 from vorn_run import VornTestCase
@@ -9,8 +10,20 @@ WATER_XYZ = open(os.path.join(os.environ.get("VORN_FIXTURES", ""), "molecules", 
     if os.environ.get("VORN_FIXTURES") else ""
 LONG_NAME = "c" * 5000
 
+
+def restart_file(density, coefficients):
+    """A restart file of one spin channel: two sequential records of doubles framed by their lengths."""
+    def record(values):
+        data = struct.pack("<%dd" % len(values), *values)
+        return struct.pack("<i", len(data)) + data + struct.pack("<i", len(data))
+    return record(density) + record(coefficients)
+
+
+# Water in the test basis: 6 basis functions, 21 packed density elements and 36 coefficients.
+NAN_RESTART = restart_file([0.1] * 20 + [float("nan")], [0.5] * 36)
+
 # One case per kind of bad input: (name, files of the working directory, files of the home, options,
-# message part). A file's content is its text, DIR for a directory, ZERO for a link to /dev/zero.
+# message part). A file's content is its text (or bytes), DIR for a directory, ZERO for a link to /dev/zero.
 DIR, ZERO = object(), object()
 CASES = [
     # Signed overflow of the electron count.
@@ -30,6 +43,8 @@ CASES = [
      ".eeq, record 1 (H), line 1: a value that is not a finite number"),
     ("temperature beyond the double range", {}, {}, ["-tel", "1e99999"],
      'option -tel needs a finite number, got "1e99999"'),
+    ("restart density NaN", {"vornrestart": NAN_RESTART}, {}, [],
+     "restart file vornrestart, record 1: a value that is not a finite number"),
     # Set-up that does not fit together.
     ("element without basis functions", {"coord": "$coord\n 0 0 0 ne\n$end\n"}, {}, [],
      "the basis file has no basis functions for element Ne (atom 1)"),
@@ -42,6 +57,7 @@ CASES = [
     # Messages that name what is wrong.
     ("charge file is a directory", {".CHRG": DIR}, {}, [], "control file .CHRG is a directory"),
     ("coord is a directory", {"coord": DIR}, {}, [], "coordinate file coord is a directory"),
+    ("restart file is a directory", {"vornrestart": DIR}, {}, [], "restart file vornrestart is a directory"),
     ("coordinate file name too long", {}, {}, ["-c", LONG_NAME], "cannot open coordinate file " + LONG_NAME),
 ]
 
@@ -73,7 +89,7 @@ class BadInputTest(VornTestCase):
             elif content is ZERO:
                 os.symlink("/dev/zero", path)
             else:
-                with open(path, "w") as f:
+                with open(path, "wb" if isinstance(content, bytes) else "w") as f:
                     f.write(content)
 
     def test_each_kind_of_bad_input_stops_with_status_1_naming_it(self):
