@@ -318,7 +318,7 @@ TEST_F(Anisotropic, EnergyOfAnSOnlyMoleculeIsUnchangedByARotation) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       const int e = (i + 1) % 3 == j ? 1 : (j + 1) % 3 == i ? -1 : 0;
-      rot[i][j] = (i == j ? c : 0.0) + (1 - c) * ax[i] * ax[j] - e * s * ax[3 - i - j];
+      rot[i][j] = (i == j ? c : 0.0) + (1 - c) * ax[i] * ax[j] - (i == j ? 0.0 : e * s * ax[3 - i - j]);
     }
   std::vector<atom_def> turned = h4;
   for (auto& a : turned) {

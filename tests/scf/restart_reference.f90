@@ -38,4 +38,7 @@ program restart_reference
     write (*, '(es25.17)') p
     write (*, '(es25.17)') c
   end if
+  ! The main program's arrays outlive it unless freed: the leak checker of the sanitizer build
+  ! would report them.
+  deallocate (p, c)
 end program restart_reference
