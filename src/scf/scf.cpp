@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "common/fortran_format.hpp"
@@ -67,7 +68,8 @@ void print_spin_lines(const farray<double, 2>& psh, const farray<double, 3>& sp)
 
 // "molden.input" from the orbitals of the last diagonalisation: the coefficients turned into the
 // file's Cartesian functions per spin channel (copied as they are for a basis of s and p shells), the
-// energies and the occupations of bascom::focc; orbitals above 2 Hartree are left out.
+// energies and the occupations of bascom::focc; the orbitals from the first one above 2 Hartree on
+// (the second at the earliest) are left out.
 void write_molden(const farray<double, 3>& C, const farray<double, 2>& eps) {
   const int nsao = bascom::nsao, ncao = bascom::ncao, nspin = bascom::nspin;
   farray<double, 3> cmo(ncao, nsao, nspin);
@@ -530,8 +532,8 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     put_line(sep);
   }
 
-  // The Molden file of a converged main calculation (a silent run takes no convergence verdict, so
-  // its own flag decides there too).
+  // The Molden file of a converged main calculation: a printing SCF that did not converge has
+  // returned already; a silent one takes no verdict, so its convergence flag decides.
   if (mode <= 0 && molden && converged) write_molden(C, eps);
 
   write_fit_data(etot, psh, q, dip);
