@@ -1,9 +1,12 @@
 """The bundled example run the way the README tells a user to: each option set writes exactly the
-files that the README's table of written files names for it, and nothing else."""
+files that the README's table of written files names for it, and nothing else; asking for Raman
+activities as well leaves the frequencies and IR intensities of a Hessian run as they were."""
 import os
 import re
 import shutil
 import unittest
+
+import numpy as np
 
 from vorn_run import PARAM_FILES, VornTestCase
 
@@ -71,6 +74,35 @@ class WrittenFiles(VornTestCase):
                 written = set(os.listdir(self.work)) - before
                 self.assertEqual(written, expected)
                 self.assertLessEqual(written, listed, "written but not in the README's table")
+
+
+# Water at the minimum of the bundled parameter set (found by ASE's BFGS on the program's own
+# gradient), Bohr. At a minimum the force constants are small, so errors of the displaced SCFs show.
+WATER_MINIMUM = ("$coord\n 0.0 0.0 -0.35695509302478 o\n 0.0 2.23374685908075 1.28563459080865 h\n"
+                 " 0.0 -2.23374685908075 1.28563459080865 h\n$end\n")
+
+
+class Spectra(VornTestCase):
+    def setUp(self):
+        super().setUp()
+        for name in PARAM_FILES:
+            shutil.copy(os.path.join(EXAMPLES, name), self.home)
+
+    def vibspec(self, *options):
+        shutil.rmtree(self.work)
+        os.makedirs(self.work)
+        self.write("coord", WATER_MINIMUM)
+        r = self.run_vorn(*options)
+        self.assertEqual(r.status, 0, r.stdout[-2000:] + r.stderr)
+        return np.loadtxt(os.path.join(self.work, "vibspec"))
+
+    def test_raman_activities_leave_the_frequencies_and_ir_intensities_unchanged(self):
+        plain = self.vibspec("-hess")
+        raman = self.vibspec("-hess", "-raman")
+        self.assertTrue(os.path.exists(os.path.join(self.work, "ramanspec")))
+        # The three vibrations (the six rigid-body modes come first): wavenumber and IR intensity.
+        self.assertTrue(np.all(plain[6:, 0] > 500.0), plain)
+        np.testing.assert_allclose(raman[6:], plain[6:], atol=0.05)
 
 
 if __name__ == "__main__":
