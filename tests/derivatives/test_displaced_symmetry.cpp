@@ -1,0 +1,139 @@
+// Whether displaced geometries keep a set of symmetry operations: the check of one geometry and the
+// count of displacement modes that keep the operations read from the file "trans".
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/fortran_format.hpp"
+#include "derivatives/symmetry_driver.hpp"
+#include "derivatives/symtrans.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
+
+using vorn::farray;
+
+namespace {
+
+// Water entered H, O, H in the standard orientation: plane xz, two-fold axis z (Bohr).
+farray<double, 2> water_xyz() {
+  farray<double, 2> xyz(3, 3);
+  const double r[3][3] = {{1.43, 0.0, -0.89}, {0.0, 0.0, 0.22}, {-1.43, 0.0, -0.89}};
+  for (int i = 1; i <= 3; ++i)
+    for (int c = 1; c <= 3; ++c) xyz(c, i) = r[i - 1][c - 1];
+  return xyz;
+}
+
+farray<int, 1> water_at() {
+  farray<int, 1> at(3);
+  at(1) = 1, at(2) = 8, at(3) = 1;
+  return at;
+}
+
+// The four operations of C2v in the standard orientation.
+farray<double, 3> c2v_operations(int& ntrans) {
+  farray<int, 2> ict(3, 120);
+  farray<double, 3> trans(3, 3, 120);
+  vorn::symtrans("c2v ", 0.01, water_xyz(), 3, ntrans, ict, trans, water_at());
+  return trans;
+}
+
+// One record of a sequential unformatted file: its byte count before and after the data.
+void put_record(std::ofstream& f, const void* data, std::int32_t bytes) {
+  f.write(reinterpret_cast<const char*>(&bytes), 4);
+  f.write(static_cast<const char*>(data), bytes);
+  f.write(reinterpret_cast<const char*>(&bytes), 4);
+}
+
+// The file "trans": the operation count, then each operation column by column; `written` limits
+// how many operations are actually stored (a short file).
+void write_trans(const farray<double, 3>& trans, std::int32_t nt, int written) {
+  std::ofstream f("trans", std::ios::binary | std::ios::trunc);
+  put_record(f, &nt, 4);
+  for (int k = 1; k <= written; ++k) put_record(f, &trans(1, 1, k), 9 * sizeof(double));
+}
+
+class displaced_symmetry : public vorn_test::scratch_dir {};
+
+}  // namespace
+
+TEST(SymmetryCheck, ImagesMustLieWithinTheThreshold) {
+  int nt = 0;
+  const auto trans = c2v_operations(nt);
+  ASSERT_EQ(nt, 4);
+  // Hydrogen 1 moved 0.004 Bohr out of the plane: its mirror image lies 0.008 Bohr from it.
+  farray<double, 2> moved = water_xyz();
+  moved(2, 1) = 0.004;
+  struct row {
+    const char* label;
+    int ntrans;
+    farray<double, 2> xyz;
+    double thr;
+    bool keeps;
+  } rows[] = {
+      {"the geometry that gave the operations", 4, water_xyz(), 1e-9, true},
+      {"image 0.008 away, threshold 0.01", 4, moved, 0.01, true},
+      {"image 0.008 away, threshold 0.005", 4, moved, 0.005, false},
+      {"only the identity", 1, moved, 0.0, true},
+  };
+  for (auto& r : rows) {
+    bool keeps = !r.keeps;
+    vorn::checksym(r.thr, 3, r.ntrans, trans, r.xyz, keeps);
+    EXPECT_EQ(keeps, r.keeps) << r.label;
+  }
+}
+
+TEST_F(displaced_symmetry, CountsTheModesThatKeepTheOperationsOfTheFile) {
+  int nt = 0;
+  const auto trans = c2v_operations(nt);
+  write_trans(trans, nt, nt);
+  // Displacement columns over the nine coordinates (atom-major).
+  farray<double, 2> modes(9, 5);
+  modes(6, 1) = 1.0;                     // oxygen along the axis: keeps
+  modes(1, 2) = 1.0, modes(7, 2) = -1.0;  // symmetric stretch: keeps
+  modes(3, 3) = 1.0, modes(9, 3) = -1.0;  // the hydrogens oppositely along the axis: breaks
+  modes(4, 4) = 1.0;                     // oxygen off the axis: breaks
+  modes(6, 5) = 1.0;                     // keeps, but its value is zero
+  farray<double, 1> values(5);
+  for (int k = 1; k <= 4; ++k) values(k) = 0.3;
+  values(5) = 1e-9;
+  farray<int, 1> mask(5);
+  for (int k = 1; k <= 5; ++k) mask(k) = 7;
+  int count = -1;
+  std::ostringstream captured;
+  auto* old = vorn::out().rdbuf(captured.rdbuf());
+  const farray<double, 2> xyz = water_xyz();
+  vorn::symmetry(3, 5, xyz, modes, values, mask, count);
+  vorn::out().rdbuf(old);
+  EXPECT_EQ(count, 2);
+  const int expect[5] = {1, 1, 0, 0, 0};
+  for (int k = 1; k <= 5; ++k) EXPECT_EQ(mask(k), expect[k - 1]) << "mode " << k;
+  // The input geometry is left as it was.
+  for (int i = 1; i <= 3; ++i)
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(xyz(c, i), water_xyz()(c, i));
+  std::istringstream lines(captured.str());
+  std::string first, second;
+  std::getline(lines, first), std::getline(lines, second);
+  EXPECT_EQ(first.substr(0, 31), " Number of symmetry operations ");
+  EXPECT_EQ(std::stoi(first.substr(31)), 4);
+  EXPECT_EQ(second.substr(0, 31), " Nvar, symmetry restricted     ");
+  EXPECT_EQ(std::stoi(second.substr(31)), 2);
+}
+
+TEST_F(displaced_symmetry, MissingOrShortFileStopsWithAMessage) {
+  farray<double, 2> modes(9, 1);
+  farray<double, 1> values(1);
+  farray<int, 1> mask(1);
+  int count = 0;
+  const auto call = [&] { vorn::symmetry(3, 1, water_xyz(), modes, values, mask, count); };
+  EXPECT_NE(vorn_test::stop_message(call).find("trans"), std::string::npos);  // no file
+  int nt = 0;
+  const auto trans = c2v_operations(nt);
+  write_trans(trans, nt, 2);  // four operations announced, two stored
+  EXPECT_NE(vorn_test::stop_message(call).find("trans"), std::string::npos);
+  write_trans(trans, 0, 0);  // no operation at all, not even the identity
+  EXPECT_NE(vorn_test::stop_message(call).find("trans"), std::string::npos);
+}
