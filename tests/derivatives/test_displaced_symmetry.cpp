@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,12 +42,15 @@ farray<double, 3> c2v_operations(int& ntrans) {
   return trans;
 }
 
-// One record of a sequential unformatted file: its byte count before and after the data.
-void put_record(std::ofstream& f, const void* data, std::int32_t bytes) {
-  f.write(reinterpret_cast<const char*>(&bytes), 4);
+// One record of a sequential unformatted file: its byte count before and after the data (the
+// counts given apart from the data's length to write damaged records).
+void put_record(std::ofstream& f, const void* data, std::int32_t bytes, std::int32_t head, std::int32_t tail) {
+  f.write(reinterpret_cast<const char*>(&head), 4);
   f.write(static_cast<const char*>(data), bytes);
-  f.write(reinterpret_cast<const char*>(&bytes), 4);
+  f.write(reinterpret_cast<const char*>(&tail), 4);
 }
+
+void put_record(std::ofstream& f, const void* data, std::int32_t bytes) { put_record(f, data, bytes, bytes, bytes); }
 
 // The file "trans": the operation count, then each operation column by column; `written` limits
 // how many operations are actually stored (a short file).
@@ -55,6 +59,18 @@ void write_trans(const farray<double, 3>& trans, std::int32_t nt, int written) {
   put_record(f, &nt, 4);
   for (int k = 1; k <= written; ++k) put_record(f, &trans(1, 1, k), 9 * sizeof(double));
 }
+
+// Sends the report stream into `sink` for the guard's lifetime, also when the code under test stops.
+class captured_report {
+ public:
+  explicit captured_report(std::ostream& sink) : old_(vorn::out().rdbuf(sink.rdbuf())) {}
+  ~captured_report() { vorn::out().rdbuf(old_); }
+  captured_report(const captured_report&) = delete;
+  captured_report& operator=(const captured_report&) = delete;
+
+ private:
+  std::streambuf* old_;
+};
 
 class displaced_symmetry : public vorn_test::scratch_dir {};
 
@@ -104,10 +120,11 @@ TEST_F(displaced_symmetry, CountsTheModesThatKeepTheOperationsOfTheFile) {
   for (int k = 1; k <= 5; ++k) mask(k) = 7;
   int count = -1;
   std::ostringstream captured;
-  auto* old = vorn::out().rdbuf(captured.rdbuf());
   const farray<double, 2> xyz = water_xyz();
-  vorn::symmetry(3, 5, xyz, modes, values, mask, count);
-  vorn::out().rdbuf(old);
+  {
+    const captured_report report(captured);
+    vorn::symmetry(3, 5, xyz, modes, values, mask, count);
+  }
   EXPECT_EQ(count, 2);
   const int expect[5] = {1, 1, 0, 0, 0};
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(mask(k), expect[k - 1]) << "mode " << k;
@@ -123,17 +140,59 @@ TEST_F(displaced_symmetry, CountsTheModesThatKeepTheOperationsOfTheFile) {
   EXPECT_EQ(std::stoi(second.substr(31)), 2);
 }
 
-TEST_F(displaced_symmetry, MissingOrShortFileStopsWithAMessage) {
+TEST_F(displaced_symmetry, DamagedFilesStopWithAMessage) {
   farray<double, 2> modes(9, 1);
   farray<double, 1> values(1);
   farray<int, 1> mask(1);
   int count = 0;
+  std::ostringstream sink;
+  const captured_report report(sink);  // a stop leaves the report stream captured until the end
   const auto call = [&] { vorn::symmetry(3, 1, water_xyz(), modes, values, mask, count); };
-  EXPECT_NE(vorn_test::stop_message(call).find("trans"), std::string::npos);  // no file
+  EXPECT_NE(vorn_test::stop_message(call).find("cannot open the symmetry-operation file trans"), std::string::npos);
   int nt = 0;
   const auto trans = c2v_operations(nt);
-  write_trans(trans, nt, 2);  // four operations announced, two stored
-  EXPECT_NE(vorn_test::stop_message(call).find("trans"), std::string::npos);
-  write_trans(trans, 0, 0);  // no operation at all, not even the identity
-  EXPECT_NE(vorn_test::stop_message(call).find("trans"), std::string::npos);
+  const std::int32_t count_record[2] = {4, 0};  // an 8-byte count record: its first 4 bytes are read
+  struct row {
+    const char* label;
+    std::function<void(std::ofstream&)> body;
+    const char* message;  // empty: the file is read
+  } rows[] = {
+      {"four operations announced, two stored", [&](std::ofstream& f) {
+         put_record(f, &nt, 4);
+         for (int k = 1; k <= 2; ++k) put_record(f, &trans(1, 1, k), 72);
+       }, "short or damaged in record 4"},
+      {"no operation, not even the identity", [&](std::ofstream& f) {
+         const std::int32_t zero = 0;
+         put_record(f, &zero, 4);
+       }, "holds 0 operations"},
+      {"more operations than the largest group", [&](std::ofstream& f) {
+         const std::int32_t many = 2000000000;
+         put_record(f, &many, 4);
+       }, "holds 2000000000 operations"},
+      {"byte counts that disagree", [&](std::ofstream& f) {
+         put_record(f, &nt, 4);
+         for (int k = 1; k <= nt; ++k) put_record(f, &trans(1, 1, k), 72, 72, k == 3 ? 64 : 72);
+       }, "short or damaged in record 4"},
+      {"a record shorter than its operation", [&](std::ofstream& f) {
+         put_record(f, &nt, 4);
+         for (int k = 1; k <= nt; ++k) put_record(f, &trans(1, 1, k), k == 2 ? 64 : 72);
+       }, "short or damaged in record 3"},
+      {"a longer count record", [&](std::ofstream& f) {
+         put_record(f, count_record, 8);
+         for (int k = 1; k <= nt; ++k) put_record(f, &trans(1, 1, k), 72);
+       }, ""},
+  };
+  for (const auto& r : rows) {
+    {
+      std::ofstream f("trans", std::ios::binary | std::ios::trunc);
+      r.body(f);
+    }
+    if (*r.message == '\0') {
+      call();
+      EXPECT_EQ(count, 0) << r.label;  // the one mode has value 0
+      continue;
+    }
+    const std::string m = vorn_test::stop_message(call);
+    EXPECT_NE(m.find(r.message), std::string::npos) << r.label << ": " << m;
+  }
 }
