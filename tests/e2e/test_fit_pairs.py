@@ -141,5 +141,98 @@ class FitPairs(VornTestCase):
             self.assertTrue(np.isfinite(got))
 
 
+def gradient_files(test, numbers, xyz, grad_ref):
+    """Writes coord and the reference directory TZ with a control file and a gradient."""
+    coords = [coord_line(r, {35: "br"}.get(z, SYMBOLS.get(z))) for z, r in zip(numbers, xyz)]
+    test.write("coord", "$coord\n" + "\n".join(coords) + "\n$end\n")
+    test.write("TZ/control", "$title\n$atoms\n$charge from ridft\n          0.000\n"
+               "$subenergy  Etot\n-92.5   -1.0  1.0  0.0\n$end\n")
+    grad_lines = ["".join("%22.14E" % v for v in g).replace("E", "D") for g in grad_ref]
+    test.write("TZ/gradient", "$grad          cartesian gradients\n"
+               "  cycle =      1    SCF energy =     -92.5000000000   |dE/dxyz| =  0.100000\n"
+               + "\n".join(coords + grad_lines) + "\n$end\n")
+
+
+def chain(n_carbons, rng):
+    """A zig-zag alkane chain C_nH_2n+2 (Bohr), its atoms moved at random by up to 0.1 Bohr so that
+    it has no symmetry; returns atomic numbers and positions."""
+    numbers, pos = [], []
+    for i in range(n_carbons):
+        x, z = 2.4 * i, 0.8 * (i % 2)
+        s = -1 if i % 2 else 1
+        numbers += [6, 1, 1]
+        pos += [(x, 0.0, z), (x, 1.7, z + s * 1.2), (x, -1.7, z + s * 1.2)]
+    last = n_carbons - 1
+    numbers += [1, 1]
+    pos += [(-1.95, 0.0, -0.7), (2.4 * last + 1.95, 0.0, 0.8 * (last % 2) + (0.7 if last % 2 else -0.7))]
+    return numbers, np.array(pos) + rng.uniform(-0.1, 0.1, size=(len(pos), 3))
+
+
+class GradientPairLimits(VornTestCase):
+    """Which molecules get gradient pairs: 3.3 for elements from the fourth row on, and at most 40
+    atoms per symmetry operation (35 once an element from magnesium on is present)."""
+
+    def setUp(self):
+        super().setUp()
+        self.copy_params()
+
+    def add_bromine(self):
+        """A stand-in bromine for the test parameter set: carbon's shells and parameters under Z = 35."""
+        with open(os.path.join(self.home, ".basisq")) as f:
+            basis = f.read()
+        start = basis.index("\n  6 ")
+        carbon = basis[start + 1:basis.index("*", start)]
+        with open(os.path.join(self.home, ".basisq"), "a") as f:
+            f.write("*\n" + carbon.replace("  6 ", " 35 ", 1) + "*\n")
+        with open(os.path.join(self.home, ".vorn")) as f:
+            records = f.read().splitlines()
+        block = records[records.index("6"):records.index("6") + 10]
+        with open(os.path.join(self.home, ".vorn"), "a") as f:
+            f.write("\n".join(["35"] + block[1:]) + "\n")
+
+    def pairs(self):
+        path = os.path.join(self.work, ".data")
+        self.assertTrue(os.path.exists(path))
+        with open(path) as f:
+            return [l for l in f.read().splitlines() if len(l) == 44]
+
+    def test_rows_from_the_fourth_weigh_double(self):
+        self.add_bromine()
+        numbers = [6, 1, 35]
+        xyz = np.array([[0.10, -0.20, 0.05], [2.05, 0.10, -0.10], [-3.4, 0.75, 0.30]])
+        grad_ref = np.array([[-0.04, 0.01, 0.0], [0.02, -0.01, 0.0], [-0.04, 0.0, 0.0025]])
+        gradient_files(self, numbers, xyz, grad_ref)
+        r = self.run_vorn()
+        self.assertEqual(r.status, 0, r.stdout + r.stderr)
+        ref = [fields(l, 22)[0] for l in self.pairs()]
+        self.assertEqual(ref, [-0.33, 0.165, 0.0, 0.233345237792, -0.165, 0.0, -0.66, 0.0, 0.165])
+
+    def test_more_than_forty_atoms_or_thirty_five_with_heavier_elements_get_none(self):
+        # The runs that do write pairs compute a gradient of 40 atoms, too slow for the test suite:
+        # only the sides without pairs are run here; small molecules above show pairs written.
+        rng = np.random.default_rng(5)
+        alkane = chain(13, rng)  # 41 atoms
+        # 37 atoms: an undecane chain with one end hydrogen made bromine, and a distant H2.
+        z, pos = chain(11, rng)
+        z = z[:-1] + [35, 1, 1]
+        carbon, hydrogen = pos[-5], pos[-1]  # the last carbon and its end hydrogen
+        bromine = carbon + 3.6 * (hydrogen - carbon) / np.linalg.norm(hydrogen - carbon)
+        far = hydrogen + [0.0, 0.0, 12.0]
+        pos = np.vstack([pos[:-1], bromine, far, far + [1.4, 0.0, 0.0]])
+        for label, (numbers, xyz) in (("41 atoms", alkane), ("37 atoms with bromine", (z, pos))):
+            with self.subTest(label):
+                if 35 in numbers:
+                    self.add_bromine()
+                for name in (".data", "energy", "vornrestart"):
+                    if os.path.exists(os.path.join(self.work, name)):
+                        os.remove(os.path.join(self.work, name))
+                gradient_files(self, numbers, xyz, np.full((len(numbers), 3), 0.01))
+                r = self.run_vorn()
+                self.assertEqual(r.status, 0, r.stdout + r.stderr)
+                self.assertIn(" PG for symtrans:c1", r.lines)
+                self.assertEqual(self.pairs(), [])
+                self.assertFalse(any("norm of reference gradient" in l for l in r.lines))
+
+
 if __name__ == "__main__":
     unittest.main()
