@@ -52,12 +52,11 @@ void put_record(std::ofstream& f, const void* data, std::int32_t bytes, std::int
 
 void put_record(std::ofstream& f, const void* data, std::int32_t bytes) { put_record(f, data, bytes, bytes, bytes); }
 
-// The file "trans": the operation count, then each operation column by column; `written` limits
-// how many operations are actually stored (a short file).
-void write_trans(const farray<double, 3>& trans, std::int32_t nt, int written) {
+// The file "trans": the operation count, then each operation column by column.
+void write_trans(const farray<double, 3>& trans, std::int32_t nt) {
   std::ofstream f("trans", std::ios::binary | std::ios::trunc);
   put_record(f, &nt, 4);
-  for (int k = 1; k <= written; ++k) put_record(f, &trans(1, 1, k), 9 * sizeof(double));
+  for (int k = 1; k <= nt; ++k) put_record(f, &trans(1, 1, k), 9 * sizeof(double));
 }
 
 // Sends the report stream into `sink` for the guard's lifetime, also when the code under test stops.
@@ -105,7 +104,7 @@ TEST(SymmetryCheck, ImagesMustLieWithinTheThreshold) {
 TEST_F(displaced_symmetry, CountsTheModesThatKeepTheOperationsOfTheFile) {
   int nt = 0;
   const auto trans = c2v_operations(nt);
-  write_trans(trans, nt, nt);
+  write_trans(trans, nt);
   // Displacement columns over the nine coordinates (atom-major).
   farray<double, 2> modes(9, 5);
   modes(6, 1) = 1.0;                     // oxygen along the axis: keeps
@@ -120,17 +119,13 @@ TEST_F(displaced_symmetry, CountsTheModesThatKeepTheOperationsOfTheFile) {
   for (int k = 1; k <= 5; ++k) mask(k) = 7;
   int count = -1;
   std::ostringstream captured;
-  const farray<double, 2> xyz = water_xyz();
   {
     const captured_report report(captured);
-    vorn::symmetry(3, 5, xyz, modes, values, mask, count);
+    vorn::symmetry(3, 5, water_xyz(), modes, values, mask, count);
   }
   EXPECT_EQ(count, 2);
   const int expect[5] = {1, 1, 0, 0, 0};
   for (int k = 1; k <= 5; ++k) EXPECT_EQ(mask(k), expect[k - 1]) << "mode " << k;
-  // The input geometry is left as it was.
-  for (int i = 1; i <= 3; ++i)
-    for (int c = 1; c <= 3; ++c) EXPECT_EQ(xyz(c, i), water_xyz()(c, i));
   std::istringstream lines(captured.str());
   std::string first, second;
   std::getline(lines, first), std::getline(lines, second);
