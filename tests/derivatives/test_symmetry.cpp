@@ -324,7 +324,9 @@ TEST(GradientSymmetrisation, SpreadsOneAtomOverItsOrbit) {
   EXPECT_EQ(g(1, 2) + g(2, 2) + g(3, 2), 0.0);
 }
 
-TEST(SymmetryRecord, SizedPerAtomAndBackToNoSymmetryOnReset) {
+using SymmetryRecord = vorn_test::records_test;
+
+TEST_F(SymmetryRecord, SizedPerAtomAndBackToNoSymmetryOnReset) {
   molsym::allocate(3);
   EXPECT_EQ(molsym::ict.extent(1), 3);
   EXPECT_EQ(molsym::ict.extent(2), 120);
