@@ -45,9 +45,6 @@ farray<std::string, 1> str(10);
   str = farray<std::string, 1>(10);
 });
 
-// The symmetry record, which start-up writes; registered here until its own header does it.
-[[maybe_unused]] const bool molsym_registered = register_kept_state("molsym", &molsym::reset);
-
 struct scan_result {
   int nwords = 0;
   int nnumbers = 0;
