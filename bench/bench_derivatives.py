@@ -2,7 +2,8 @@
 (alkanes of 5 to 30 atoms) and of the Hessian (3 to 12 atoms), benzene in the standard orientation
 against the same molecule rotated (symmetry saves SCFs only in the standard orientation), and
 MOPAC's analytic PM7 gradient (1SCF GRADIENTS) and force-constant run (FORCE LET) on the same
-geometries, with the ratios and the growth per atom count.
+geometries, with the ratios and the growth per atom count. The gradient's SCFs are counted from its
+progress lines; the Hessian prints none, so its count follows from the displacement scheme.
 
     OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/bench_derivatives.py build-bench/vorn
 
@@ -51,8 +52,13 @@ def run_vorn(sym, pos, *options):
             f.write("$end\n")
         env = dict(ENV, HOME=d, VORNHOME=d + "/")
         t = time.perf_counter()
-        out = subprocess.run([VORN, *options], cwd=d, env=env, capture_output=True, text=True).stdout
-        return time.perf_counter() - t, out
+        proc = subprocess.run([VORN, *options], cwd=d, env=env, capture_output=True, text=True)
+        t = time.perf_counter() - t
+        if proc.returncode != 0:
+            print("  (vorn %s exited with %d: %s)" % (" ".join(options), proc.returncode,
+                                                     (proc.stdout + proc.stderr).strip().splitlines()[-1:]))
+            return float("nan"), proc.stdout
+        return t, proc.stdout
     finally:
         shutil.rmtree(d, ignore_errors=True)
 
@@ -68,43 +74,70 @@ def run_mopac(sym, pos, keywords):
                 f.write("%s %.6f 1 %.6f 1 %.6f 1\n" % (s, r[0], r[1], r[2]))
         t = time.perf_counter()
         subprocess.run(["mopac", "m.mop"], cwd=d, env=ENV, capture_output=True)
-        return time.perf_counter() - t
+        t = time.perf_counter() - t
+        out = os.path.join(d, "m.out")
+        if not os.path.exists(out) or "JOB ENDED NORMALLY" not in open(out, errors="replace").read():
+            return float("nan")  # a failed job has no time worth comparing
+        return t
     finally:
         shutil.rmtree(d, ignore_errors=True)
 
 
 def gradient_scfs(out):
+    """Displaced SCFs of the gradient: two per progress line of a computed direction."""
     return 2 * sum("degen. by symmetry" in l for l in out.splitlines())
 
 
+def hessian_scfs(n, on_z_axis_pair=False):
+    """Displaced SCFs of the Hessian without Raman: two geometries per coordinate, each with one
+    dipole SCF and a symmetry-free gradient (six SCFs per atom beyond the first, two for a pair on
+    the z axis)."""
+    gradient = 2 if on_z_axis_pair else 6 * (n - 1)
+    return 2 * 3 * n * (1 + gradient)
+
+
+def growth(rows):
+    """Exponent b of time ~ atoms^b between the second and the last row."""
+    (n0, t0), (n1, t1) = rows[1], rows[-1]
+    return np.log(t1 / t0) / np.log(n1 / n0)
+
+
 def main():
+    print("load average (1, 5, 15 min) at start: %.2f %.2f %.2f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
     print("numerical gradient (-grad): atoms, SCFs, vorn s, MOPAC 1SCF GRADIENTS s, ratio")
     rows = []
     for n in (1, 2, 4, 6, 9):
         sym, pos = alkane(n)
         tv, out = run_vorn(sym, pos, "-grad")
-        tm = run_mopac(sym, pos, "PM7 1SCF GRADIENTS")
+        tm = run_mopac(sym, pos, "PM7 1SCF GRADIENTS THREADS=1")
         rows.append((len(sym), tv))
         print("%4d %6d %9.3f %9.3f %8.1f" % (len(sym), gradient_scfs(out), tv, tm, tv / tm))
-    (n0, t0), (n1, t1) = rows[1], rows[-1]
-    print("growth exponent of the gradient time: %.2f" % (np.log(t1 / t0) / np.log(n1 / n0)))
+    print("growth exponent of the gradient time: %.2f" % growth(rows))
 
-    print("numerical Hessian (-hess): atoms, vorn s, MOPAC FORCE LET s, ratio")
-    for name in ("H2O", "NH3", "CH4", "C2H4", "C2H6", "C3H8"):
+    print("numerical Hessian (-hess): atoms, SCFs, vorn s, MOPAC FORCE LET s, ratio")
+    rows = []
+    for name in ("H2O", "NH3", "CH4", "C2H4", "C2H6", "C3H8", "C6H6"):
         m = molecule(name)
         tv, _ = run_vorn(m.get_chemical_symbols(), m.positions, "-hess")
-        tm = run_mopac(m.get_chemical_symbols(), m.positions, "PM7 FORCE LET")
-        print("%4d %9.3f %9.3f %8.1f" % (len(m), tv, tm, tv / tm))
+        tm = run_mopac(m.get_chemical_symbols(), m.positions, "PM7 FORCE LET THREADS=1")
+        rows.append((len(m), tv))
+        print("%4d %6d %9.3f %9.3f %8.1f" % (len(m), hessian_scfs(len(m)), tv, tm, tv / tm))
+    print("growth exponent of the Hessian time: %.2f" % growth(rows))
 
     m = molecule("C6H6")  # ASE's benzene lies in the xy plane with a two-fold axis along x
     sym = m.get_chemical_symbols()
     ts, outs = run_vorn(sym, m.positions, "-grad")
     q, _ = np.linalg.qr(np.random.default_rng(1).normal(size=(3, 3)))
-    tr, outr = run_vorn(sym, m.positions @ q.T, "-grad")
+    rotated = m.positions @ q.T
+    tr, outr = run_vorn(sym, rotated, "-grad")
+    kw = "PM7 1SCF GRADIENTS THREADS=1"
+    ms, mr = run_mopac(sym, m.positions, kw), run_mopac(sym, rotated, kw)
     print("benzene gradient: standard %d SCFs %.3f s, rotated %d SCFs %.3f s, SCF ratio %.2f, time ratio %.2f"
           % (gradient_scfs(outs), ts, gradient_scfs(outr), tr, gradient_scfs(outr) / max(1, gradient_scfs(outs)),
              tr / ts))
-
+    print("benzene MOPAC 1SCF GRADIENTS: standard %.3f s, rotated %.3f s; vorn/MOPAC %.1f and %.1f"
+          % (ms, mr, ts / ms, tr / mr))
+    print("load average (1, 5, 15 min) at end: %.2f %.2f %.2f" % os.getloadavg())
 
 if __name__ == "__main__":
     main()

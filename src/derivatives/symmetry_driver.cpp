@@ -3,16 +3,19 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "common/fortran_format.hpp"
 #include "derivatives/report_line.hpp"
 #include "common/stop.hpp"
+#include "derivatives/molsym.hpp"
 #include "derivatives/point_group_finder.hpp"
 #include "derivatives/symtrans.hpp"
 #include "driver/readl.hpp"
@@ -119,19 +122,31 @@ void getsymmetry(bool pr, int n, const farray<int, 1>& at, const farray<double, 
 void symmetry(int n, int nvar, const farray<double, 2>& xyz, const farray<double, 2>& modes,
               const farray<double, 1>& values, farray<int, 1>& mask, int& count) {
   std::ifstream f("trans", std::ios::binary);
-  auto record = [&](void* data, std::size_t bytes) {
+  if (!f) stop("symmetry: cannot open the symmetry-operation file trans", 1);
+  // One record of the sequential file: its byte count, the data, the byte count again. A record
+  // longer than the data is read in part, as a Fortran read does; a shorter one, or counts that
+  // disagree, mean a damaged or truncated file.
+  int records = 0;
+  auto record = [&](void* data, std::int32_t bytes) {
+    ++records;
     std::int32_t head = 0, tail = 0;
     f.read(reinterpret_cast<char*>(&head), 4);
-    f.read(static_cast<char*>(data), static_cast<std::streamsize>(bytes));
-    f.read(reinterpret_cast<char*>(&tail), 4);
-    if (!f) stop("symmetry: cannot read the symmetry-operation file trans", 1);
+    if (f && head >= bytes) {
+      f.read(static_cast<char*>(data), bytes);
+      f.ignore(head - bytes);
+      f.read(reinterpret_cast<char*>(&tail), 4);
+    }
+    if (!f || head < bytes || tail != head)
+      stop("symmetry: the symmetry-operation file trans is short or damaged in record " + std::to_string(records), 1);
   };
-  if (!f) stop("symmetry: cannot open the symmetry-operation file trans", 1);
   std::int32_t nt = 0;
   record(&nt, 4);
-  if (nt < 1) stop("symmetry: cannot read the symmetry-operation file trans", 1);
+  if (nt < 1 || nt > molsym::max_ops)
+    stop("symmetry: the symmetry-operation file trans holds " + std::to_string(nt) + " operations (1 to " +
+             std::to_string(molsym::max_ops) + " allowed)",
+         1);
   farray<double, 3> trans(3, 3, nt);
-  for (int k = 1; k <= nt; ++k) record(&trans(1, 1, k), 9 * sizeof(double));
+  for (int k = 1; k <= nt; ++k) record(&trans(1, 1, k), 9 * static_cast<std::int32_t>(sizeof(double)));
   const double tol = n * 1e-6;
   const double step = static_cast<double>(0.005f);
   for (int k = 1; k <= nvar; ++k) mask(k) = 0;

@@ -21,11 +21,6 @@ namespace {
 
 double sgnroot(double x) { return x < 0.0 ? -std::sqrt(-x) : std::sqrt(x); }
 
-void allocate_symmetry_record() {
-  molsym::dgen.allocate(bascom::n);
-  molsym::ict.allocate(bascom::n, molsym::max_ops);
-}
-
 // Fit-data pairs go to ".data0" only when the main SCF converged and opened it.
 bool pairs_wanted(const run_settings& rs) { return rs.scf_converged && fitdata().is_open(); }
 
@@ -79,7 +74,7 @@ void hessian_pairs(const run_settings& rs, const farray<double, 2>& hess, const 
 
 void symmetry_probe(const run_settings& rs) {
   if (!rs.desy) return;
-  allocate_symmetry_record();
+  molsym::allocate(bascom::n);
   getsymmetry2(true, bascom::n, bascom::at, bascom::xyz, rs.symthr, molsym::ntrans, molsym::ict, molsym::trans);
   put_line(ff::list("gradsize ", bascom::n / molsym::ntrans + 1));
   short_end(rs);
@@ -95,7 +90,7 @@ void polarizability_step(run_settings& rs) {
 
 void gradient_steps(run_settings& rs) {
   if (!rs.grad && !refcom::gref) return;
-  allocate_symmetry_record();
+  molsym::allocate(bascom::n);
   if (bascom::n == 2) {
     molsym::ntrans = 1;
   } else {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "common/fortran_format.hpp"
@@ -38,6 +39,7 @@
 #include "integrals/sint_diat.hpp"
 #include "scf/diis_fock.hpp"
 #include "scf/fpcom.hpp"
+#include "scf/molden.hpp"
 #include "scf/restart.hpp"
 #include "scf/scf_files.hpp"
 #include "scf/solve.hpp"
@@ -62,6 +64,41 @@ void print_spin_lines(const farray<double, 2>& psh, const farray<double, 3>& sp)
   }
   put_line("total spin density:" + ff::F(sd, 12, 6));
   put_line("spin-contamination:" + ff::F(sc, 12, 6));
+}
+
+// "molden.input" from the orbitals of the last diagonalisation: the coefficients turned into the
+// file's Cartesian functions per spin channel (copied as they are for a basis of s and p shells), the
+// energies and the occupations of bascom::focc; the orbitals from the first one above 2 Hartree on
+// (the second at the earliest) are left out.
+void write_molden(const farray<double, 3>& C, const farray<double, 2>& eps) {
+  const int nsao = bascom::nsao, ncao = bascom::ncao, nspin = bascom::nspin;
+  farray<double, 3> cmo(ncao, nsao, nspin);
+  auto spin_block = [&](auto& a, int rows, int s) {
+    return farray_view<std::remove_reference_t<decltype(*a.data())>, 2>(&a(1, 1, s), {rows, nsao});
+  };
+  for (int s = 1; s <= nspin; ++s) {
+    const auto csph = spin_block(C, nsao, s);
+    const auto ccart = spin_block(cmo, ncao, s);
+    if (ncao == nsao) {
+      for (int i = 1; i <= nsao; ++i)
+        for (int j = 1; j <= nsao; ++j) ccart(j, i) = csph(j, i);
+    } else {
+      sao2cao(nsao, csph, ncao, ccart);
+    }
+  }
+  constexpr double emax = 2.0;
+  if (nspin == 1)
+    printmold(bascom::n, nsao, ncao, bascom::xyz, bascom::at, spin_block(std::as_const(cmo), ncao, 1),
+              column(eps, 1), column(bascom::focc, 1), bascom::prim_npr, bascom::prim_exp, bascom::prim_cnt,
+              intcom::norm, emax);
+  else
+    printumold(bascom::n, nsao, ncao, bascom::xyz, bascom::at, spin_block(std::as_const(cmo), ncao, 1),
+               spin_block(std::as_const(cmo), ncao, 2), column(eps, 1), column(eps, 2), column(bascom::focc, 1),
+               column(bascom::focc, 2), bascom::prim_npr, bascom::prim_exp, bascom::prim_cnt,
+               intcom::norm, emax);
+  print();
+  put_line("<molden.input> file written.");
+  print();
 }
 
 }  // namespace
@@ -495,9 +532,9 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     put_line(sep);
   }
 
-  // The Molden file (requested with molden) is written by the wave-function writer, which this
-  // program does not have yet; the request is accepted without a file.
-  (void)molden;
+  // The Molden file of a converged main calculation: a printing SCF that did not converge has
+  // returned already; a silent one takes no verdict, so its convergence flag decides.
+  if (mode <= 0 && molden && converged) write_molden(C, eps);
 
   write_fit_data(etot, psh, q, dip);
   write_energy_file("energy", etot, refcom::checksum);

@@ -19,7 +19,7 @@ namespace vorn {
 // - p (npk, nspin): packed density per spin channel; the start density of a silent SCF, on return
 //   the density of the last iteration (alpha and beta for two channels).
 // - etot: total energy of the last iteration; dip: dipole moment (a.u.), not for mode 1.
-// - molden: Molden file requested; permocc: print the spin lines after every iteration.
+// - molden: write "molden.input" (mode 0 and below, converged SCF only); permocc: print the spin lines after every iteration.
 // - maxdiis, maxiter: DIIS generations and iteration limit, below 1 the defaults (7 or 8, 1000).
 // Returns whether the SCF converged: false when the loop ran up to the iteration limit
 // (iter > 1 and iter >= the limit), the verdict the printing SCF reports.

@@ -8,10 +8,12 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
+#include "derivatives/molsym.hpp"
 #include "derivatives/numgrad.hpp"
 #include "derivatives/point_group_finder.hpp"
 #include "derivatives/symmetry_driver.hpp"
 #include "derivatives/symtrans.hpp"
+#include "support/records.hpp"
 
 using vorn::farray;
 
@@ -320,4 +322,23 @@ TEST(GradientSymmetrisation, SpreadsOneAtomOverItsOrbit) {
   EXPECT_NEAR(2 * g(1, 3), -0.02, 1e-15);
   EXPECT_NEAR(2 * g(3, 3), -0.01, 1e-15);
   EXPECT_EQ(g(1, 2) + g(2, 2) + g(3, 2), 0.0);
+}
+
+using SymmetryRecord = vorn_test::records_test;
+
+TEST_F(SymmetryRecord, SizedPerAtomAndBackToNoSymmetryOnReset) {
+  molsym::allocate(3);
+  EXPECT_EQ(molsym::ict.extent(1), 3);
+  EXPECT_EQ(molsym::ict.extent(2), 120);
+  EXPECT_EQ(molsym::dgen.extent(1), 3);
+  // Without usable symmetry every atom is its own orbit.
+  vorn::orbit_sizes(3, molsym::ntrans, molsym::ict, molsym::dgen);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(molsym::dgen(i), 1);
+  molsym::ntrans = 4;
+  molsym::trans(1, 1, 2) = -1.0;
+  vorn_test::reset_all_records();
+  EXPECT_EQ(molsym::ntrans, 1);
+  EXPECT_EQ(molsym::trans(1, 1, 2), 0.0);
+  EXPECT_FALSE(molsym::ict.allocated());
+  EXPECT_FALSE(molsym::dgen.allocated());
 }

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,78 +11,39 @@
 #include "driver/packed.hpp"
 #include "hamiltonian/wiberg.hpp"
 #include "hamiltonian_fixture.hpp"
+#include "molecule_util.hpp"
 
 using vorn::farray;
 using vorn::lin;
 
 namespace {
 
-// One psi4 reference file: molecule, AO layout (atom and angular momentum of each shell) and the
-// matrices it holds.
-struct psi4_reference {
-  std::string reference;
-  std::vector<vorn_test::atom_def> atoms;
-  std::vector<std::vector<int>> shell_l;  // per atom, the angular momenta of its shells
-  std::map<std::string, farray<double, 2>> matrix;
-};
+using hamiltonian_test::psi4_reference;
 
-psi4_reference read_psi4(const std::string& name) {
-  std::ifstream in(std::string(VORN_FIXTURES) + "/psi4/" + name + ".txt");
-  EXPECT_TRUE(in) << name;
-  psi4_reference r;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream s(line);
-    std::string key;
-    s >> key;
-    if (key == "reference") {
-      s >> r.reference;
-    } else if (key == "atoms") {
-      int n = 0;
-      s >> n;
-      for (int i = 0; i < n; ++i) {
-        std::getline(in, line);
-        std::istringstream a(line);
-        int idx = 0;
-        std::string sym;
-        vorn_test::atom_def at{};
-        a >> idx >> sym >> at.z >> at.r[0] >> at.r[1] >> at.r[2];
-        r.atoms.push_back(at);
-      }
-      r.shell_l.resize(n);
-    } else if (key == "aos") {
-      int n = 0, last_shell = 0;
-      s >> n;
-      for (int i = 0; i < n;) {
-        std::getline(in, line);
-        if (line[0] == '#') continue;
-        std::istringstream a(line);
-        int ao = 0, atom = 0, shell = 0, l = 0;
-        a >> ao >> atom >> shell >> l;
-        if (shell != last_shell) r.shell_l[atom - 1].push_back(l), last_shell = shell;
-        ++i;
-      }
-    } else {
-      int rows = 0, cols = 0;
-      if (!(s >> rows >> cols)) continue;
-      farray<double, 2> m(rows, cols);
-      for (int i = 1; i <= rows; ++i)
-        for (int j = 1; j <= cols; ++j) in >> m(i, j);
-      r.matrix[key] = m;
-    }
-  }
-  return r;
+psi4_reference read_psi4(const std::string& name) { return hamiltonian_test::read_psi4_reference(name); }
+
+// A matrix of the reference file as an array.
+farray<double, 2> matrix(const psi4_reference& r, const std::string& key) {
+  const auto& rows = r.matrix.at(key);
+  farray<double, 2> m(static_cast<int>(rows.size()), static_cast<int>(rows.front().size()));
+  for (int i = 1; i <= m.extent(1); ++i)
+    for (int j = 1; j <= m.extent(2); ++j) m(i, j) = rows[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)];
+  return m;
 }
 
 // The molecule and its psi4 basis layout in bascom (shell k of an element as psi4 orders it; the
-// exponents play no part in bond orders), and a psi4 matrix packed.
+// exponents play no part in bond orders).
 void molecule_from(const psi4_reference& r) {
   vorn_test::element_basis basis;
+  std::map<int, int> first_atom;  // the shells of an element are those of its first atom
   for (std::size_t a = 0; a < r.atoms.size(); ++a) {
-    auto& shells = basis[r.atoms[a].z];
-    shells.clear();
-    for (int l : r.shell_l[a]) shells.push_back({l, {1.0}, {1.0}});
+    first_atom.try_emplace(r.atoms[a].z, static_cast<int>(a) + 1);
+    basis[r.atoms[a].z].clear();
+  }
+  for (std::size_t k = 0; k < r.ao_l.size(); ++k) {
+    const int z = r.atoms[static_cast<std::size_t>(r.ao_atom[k] - 1)].z;
+    const bool new_shell = k == 0 || r.ao_shell[k] != r.ao_shell[k - 1] || r.ao_atom[k] != r.ao_atom[k - 1];
+    if (new_shell && first_atom.at(z) == r.ao_atom[k]) basis[z].push_back({r.ao_l[k], {1.0}, {1.0}});
   }
   vorn_test::build_molecule(r.atoms, basis);
 }
@@ -97,8 +56,8 @@ farray<double, 1> packed(const farray<double, 2>& m) {
 }
 
 farray<double, 2> bond_orders(const psi4_reference& r, int nspin) {
-  const farray<double, 2>& da = r.matrix.at("alpha_density");
-  const farray<double, 2>& db = r.matrix.at("beta_density");
+  const farray<double, 2> da = matrix(r, "alpha_density");
+  const farray<double, 2> db = matrix(r, "beta_density");
   const int ndim = static_cast<int>(da.extent(1));
   bascom::nspin = nspin;
   farray<double, 2> p(vorn::packed_size(ndim), nspin);
@@ -108,7 +67,7 @@ farray<double, 2> bond_orders(const psi4_reference& r, int nspin) {
     else p(k, 1) = pa(k), p(k, 2) = pb(k);
   }
   farray<double, 2> wbo(bascom::n, bascom::n);
-  vorn::wiberg(p, packed(r.matrix.at("overlap")), wbo);
+  vorn::wiberg(p, packed(matrix(r, "overlap")), wbo);
   return wbo;
 }
 
@@ -123,8 +82,8 @@ TEST_F(WibergBondOrders, EqualPsi4MayerIndicesOfClosedAndOpenShellDensities) {
     vorn_test::reset_all_records();
     const psi4_reference r = read_psi4(name);
     molecule_from(r);
-    ASSERT_EQ(bascom::ndim, r.matrix.at("overlap").extent(1));
-    const farray<double, 2>& mayer = r.matrix.at("mayer_indices");
+    ASSERT_EQ(bascom::ndim, static_cast<int>(r.matrix.at("overlap").size()));
+    const farray<double, 2> mayer = matrix(r, "mayer_indices");
     // The closed shells as one channel (total density) and as two equal halves; the open shells
     // with their alpha and beta densities, W = 2 sum_s (P_s S)(P_s S).
     std::vector<int> channels = {2};
@@ -145,7 +104,7 @@ TEST_F(WibergBondOrders, PairsAt25BohrOrFartherHaveNone) {
   const farray<double, 2> wbo = bond_orders(r, 1);
   EXPECT_EQ(wbo(1, 2), 0.0);
   EXPECT_EQ(wbo(2, 1), 0.0);
-  EXPECT_NEAR(wbo(1, 3), r.matrix.at("mayer_indices")(1, 3), psi4_tolerance);
+  EXPECT_NEAR(wbo(1, 3), matrix(r, "mayer_indices")(1, 3), psi4_tolerance);
   for (int a = 1; a <= 3; ++a) EXPECT_EQ(wbo(a, a), 0.0);
 }
 

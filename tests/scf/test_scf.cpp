@@ -1,6 +1,6 @@
 // The SCF on water with the bundled demonstration parameters, after the main program's set-up:
 // convergence, signs of the results, the files of a converged and of a failed SCF, the restart
-// read, and the silent SCF of the derivative drivers.
+// read, the silent SCF of the derivative drivers, and which runs write the Molden file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/bascom.hpp"
@@ -15,6 +16,7 @@
 #include "integrals/intcom.hpp"
 #include "program/program.hpp"
 #include "scf/scf.hpp"
+#include "support/main_setup.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop.hpp"
 
@@ -33,19 +35,7 @@ class water_scf : public scratch_dir {
     set_up();
   }
   // The main program's start-up and set-up up to the integrals, output discarded.
-  void set_up() {
-    reset_all_records();
-    rs_ = vorn::run_settings{};
-    std::vector<std::string> words{"vorn", "-p", ".vorn", "-b", ".basisq", "-e", ".eeq"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    ::testing::internal::CaptureStdout();
-    vorn::startup(static_cast<int>(argv.size()), argv.data(), rs_);
-    vorn::read_and_set_up(rs_);
-    vorn::charges_and_basis(rs_);
-    vorn::projector_basis_and_integrals(rs_);
-    ::testing::internal::GetCapturedStdout();
-  }
+  void set_up() { set_up_main_run(rs_); }
   // The printing SCF; returns its output lines.
   std::vector<std::string> printing_scf(int maxiter = 0) {
     ::testing::internal::CaptureStdout();
@@ -154,6 +144,29 @@ TEST_F(water_scf, a_silent_scf_prints_nothing_reads_no_restart_and_reports_its_c
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(vorn::scf(false, 1, p, e, dip, false, false, 0, 2));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(water_scf, the_molden_file_comes_from_a_converged_scf_of_the_main_modes_only) {
+  printing_scf();
+  const vorn::farray<double, 2> p_main = rs_.p;
+  vorn::farray<double, 2> p = p_main;
+  double e = 0.0;
+  vorn::farray<double, 1> dip(3);
+  auto silent_scf = [&](int mode, int maxiter) {
+    ::testing::internal::CaptureStdout();
+    const bool converged = vorn::scf(false, mode, p, e, dip, true, false, 0, maxiter);
+    return std::make_pair(converged, ::testing::internal::GetCapturedStdout());
+  };
+  // The dipole reruns and an SCF that runs out of iterations write none.
+  EXPECT_EQ(silent_scf(2, 0), std::make_pair(true, std::string()));
+  EXPECT_FALSE(fs::exists("molden.input"));
+  for (double& v : p) v *= 0.5;
+  EXPECT_EQ(silent_scf(0, 2), std::make_pair(false, std::string()));
+  EXPECT_FALSE(fs::exists("molden.input"));
+  // A converged one writes it, also without the printout, and says so on standard output.
+  p = p_main;
+  EXPECT_EQ(silent_scf(0, 0), std::make_pair(true, std::string("\n<molden.input> file written.\n\n")));
+  EXPECT_TRUE(fs::exists("molden.input"));
 }
 
 TEST_F(water_scf, a_restart_file_of_another_size_ends_the_run_with_an_input_error) {
