@@ -102,8 +102,11 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
       bascom::xyz(c, i) += step;
       runenergy2(pwork, e, dipr);
       ++runs;
+      // The field SCFs and the gradient below start from this geometry's field-free density, not
+      // from the reference geometry's: the silent SCFs stop once an iteration barely changes the
+      // energy and density, and from the farther start that leaves errors of several cm-1 in the
+      // force constants (and ones that change with the thread count of the linear algebra).
       if (refcom::raman) {
-        pwork = p;
         field_polarizability(pwork, alpr);
         runs += 6;
       }
@@ -117,7 +120,6 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
       runenergy2(pwork, e, dipl);
       ++runs;
       if (refcom::raman) {
-        pwork = p;
         field_polarizability(pwork, alpl);
         runs += 6;
         const int order[6] = {1, 4, 2, 5, 6, 3};

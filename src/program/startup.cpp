@@ -130,19 +130,26 @@ void parse_options(int argc, char** argv, run_settings& rs) {
     ++i;
     return i < argc ? std::string(argv[i]) : std::string();
   };
+  // A file option without a name would otherwise stop later on a file of blank name.
+  auto file_of = [&](int& i, std::string_view option) {
+    std::string name = value_of(i);
+    if (name.find_first_not_of(' ') == std::string::npos)
+      input_error("option " + std::string(option) + " needs a file name");
+    return name;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string_view w(argv[i]);
     if (w == "-p") {
-      rs.pname = value_of(i);
+      rs.pname = file_of(i, w);
       print("parameter file:", rs.pname);
     } else if (w == "-c") {
-      rs.cname = value_of(i);
+      rs.cname = file_of(i, w);
       print("coord file:", rs.cname);
     } else if (w == "-b") {
-      rs.bname = value_of(i);
+      rs.bname = file_of(i, w);
       print("basis file:", rs.bname);
     } else if (w == "-e") {
-      rs.hname = value_of(i);
+      rs.hname = file_of(i, w);
       print("eeq file:", rs.hname);
     } else if (w == "-eeq") {
       rs.eeq_only = true;

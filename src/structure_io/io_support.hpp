@@ -29,6 +29,26 @@ inline std::string fixed(std::string_view s, std::size_t n) {
   return t;
 }
 
+// An element symbol in the case the molfile, PDB, POSCAR and gen layouts define for it (first
+// letter capital, the letters right after it small: "cl", "CL" -> "Cl"); anything after the first
+// run of letters stays as it is ("Fe_pv", "C1"). Symbols are kept as read (a Turbomole file writes
+// them in lower case), but the programs that read those layouts look element symbols up with their
+// case.
+inline std::string element_case(std::string_view s) {
+  std::string t(s);
+  bool seen = false;
+  for (char& c : t) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!letter) {
+      if (seen) break;
+      continue;
+    }
+    c = seen ? static_cast<char>(c | 0x20) : static_cast<char>(c & ~0x20);
+    seen = true;
+  }
+  return t;
+}
+
 inline std::string_view trim_right(std::string_view s) {
   const auto last = s.find_last_not_of(' ');
   return last == std::string_view::npos ? std::string_view{} : s.substr(0, last + 1);

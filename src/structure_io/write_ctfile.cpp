@@ -42,7 +42,7 @@ void write_molfile(const zavo_io_structure::structure_type& mol, std::ostream& u
     line.clear();
     for (int k = 1; k <= 3; ++k) line += ff::F(mol.xyz(k, iat) * zavo_io_support::autoaa, 10, 4);
     line += ' ';
-    line += zavo_io_support::fixed(mol.species_symbol(mol.species_index(iat)), 3);
+    line += zavo_io_support::fixed(zavo_io_support::element_case(mol.species_symbol(mol.species_index(iat))), 3);
     // dd, then ccc sss hhh bbb vvv HHH rrr iii mmm nnn eee: only the mass difference and the
     // valence are carried over.
     const int dd = has_records ? mol.sdf_records(iat).mass_difference : 0;

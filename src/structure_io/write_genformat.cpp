@@ -18,7 +18,7 @@ void write_genformat(const zavo_io_structure::structure_type& mol, std::ostream&
 
   unit << ff::I(mol.atom_count, 0) << ' ' << variant << '\n';
   std::string line;
-  for (int k = 1; k <= mol.species_count; ++k) line += " " + std::string(zavo_io_support::trim_right(mol.species_symbol(k)));
+  for (int k = 1; k <= mol.species_count; ++k) line += " " + zavo_io_support::element_case(zavo_io_support::trim_right(mol.species_symbol(k)));
   unit << line << '\n';
   for (int iat = 1; iat <= mol.atom_count; ++iat) {
     line = ff::I(iat, 5) + ff::I(mol.species_index(iat), 5);

@@ -39,7 +39,7 @@ void write_vasp(const zavo_io_structure::structure_type& mol, std::ostream& unit
          << '\n';
   }
   std::string line;
-  for (const auto& [id, n] : blocks) line += " " + zavo_io_support::fixed(mol.species_symbol(id), 4);
+  for (const auto& [id, n] : blocks) line += " " + zavo_io_support::fixed(zavo_io_support::element_case(mol.species_symbol(id)), 4);
   unit << line << '\n';
   line.clear();
   for (const auto& [id, n] : blocks) line += " " + ff::I(n, 0);

@@ -137,6 +137,21 @@ TEST_F(startup_env, options_clamp_their_numbers) {
   }
 }
 
+TEST_F(startup_env, a_file_option_without_a_name_is_an_input_error) {
+  for (const char* option : {"-c", "-p", "-b", "-e"}) {
+    for (bool blank_word : {false, true}) {
+      const std::string message =
+          vorn_test::stop_message([&] { blank_word ? start({option, " "}) : start({option}); });
+      ::testing::internal::GetCapturedStdout();
+      EXPECT_EQ(message, std::string("option ") + option + " needs a file name");
+    }
+  }
+  // The next word is the name, whatever it looks like.
+  const auto rs = start({"-c", "-grad"});
+  EXPECT_EQ(rs.cname, "-grad");
+  EXPECT_FALSE(rs.grad);
+}
+
 TEST_F(startup_env, a_control_number_beyond_the_integer_range_is_an_input_error) {
   for (const char* name : {".UHF", ".CHRG"}) {
     write(name, "1e30\n");

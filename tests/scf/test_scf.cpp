@@ -16,6 +16,7 @@
 #include "integrals/intcom.hpp"
 #include "program/program.hpp"
 #include "scf/scf.hpp"
+#include "support/main_setup.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/stop.hpp"
 
@@ -34,19 +35,7 @@ class water_scf : public scratch_dir {
     set_up();
   }
   // The main program's start-up and set-up up to the integrals, output discarded.
-  void set_up() {
-    reset_all_records();
-    rs_ = vorn::run_settings{};
-    std::vector<std::string> words{"vorn", "-p", ".vorn", "-b", ".basisq", "-e", ".eeq"};
-    std::vector<char*> argv;
-    for (auto& w : words) argv.push_back(w.data());
-    ::testing::internal::CaptureStdout();
-    vorn::startup(static_cast<int>(argv.size()), argv.data(), rs_);
-    vorn::read_and_set_up(rs_);
-    vorn::charges_and_basis(rs_);
-    vorn::projector_basis_and_integrals(rs_);
-    ::testing::internal::GetCapturedStdout();
-  }
+  void set_up() { set_up_main_run(rs_); }
   // The printing SCF; returns its output lines.
   std::vector<std::string> printing_scf(int maxiter = 0) {
     ::testing::internal::CaptureStdout();

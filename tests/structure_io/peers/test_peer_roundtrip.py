@@ -186,6 +186,18 @@ class PeerRoundTrips(unittest.TestCase):
     def test_rock_salt_gen(self):
         self.check("NaCl.gen", "gen", {"gen": ["ase"], "vasp": ["ase", "obabel"]}, source_readers=("ase",))
 
+    def test_lower_case_turbomole_symbols_reach_the_peers_as_elements(self):
+        # Symbols stay as read ("cl"), but the molfile, SDF, POSCAR and gen files carry them in the
+        # case their readers look elements up with.
+        self.check("chloromethane.coord", "coord", {"xyz": ["ase", "obabel"], "mol": ["obabel"], "sdf": ["obabel", "ase"],
+                                                   "pdb": ["ase", "obabel"]})
+        with tempfile.TemporaryDirectory() as tmp:
+            for name, fmt in (("out.sdf", "sdf"), ("out.gen", "gen")):
+                out = os.path.join(tmp, name)
+                ours_write(fixture("chloromethane.coord"), out)
+                self.assertEqual(aseio.read(out, format=ASE_FORMAT[fmt]).get_chemical_symbols(),
+                                 ["C", "Cl", "H", "H", "H"], fmt)
+
     def test_turbomole_cells_and_lattices(self):
         ours = ours_read(fixture("cell.coord"))
         ref = cellpar_to_cell([3.8, 4.1, 4.4, 61.0, 64.0, 58.0])
