@@ -187,14 +187,21 @@ def real_modes(vib):
 class OptimisedWater(WaterRuns):
     """Water optimised by ASE with vorn as calculator and ASE's infrared analysis of it.
 
-    At this minimum the O-H bonds are long and the SCF converges slowly. A displaced SCF that starts
-    from the main density can settle up to 1e-4 Hartree away from the converged energy (even at the
-    undisplaced geometry; which runs do depends on the BLAS kernel's rounding), and one such energy
-    spoils a Hessian column: vorn's Hessian here varies from run to run by up to 50 cm-1 on the bend
-    and can show a spurious imaginary mode. Its comparison with ASE therefore waits for the SCF to
-    converge reliably (with every SCF stopping at 1e-11 Hartree and an RMS density change of 1e-7 it
-    holds to the tolerances below); meanwhile the bundled geometry, where the SCF behaves, carries
-    the sharp comparison."""
+    At this minimum the O-H bonds are long and some silent SCFs of the Hessian stop short. Their
+    first Fock matrices are damped from a zero matrix (0.1 F, then about 0.2 F and 0.4 F), and the
+    residuals of these scaled matrices (norms near 1, against 1e-2 and less later) stay in the DIIS
+    history for seven generations. Two of them cancel into a spare direction, so the extrapolation
+    predicts a far smaller residual than it gets (squared norms 5e-9 against 1e-4): the newest
+    iteration then gets no weight, the extrapolated Fock matrix repeats the previous one, density and
+    energy stand still (RMS change 4e-8, 1e-9 Hartree) and the convergence test passes with a residual
+    of 1e-2. The final undamped iteration then moves the density by 1e-2 and the energy by up to
+    1.6e-3 Hartree, and that energy enters a gradient difference: the bend ranges from 790 to 950 cm-1
+    over random orientations, with spurious imaginary modes, and which runs stall depends on the BLAS
+    kernel's rounding. With the iterations converging along one direction the residuals can also turn
+    collinear enough for an exactly zero pivot of the DIIS matrix ("Error code 7"). The comparison
+    with ASE therefore waits for the SCF to converge reliably (with every SCF stopping at 1e-11
+    Hartree and an RMS density change of 1e-7 it holds to the tolerances below); meanwhile the
+    bundled geometry, where the SCF behaves, carries the sharp comparison."""
 
     @classmethod
     def setUpClass(cls):
@@ -215,7 +222,7 @@ class OptimisedWater(WaterRuns):
         angle = np.degrees(np.arccos(oh1 @ oh2 / np.linalg.norm(oh1) / np.linalg.norm(oh2)))
         self.assertTrue(90.0 < angle < 150.0, angle)
 
-    @unittest.skip("the displaced SCFs at this minimum do not yet converge reliably (see the class)")
+    @unittest.skip("silent SCFs at this minimum can stop on a stalled DIIS step (see the class)")
     def test_frequencies_and_ir_intensities_match_ase_infrared(self):
         vib = self.run_at("hessian", self.geometry, "-hess")["vib"]
         np.testing.assert_allclose(vib[:6, 0], 0.0, atol=0.01)
