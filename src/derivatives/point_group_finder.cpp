@@ -145,6 +145,11 @@ void finder::vmsg(int level, const std::string& text) const {
   if (verbose > level) say(text);
 }
 
+template <class... Args>
+void finder::vmsgf(int level, const char* format, Args... args) const {
+  if (verbose > level) say(fmt(format, args...));
+}
+
 void finder::set_params(const double* params) {
   verbose = static_cast<int>(params[0]);
   MaxAxisOrder = static_cast<int>(params[1]);
@@ -182,27 +187,27 @@ int finder::establish_pairs(symmetry_element& el) const {
   for (int i = 0; i < AtomsCount; ++i) {
     if (el.map[i] < AtomsCount) continue;
     atom symmetric;
-    vmsg(2, fmt("        looking for a pair for %d", i));
+    vmsgf(2, "        looking for a pair for %d", i);
     el.transform(el, Atoms[i], symmetric);
-    vmsg(2, fmt("        new coordinates are: (%g,%g,%g)", symmetric.x[0], symmetric.x[1], symmetric.x[2]));
+    vmsgf(2, "        new coordinates are: (%g,%g,%g)", symmetric.x[0], symmetric.x[1], symmetric.x[2]);
     double best_r = 2.0 * TolerancePrimary;
     int best_j = i;
     for (int j = 0; j < AtomsCount; ++j) {
       if (Atoms[j].type != symmetric.type || tagged[j]) continue;
       const double r = dist3(symmetric.x, Atoms[j].x);
-      vmsg(2, fmt("        distance to %d is %g", j, r));
+      vmsgf(2, "        distance to %d is %g", j, r);
       if (r < best_r) {
         best_j = j;
         best_r = r;
       }
     }
     if (best_r > TolerancePrimary) {
-      vmsg(0, fmt("        no pair for atom %d - best was %d with err = %g", i, best_j, best_r));
+      vmsgf(0, "        no pair for atom %d - best was %d with err = %g", i, best_j, best_r);
       return -1;
     }
     el.map[i] = best_j;
     tagged[best_j] = 1;
-    vmsg(1, fmt("        atom %d transforms to the atom %d, err = %g", i, best_j, best_r));
+    vmsgf(1, "        atom %d transforms to the atom %d, err = %g", i, best_j, best_r);
   }
   return 0;
 }
@@ -214,14 +219,14 @@ int finder::check_transform_order(const symmetry_element& el) const {
     if (improper && el.map[el.map[i]] == i) continue;
     const int n = el.order;
     if (!improper && n <= 1) {
-      vmsg(0, fmt("        transform looped %d steps too early from atom %d", n - 1, i));
+      vmsgf(0, "        transform looped %d steps too early from atom %d", n - 1, i);
       return -1;
     }
     int j = i, step = 0;
     for (step = 1; step < n; ++step) {
       j = el.map[j];
       if (j == i) {
-        vmsg(0, fmt("        transform looped %d steps too early from atom %d", n - step, i));
+        vmsgf(0, "        transform looped %d steps too early from atom %d", n - step, i);
         return -1;
       }
     }
@@ -230,14 +235,14 @@ int finder::check_transform_order(const symmetry_element& el) const {
       for (step = n + 1; step < 2 * n; ++step) {
         j = el.map[j];
         if (j == i) {
-          vmsg(0, fmt("        (improper) transform looped %d steps too early from atom %d", 2 * n - step, i));
+          vmsgf(0, "        (improper) transform looped %d steps too early from atom %d", 2 * n - step, i);
           return -1;
         }
       }
       j = el.map[j];
     }
     if (j != i) {
-      vmsg(0, fmt("        transform failed to loop after %d steps from atom %d", n, i));
+      vmsgf(0, "        transform failed to loop after %d steps from atom %d", n, i);
       return -1;
     }
   }
@@ -260,7 +265,7 @@ int finder::check_transform_quality(symmetry_element& el) const {
     el.transform(el, Atoms[i], symmetric);
     const double r = dist3(symmetric.x, Atoms[el.map[i]].x);
     if (r > ToleranceFinal) {
-      vmsg(0, fmt("        distance to symmetric atom (%g) is too big for %d", r, i));
+      vmsgf(0, "        distance to symmetric atom (%g) is too big for %d", r, i);
       return -1;
     }
     maxr = std::max(maxr, r);
@@ -307,7 +312,7 @@ void finder::optimize_transformation_params(symmetry_element& el) {
   do {
     int finish = 0;
     const double f = eval_optimization_target_function(el, &finish);
-    vmsg(1, fmt("            function value = %g", f));
+    vmsgf(1, "            function value = %g", f);
     if (finish) {
       vmsg(1, "        function value is small enough");
       break;
@@ -334,7 +339,7 @@ void finder::optimize_transformation_params(symmetry_element& el) {
       set_params(el, values);
       grad[i] = (fp - fm) / (2.0 * GradientStep);
       force[i] = (fp + fm - 2.0 * f) / (GradientStep * GradientStep);
-      vmsg(1, fmt("        i = %d, grad = %12.6e, force = %12.6e", i, grad[i], force[i]));
+      vmsgf(1, "        i = %d, grad = %12.6e, force = %12.6e", i, grad[i], force[i]);
     }
     double len = 0.0;
     for (int i = 0; i < np; ++i) {
@@ -364,13 +369,13 @@ void finder::optimize_transformation_params(symmetry_element& el) {
       for (int i = 0; i < np; ++i) trial[i] = values[i] + 2.0 * step[i];
       set_params(el, trial);
       const double f2 = eval_optimization_target_function(el, nullptr);
-      vmsg(1, fmt("        interpolation base points: %g, %g, %g", f, f1, f2));
+      vmsgf(1, "        interpolation base points: %g, %g, %g", f, f1, f2);
       const double b = (4.0 * f - f2 - 3.0 * f1) / 2.0;
       const double a = (f + f2 - 2.0 * f1) / 2.0;
-      vmsg(1, fmt("        linear interpolation coefficients %g, %g", b, a));
+      vmsgf(1, "        linear interpolation coefficients %g, %g", b, a);
       const double t = a > 0.0 ? -b / (2.0 * a) : 0.0;
       if (a > 0.0 && t > 0.2 && t < 1.8) {
-        vmsg(1, fmt("        interpolated: %g", t));
+        vmsgf(1, "        interpolated: %g", t);
         for (int i = 0; i < np; ++i) trial[i] = values[i] + t * step[i];
       } else {
         const double fac = f2 < f1 ? 2.0 : 1.0;
@@ -386,7 +391,7 @@ void finder::optimize_transformation_params(symmetry_element& el) {
     BadOptimization = 1;
     vmsg(0, "        maximum number of optimization cycles made");
   }
-  vmsg(0, fmt("        optimization completed after %d cycles with f = %g", cycle, f));
+  vmsgf(0, "        optimization completed after %d cycles with f = %g", cycle, f);
 }
 
 int finder::refine_symmetry_element(symmetry_element& el, int build_table) {
@@ -406,7 +411,7 @@ int finder::refine_symmetry_element(symmetry_element& el, int build_table) {
     for (std::size_t i = 0; i < l.list->size(); ++i) {
       if (same_transform(*(*l.list)[i], el)) {
         ++StatDups;
-        vmsg(0, fmt("        transformation is identical to %s %d", l.what, static_cast<int>(i)));
+        vmsgf(0, "        transformation is identical to %s %d", l.what, static_cast<int>(i));
         return -1;
       }
     }
@@ -441,8 +446,8 @@ void finder::find_center_of_something() {
   for (const atom& a : Atoms)
     for (int k = 0; k < 3; ++k) c[k] += a.x[k];
   for (int k = 0; k < 3; ++k) CenterOfSomething[k] = AtomsCount > 0 ? c[k] / AtomsCount : 0.0;
-  vmsg(0, fmt("Center of something is at %15.10f, %15.10f, %15.10f", CenterOfSomething[0], CenterOfSomething[1],
-              CenterOfSomething[2]));
+  vmsgf(0, "Center of something is at %15.10f, %15.10f, %15.10f", CenterOfSomething[0], CenterOfSomething[1],
+           CenterOfSomething[2]);
   DistanceFromCenter.assign(static_cast<std::size_t>(AtomsCount), 0.0);
   for (int i = 0; i < AtomsCount; ++i) {
     double r = 0.0;
@@ -459,7 +464,7 @@ element_ptr finder::init_inversion_center() {
   el->order = 2;
   el->nparam = 4;
   axis_through_center(*el);
-  vmsg(0, fmt("    initial inversion center is at %g from the origin", el->distance));
+  vmsgf(0, "    initial inversion center is at %g from the origin", el->distance);
   if (refine_symmetry_element(*el, 1) < 0) {
     vmsg(0, "    refinement failed for the inversion center");
     return nullptr;
@@ -525,7 +530,7 @@ element_ptr finder::init_ultimate_plane() {
 
 element_ptr finder::init_mirror_plane(int i, int j) {
   auto el = alloc_symmetry_element();
-  vmsg(0, fmt("Trying mirror plane for atoms %d,%d", i, j));
+  vmsgf(0, "Trying mirror plane for atoms %d,%d", i, j);
   ++StatTotal;
   el->transform = mirror_atom;
   el->order = 2;
@@ -543,7 +548,7 @@ element_ptr finder::init_mirror_plane(int i, int j) {
     el->distance = -el->distance;
     for (double& v : el->normal) v = -v;
   }
-  vmsg(0, fmt("    initial plane is at %g from the origin", el->distance));
+  vmsgf(0, "    initial plane is at %g from the origin", el->distance);
   if (refine_symmetry_element(*el, 1) < 0) {
     vmsg(0, "    refinement failed for the plane");
     return nullptr;
@@ -597,8 +602,8 @@ void finder::find_infinity_axis() {
 }
 
 element_ptr finder::init_c2_axis(int i, int j, const double support[3]) {
-  vmsg(0, fmt("Trying c2 axis for the pair (%d,%d) with the support (%g,%g,%g)", i, j, support[0], support[1],
-              support[2]));
+  vmsgf(0, "Trying c2 axis for the pair (%d,%d) with the support (%g,%g,%g)", i, j, support[0], support[1],
+           support[2]);
   ++StatTotal;
   const double ri = dist3(Atoms[i].x, support), rj = dist3(Atoms[j].x, support);
   if (std::fabs(ri - rj) > TolerancePrimary) {
@@ -691,7 +696,7 @@ element_ptr finder::init_axis_parameters(const double a[3], const double b[3], c
     return nullptr;
   }
   const double angle = pi - 2.0 * std::asin(dac / (dab + dbc));
-  vmsg(1, fmt("    rotation angle is %f", angle));
+  vmsgf(1, "    rotation angle is %f", angle);
   // A not-a-number angle (three points not in a rotation pattern) counts as a straight line.
   if (!(std::fabs(angle) > pi / (MaxAxisOrder + 1))) {
     ++StatEarly;
@@ -701,15 +706,15 @@ element_ptr finder::init_axis_parameters(const double a[3], const double b[3], c
   const double order_real = std::floor(two_pi / angle + 0.5);
   if (order_real > MaxAxisOrder || order_real < 3) {
     ++StatEarly;
-    vmsg(0, fmt("    rotation axis order (%d) is not from 3 to %d", static_cast<int>(order_real), MaxAxisOrder));
+    vmsgf(0, "    rotation axis order (%d) is not from 3 to %d", static_cast<int>(order_real), MaxAxisOrder);
     return nullptr;
   }
   auto el = alloc_symmetry_element();
   el->order = static_cast<int>(order_real);
   el->nparam = 7;
   axis_through_center(*el);
-  vmsg(1, fmt("    axis origin is at (%g,%g,%g)", el->normal[0] * el->distance, el->normal[1] * el->distance,
-              el->normal[2] * el->distance));
+  vmsgf(1, "    axis origin is at (%g,%g,%g)", el->normal[0] * el->distance, el->normal[1] * el->distance,
+           el->normal[2] * el->distance);
   double ba[3], cb[3];
   for (int k = 0; k < 3; ++k) ba[k] = b[k] - a[k], cb[k] = c[k] - b[k];
   double dir[3] = {ba[1] * cb[2] - ba[2] * cb[1], ba[2] * cb[0] - ba[0] * cb[2], ba[0] * cb[1] - ba[1] * cb[0]};
@@ -719,12 +724,12 @@ element_ptr finder::init_axis_parameters(const double a[3], const double b[3], c
   if (first < 0.0)
     for (double& v : dir) v = -v;
   for (int k = 0; k < 3; ++k) el->direction[k] = dir[k];
-  vmsg(1, fmt("    axis is in the direction (%g,%g,%g)", dir[0], dir[1], dir[2]));
+  vmsgf(1, "    axis is in the direction (%g,%g,%g)", dir[0], dir[1], dir[2]);
   return el;
 }
 
 element_ptr finder::init_higher_axis(int ia, int ib, int ic) {
-  vmsg(0, fmt("Trying cn axis for the triplet (%d,%d,%d)", ia, ib, ic));
+  vmsgf(0, "Trying cn axis for the triplet (%d,%d,%d)", ia, ib, ic);
   ++StatTotal;
   double a[3], b[3], c[3];
   for (int k = 0; k < 3; ++k) {
@@ -739,7 +744,7 @@ element_ptr finder::init_higher_axis(int ia, int ib, int ic) {
   }
   el->transform = rotate_atom;
   if (refine_symmetry_element(*el, 1) < 0) {
-    vmsg(0, fmt("    refinement failed for the c%d axis", el->order));
+    vmsgf(0, "    refinement failed for the c%d axis", el->order);
     return nullptr;
   }
   return el;
@@ -760,7 +765,7 @@ void finder::find_higher_axes() {
 }
 
 element_ptr finder::init_improper_axis(int ia, int ib, int ic) {
-  vmsg(0, fmt("Trying sn axis for the triplet (%d,%d,%d)", ia, ib, ic));
+  vmsgf(0, "Trying sn axis for the triplet (%d,%d,%d)", ia, ib, ic);
   ++StatTotal;
   double a[3], b[3], c[3], w[3];
   for (int k = 0; k < 3; ++k) {
@@ -785,7 +790,7 @@ element_ptr finder::init_improper_axis(int ia, int ib, int ic) {
   }
   el->transform = rotate_reflect_atom;
   if (refine_symmetry_element(*el, 1) < 0) {
-    vmsg(0, fmt("    refinement failed for the s%d axis", el->order));
+    vmsgf(0, "    refinement failed for the s%d axis", el->order);
     return nullptr;
   }
   return el;
@@ -975,7 +980,7 @@ int finder::read_coordinates(std::istream& in) {
     std::fputs("Error reading atom count\n", stderr);
     return -1;
   }
-  vmsg(0, fmt("Atoms count = %d", n));
+  vmsgf(0, "Atoms count = %d", n);
   if (n < 0) {
     std::fputs("Out of memory for atoms coordinates\n", stderr);
     return -1;

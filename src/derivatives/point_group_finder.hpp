@@ -140,6 +140,9 @@ class finder {
   void set_params(symmetry_element& el, const double* v) const;
   void axis_through_center(symmetry_element& el) const;
   void vmsg(int level, const std::string& text) const;
+  // The same for a printf-style message, formatted only when it is printed.
+  template <class... Args>
+  void vmsgf(int level, const char* format, Args... args) const;
 };
 
 // Sort order of the element lists: higher order first (the infinite axis counts as 10000), then

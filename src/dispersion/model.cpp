@@ -21,51 +21,62 @@ namespace {
 
 constexpr double three_over_pi = 0.954929658551372;
 
-// Weights of the references of one atom of species s (element z) for a Gaussian width k:
+// The charge factor N(q) = p1 + p2 tanh(p3 q + p4) of an atom of element z and its derivative
+// dN/dq; elements without charge-scaling parameters (above 103) take the factor 1.
+struct charge_factor {
+  double p1 = 0, p2 = 0, p3 = 0, p4 = 0;
+  bool scaled = false;
+  explicit charge_factor(int z) {
+    ondal_data_tanh::get_tanh_params(z, p1, p2, p3, p4);
+    scaled = !(p1 == 0.0 && p2 == 0.0);
+  }
+  double value(double q) const { return scaled ? p1 + p2 * std::tanh(p3 * q + p4) : 1.0; }
+  double derivative(double q) const { return scaled ? p2 * p3 / std::pow(std::cosh(p3 * q + p4), 2) : 0.0; }
+};
+
+// D(q_ref) of every reference of species s (element z) into big_d(1 .. ref(s)).
+void reference_charge_factors(const d4_model& m, int s, int z, double* big_d) {
+  const charge_factor f(z);
+  for (int iref = 1; iref <= m.ref(s); ++iref) big_d[iref - 1] = f.value(m.q(iref, s));
+}
+
+// Weights of the references of one atom of species s for a Gaussian width k:
 //   w_ref = E_ref / S * N(q) / D(q_ref),  E_ref = sum_g exp(-g k (cn - cn_ref)^2),  S = sum_ref E_ref,
-//   N(q) = p1 + p2 tanh(p3 q + p4),
-// and, with derivatives, dw/dcn = (dE - E dS / S) / S * N / D and dw/dq = E / S * dN / D.
-// Elements without charge-scaling parameters (above 103) take the charge factor 1.
-void atom_weights(const d4_model& m, int s, int z, double cn_i, double q_i, double k, bool derivatives,
-                  double* w, double* wdcn, double* wdq) {
+// and, with derivatives, dw/dcn = (dE - E dS / S) / S * N / D and dw/dq = E / S * dN / D. The
+// charge factors come in precomputed: big_n = N(q) and dn = dN/dq of the atom, big_d(1 .. ref(s))
+// of its references. Each Gaussian is evaluated once: E_ref and dE_ref are summed in the same pass
+// as S and dS, into the scratch e(1 .. ref(s)) and de(1 .. ref(s)).
+void atom_weights(const d4_model& m, int s, double cn_i, double k, double big_n, double dn, const double* big_d,
+                  bool derivatives, double* w, double* wdcn, double* wdq, double* e, double* de) {
   const int nref = m.ref(s);
   if (nref == 0) return;
   double norm_sum = 0.0, dnorm_sum = 0.0, maxcn = -std::numeric_limits<double>::infinity();
   for (int iref = 1; iref <= nref; ++iref) {
-    const double dcn = cn_i - m.cn(iref, s);
-    maxcn = std::max(maxcn, m.cn(iref, s));
+    const double cr = m.cn(iref, s);
+    const double dcn = cn_i - cr;
+    maxcn = std::max(maxcn, cr);
+    double e_ref = 0.0, de_ref = 0.0;
     for (int g = 1; g <= m.ngw(iref, s); ++g) {
-      const double e = std::exp(-g * k * dcn * dcn);
-      norm_sum += e;
-      dnorm_sum += 2.0 * g * k * (-dcn) * e;
+      const double x = std::exp(-g * k * dcn * dcn);
+      norm_sum += x;
+      dnorm_sum += 2.0 * g * k * (-dcn) * x;
+      e_ref += x;
+      de_ref += 2.0 * g * k * (cr - cn_i) * x;
     }
+    e[iref - 1] = e_ref, de[iref - 1] = de_ref;
   }
   const double norm = 1.0 / norm_sum;
 
-  double p1 = 0, p2 = 0, p3 = 0, p4 = 0;
-  ondal_data_tanh::get_tanh_params(z, p1, p2, p3, p4);
-  const bool scaled = !(p1 == 0.0 && p2 == 0.0);
-  const double big_n = scaled ? p1 + p2 * std::tanh(p3 * q_i + p4) : 1.0;
-  const double dn = scaled ? p2 * p3 / std::pow(std::cosh(p3 * q_i + p4), 2) : 0.0;
-
   for (int iref = 1; iref <= nref; ++iref) {
     const double cr = m.cn(iref, s);
-    const double dcn = cn_i - cr;
-    double e = 0.0, de = 0.0;
-    for (int g = 1; g <= m.ngw(iref, s); ++g) {
-      const double x = std::exp(-g * k * dcn * dcn);
-      e += x;
-      de += 2.0 * g * k * (cr - cn_i) * x;
-    }
-    double wt = e * norm;
+    double wt = e[iref - 1] * norm;
     if (is_exceptional(wt)) wt = std::abs(maxcn - cr) < 1e-12 ? 1.0 : 0.0;
-    const double big_d = scaled ? p1 + p2 * std::tanh(p3 * m.q(iref, s) + p4) : 1.0;
-    w[iref - 1] = wt * big_n / big_d;
+    w[iref - 1] = wt * big_n / big_d[iref - 1];
     if (derivatives) {
-      wdq[iref - 1] = wt * dn / big_d;
-      double dw = norm * (de - e * dnorm_sum * norm);
+      wdq[iref - 1] = wt * dn / big_d[iref - 1];
+      double dw = norm * (de[iref - 1] - e[iref - 1] * dnorm_sum * norm);
       if (is_exceptional(dw)) dw = 0.0;
-      wdcn[iref - 1] = dw * big_n / big_d;
+      wdcn[iref - 1] = dw * big_n / big_d[iref - 1];
     }
   }
 }
@@ -174,11 +185,16 @@ void d4_model::weight_references(const zavo_io_structure::structure_type& mol, c
   const bool derivatives = gwdcn && gwdq;
   gwvec.fill(0.0);
   if (derivatives) gwdcn->fill(0.0), gwdq->fill(0.0);
+  vorn::farray<double, 1> big_d(std::max(mref, 1)), e(std::max(mref, 1)), de(std::max(mref, 1));
   for (int iat = 1; iat <= mol.atom_count; ++iat) {
     const int s = mol.species_index(iat);
     if (ref(s) == 0) continue;
-    atom_weights(*this, s, mol.species_number(s), cn_at(iat), q_at(iat), wf, derivatives, gwvec.ptr(1, iat),
-                 derivatives ? gwdcn->ptr(1, iat) : nullptr, derivatives ? gwdq->ptr(1, iat) : nullptr);
+    const int z = mol.species_number(s);
+    const charge_factor f(z);
+    reference_charge_factors(*this, s, z, big_d.data());
+    atom_weights(*this, s, cn_at(iat), wf, f.value(q_at(iat)), f.derivative(q_at(iat)), big_d.data(), derivatives,
+                 gwvec.ptr(1, iat), derivatives ? gwdcn->ptr(1, iat) : nullptr,
+                 derivatives ? gwdq->ptr(1, iat) : nullptr, e.data(), de.data());
   }
 }
 
@@ -193,12 +209,16 @@ void d4_model::weight_references_pair(const zavo_io_structure::structure_type& m
   if (mref == 0) return;
   // The weights of atom A towards B depend on B only through the width kpair(sA, sB): evaluate
   // them once per partner species and copy them to every partner of that species.
-  vorn::farray<double, 2> w(mref, nid), wdcn(mref, nid), wdq(mref, nid);
+  vorn::farray<double, 2> w(mref, nid), wdcn(mref, nid), wdq(mref, nid), big_d(mref, nid);
+  vorn::farray<double, 1> e(mref), de(mref);
+  for (int s = 1; s <= nid; ++s) reference_charge_factors(*this, s, mol.species_number(s), big_d.ptr(1, s));
   for (int iat = 1; iat <= nat; ++iat) {
     const int s = mol.species_index(iat);
+    const charge_factor f(mol.species_number(s));
+    const double big_n = f.value(q_at(iat)), dn = f.derivative(q_at(iat));
     for (int t = 1; t <= nid; ++t)
-      atom_weights(*this, s, mol.species_number(s), cn_at(iat), q_at(iat), kpair(s, t), derivatives, w.ptr(1, t),
-                   wdcn.ptr(1, t), wdq.ptr(1, t));
+      atom_weights(*this, s, cn_at(iat), kpair(s, t), big_n, dn, big_d.ptr(1, s), derivatives, w.ptr(1, t),
+                   wdcn.ptr(1, t), wdq.ptr(1, t), e.data(), de.data());
     for (int jat = 1; jat <= nat; ++jat) {
       const int t = mol.species_index(jat);
       for (int iref = 1; iref <= ref(s); ++iref) {

@@ -99,22 +99,20 @@ void multipole_3d(const double ra[3], const double rb[3], const double c[3], con
   detail::combine_ten(s, d, q, v);
 }
 
-bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double point[3], double thr,
-                       const prim_basis& bi, const prim_basis& bj, bool moments, cart_blocks& b) {
-  const int ni = si.ncart, nj = sj.ncart;
-  for (int ki = 0; ki < ni; ++ki)
-    for (int kj = 0; kj < nj; ++kj) b.s[kj + 10 * ki] = 0.0;
-  if (moments)
-    for (int ki = 0; ki < ni; ++ki)
-      for (int kj = 0; kj < nj; ++kj) {
-        for (int c = 0; c < 3; ++c) b.d[c][kj + 10 * ki] = 0.0;
-        for (int c = 0; c < 6; ++c) b.q[c][kj + 10 * ki] = 0.0;
-      }
+namespace {
+
+// The primitive-pair loop of shell_pair_blocks for shell types li, lj with ni, nj Cartesian
+// functions; blocks zeroed and pair cut passed by the caller. With all four known at compile time
+// (fixed_pair_blocks) the function loops unroll; every block element is still summed over the
+// primitive pairs in the same order with the same operations.
+template <class Types>
+void accumulate_pair_blocks(const Types& types, const shell_ref& si, const shell_ref& sj, double r2,
+                            const double point[3], double thr, const prim_basis& bi, const prim_basis& bj,
+                            cart_blocks& b) {
+  const int ni = types.ni(), nj = types.nj();
+  constexpr bool moments = Types::moments;
   const double* ri = si.centre;
   const double* rj = sj.centre;
-  const double r2 = (ri[0] - rj[0]) * (ri[0] - rj[0]) + (ri[1] - rj[1]) * (ri[1] - rj[1]) +
-                    (ri[2] - rj[2]) * (ri[2] - rj[2]);
-  if (r2 > detail::pair_cut_r2) return false;
 
   // Primitive arrays seen 0-based: the primitives of Cartesian function k (0-based) of the shell
   // start at count[cao + k].
@@ -132,7 +130,7 @@ bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double po
   const int* fj_x = detail::cart_lx + detail::itt0[sj.l];
   const int* fj_y = detail::cart_ly + detail::itt0[sj.l];
   const int* fj_z = detail::cart_lz + detail::itt0[sj.l];
-  const int mmax = si.l + sj.l + (moments ? 2 : 0);
+  const int mmax = types.li() + types.lj() + (moments ? 2 : 0);
 
   for (int ip = 0; ip < npi; ++ip) {
     const double a = exp_i[cnt_i[0] + ip];
@@ -145,7 +143,7 @@ bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double po
 
       // One-dimensional integrals of every power pair (la on A, lb on B), per direction.
       detail::pair_tables_1d t;
-      detail::fill_tables(ri, rj, p, point, si.l, sj.l, m, moments, t);
+      types.fill(ri, rj, p, point, m, t);
 
       for (int ki = 0; ki < ni; ++ki) {
         const double wi = cof_i[cnt_i[ki] + ip] * kab;
@@ -156,7 +154,7 @@ bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double po
           const double sx = t.s[0][ax][bx], sy = t.s[1][ay][by], sz = t.s[2][az][bz];
           const int o = kj + 10 * ki;
           b.s[o] += w * (sx * sy * sz);
-          if (!moments) continue;
+          if constexpr (!moments) continue;
           const double dx = t.d[0][ax][bx], dy = t.d[1][ay][by], dz = t.d[2][az][bz];
           const double qx = t.q[0][ax][bx], qy = t.q[1][ay][by], qz = t.q[2][az][bz];
           b.d[0][o] += w * (dx * sy * sz);
@@ -172,6 +170,85 @@ bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double po
       }
     }
   }
+}
+
+// Shell types fixed at compile time.
+template <int li_, int lj_, bool moments_>
+struct fixed_types {
+  static constexpr bool moments = moments_;
+  static constexpr int li() { return li_; }
+  static constexpr int lj() { return lj_; }
+  static constexpr int ni() { return (li_ + 1) * (li_ + 2) / 2; }
+  static constexpr int nj() { return (lj_ + 1) * (lj_ + 2) / 2; }
+  static void fill(const double* ra, const double* rb, const double* p, const double* c, const double* m,
+                   detail::pair_tables_1d& t) {
+    detail::fill_tables_fixed<li_, lj_, moments_>(ra, rb, p, c, m, t);
+  }
+};
+
+// Shell types and function counts as the call gives them.
+template <bool moments_>
+struct runtime_types {
+  static constexpr bool moments = moments_;
+  int li_, lj_, ni_, nj_;
+  int li() const { return li_; }
+  int lj() const { return lj_; }
+  int ni() const { return ni_; }
+  int nj() const { return nj_; }
+  void fill(const double* ra, const double* rb, const double* p, const double* c, const double* m,
+            detail::pair_tables_1d& t) const {
+    detail::fill_tables(ra, rb, p, c, li_, lj_, m, moments_, t);
+  }
+};
+
+template <int li, int lj, bool moments>
+void fixed_pair_blocks(const shell_ref& si, const shell_ref& sj, double r2, const double point[3], double thr,
+                       const prim_basis& bi, const prim_basis& bj, cart_blocks& b) {
+  accumulate_pair_blocks(fixed_types<li, lj, moments>{}, si, sj, r2, point, thr, bi, bj, b);
+}
+
+using pair_blocks_fn = void (*)(const shell_ref&, const shell_ref&, double, const double*, double, const prim_basis&,
+                                const prim_basis&, cart_blocks&);
+
+template <bool moments>
+constexpr pair_blocks_fn fixed_by_types[4][4] = {
+    {fixed_pair_blocks<0, 0, moments>, fixed_pair_blocks<0, 1, moments>, fixed_pair_blocks<0, 2, moments>,
+     fixed_pair_blocks<0, 3, moments>},
+    {fixed_pair_blocks<1, 0, moments>, fixed_pair_blocks<1, 1, moments>, fixed_pair_blocks<1, 2, moments>,
+     fixed_pair_blocks<1, 3, moments>},
+    {fixed_pair_blocks<2, 0, moments>, fixed_pair_blocks<2, 1, moments>, fixed_pair_blocks<2, 2, moments>,
+     fixed_pair_blocks<2, 3, moments>},
+    {fixed_pair_blocks<3, 0, moments>, fixed_pair_blocks<3, 1, moments>, fixed_pair_blocks<3, 2, moments>,
+     fixed_pair_blocks<3, 3, moments>}};
+
+}  // namespace
+
+bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double point[3], double thr,
+                       const prim_basis& bi, const prim_basis& bj, bool moments, cart_blocks& b) {
+  const int ni = si.ncart, nj = sj.ncart;
+  for (int ki = 0; ki < ni; ++ki)
+    for (int kj = 0; kj < nj; ++kj) b.s[kj + 10 * ki] = 0.0;
+  if (moments)
+    for (int ki = 0; ki < ni; ++ki)
+      for (int kj = 0; kj < nj; ++kj) {
+        for (int c = 0; c < 3; ++c) b.d[c][kj + 10 * ki] = 0.0;
+        for (int c = 0; c < 6; ++c) b.q[c][kj + 10 * ki] = 0.0;
+      }
+  const double* ri = si.centre;
+  const double* rj = sj.centre;
+  const double r2 = (ri[0] - rj[0]) * (ri[0] - rj[0]) + (ri[1] - rj[1]) * (ri[1] - rj[1]) +
+                    (ri[2] - rj[2]) * (ri[2] - rj[2]);
+  if (r2 > detail::pair_cut_r2) return false;
+
+  // The usual shells, whose function counts follow from their types, take the unrolled loops.
+  const bool usual = si.l >= 0 && si.l <= 3 && sj.l >= 0 && sj.l <= 3 && ni == (si.l + 1) * (si.l + 2) / 2 &&
+                     nj == (sj.l + 1) * (sj.l + 2) / 2;
+  if (usual)
+    (moments ? fixed_by_types<true> : fixed_by_types<false>)[si.l][sj.l](si, sj, r2, point, thr, bi, bj, b);
+  else if (moments)
+    accumulate_pair_blocks(runtime_types<true>{si.l, sj.l, ni, nj}, si, sj, r2, point, thr, bi, bj, b);
+  else
+    accumulate_pair_blocks(runtime_types<false>{si.l, sj.l, ni, nj}, si, sj, r2, point, thr, bi, bj, b);
   return true;
 }
 

@@ -43,14 +43,14 @@ inline constexpr int max_moment = 12;
 inline constexpr double sqrt_pi = 1.7724538509055159;
 
 // K = exp(-e) (pi/p)^(3/2), with (pi/p)^(3/2) as the cube of sqrt(1/p) sqrt(pi).
-inline double gauss_prefactor(double e, double p) {
+[[gnu::always_inline]] inline double gauss_prefactor(double e, double p) {
   const double s = std::sqrt(1.0 / p) * sqrt_pi;
   return std::exp(-e) * (s * s * s);
 }
 
 // One-dimensional Gaussian moments about P divided by sqrt(pi/p): m(k) = (1/(2p))^(k/2) (k-1)!!
 // for even k, 0 for odd k; k = 0 .. kmax.
-inline void moment_table(double p, int kmax, double* m) {
+[[gnu::always_inline]] inline void moment_table(double p, int kmax, double* m) {
   const double h = 0.5 / p;
   double hk = 1.0;
   for (int k = 0; k <= kmax; ++k) {
@@ -72,8 +72,8 @@ struct product_gaussian {
   double m[max_moment + 1];
 };
 
-inline bool reduce_pair(double a, const double* ra, double b, const double* rb, double r2, double thr, int mmax,
-                        product_gaussian& g) {
+[[gnu::always_inline]] inline bool reduce_pair(double a, const double* ra, double b, const double* rb, double r2,
+                                               double thr, int mmax, product_gaussian& g) {
   const double ab = a + b;
   const double e = r2 / ab * a * b;
   if (e > thr) return false;
@@ -84,7 +84,7 @@ inline bool reduce_pair(double a, const double* ra, double b, const double* rb, 
 }
 
 // (x - A)^l = ((x - P) + d)^l: adds binom(l, k) d^(l-k) c(l) to c(k), k < l.
-inline void shift(double d, int l, double* c) {
+[[gnu::always_inline]] inline void shift(double d, int l, double* c) {
   switch (l) {
     case 1: c[0] += d * c[1]; break;
     case 2: c[0] += d * d * c[2], c[1] += 2.0 * d * c[2]; break;
@@ -98,14 +98,14 @@ inline void shift(double d, int l, double* c) {
 }
 
 // d(k) = sum_{i + j = k} a(i) b(j), k = 0 .. la + lb; d above la + lb is not touched.
-inline void product(const double* a, const double* b, int la, int lb, double* d) {
+[[gnu::always_inline]] inline void product(const double* a, const double* b, int la, int lb, double* d) {
   for (int k = 0; k <= la + lb; ++k) d[k] = 0.0;
   for (int i = 0; i <= la; ++i)
     for (int j = 0; j <= lb; ++j) d[i + j] += a[i] * b[j];
 }
 
 // (x - A)^la (x - B)^lb as a polynomial in (x - P), with da = P - A, db = P - B.
-inline void pair_poly(double da, int la, double db, int lb, double* v) {
+[[gnu::always_inline]] inline void pair_poly(double da, int la, double db, int lb, double* v) {
   double ca[7] = {0, 0, 0, 0, 0, 0, 0}, cb[7] = {0, 0, 0, 0, 0, 0, 0};
   ca[la] = 1.0, cb[lb] = 1.0;
   shift(da, la, ca);
@@ -114,7 +114,8 @@ inline void pair_poly(double da, int la, double db, int lb, double* v) {
 }
 
 // Moments of (x - C)^0, (x - C)^1, (x - C)^2 of a polynomial in (x - P), t = P - C.
-inline void moments_1d(const double* v, int deg, double t, const double* m, double& s, double& d, double& q) {
+[[gnu::always_inline]] inline void moments_1d(const double* v, int deg, double t, const double* m, double& s, double& d,
+                                              double& q) {
   s = 0.0, d = 0.0, q = 0.0;
   for (int k = 0; k <= deg; ++k) {
     s += v[k] * m[k];
@@ -146,15 +147,19 @@ struct pair_tables_1d {
   double q[3][4][4];
 };
 
-inline void fill_tables(const double* ra, const double* rb, const double* p, const double* c, int li, int lj,
-                        const double* m, bool moments, pair_tables_1d& t) {
+// The tables for fixed shell types: with li, lj and `moments` known at compile time every loop
+// below unrolls, while each table entry is still formed by the same operations in the same order
+// as pair_poly and moments_1d give it for run-time types.
+template <int li, int lj, bool moments>
+[[gnu::always_inline]] inline void fill_tables_fixed(const double* ra, const double* rb, const double* p,
+                                                     const double* c, const double* m, pair_tables_1d& t) {
   for (int k = 0; k < 3; ++k) {
     const double da = p[k] - ra[k], db = p[k] - rb[k], tc = p[k] - c[k];
     for (int la = 0; la <= li; ++la)
       for (int lb = 0; lb <= lj; ++lb) {
         double v[13];
         pair_poly(da, la, db, lb, v);
-        if (moments) {
+        if constexpr (moments) {
           moments_1d(v, la + lb, tc, m, t.s[k][la][lb], t.d[k][la][lb], t.q[k][la][lb]);
         } else {
           double s = 0.0;
@@ -163,6 +168,29 @@ inline void fill_tables(const double* ra, const double* rb, const double* p, con
         }
       }
   }
+}
+
+template <int li, int lj>
+inline void fill_tables_fixed(const double* ra, const double* rb, const double* p, const double* c, const double* m,
+                              bool moments, pair_tables_1d& t) {
+  if (moments)
+    fill_tables_fixed<li, lj, true>(ra, rb, p, c, m, t);
+  else
+    fill_tables_fixed<li, lj, false>(ra, rb, p, c, m, t);
+}
+
+// One-dimensional factors s (and d, q when `moments`, about c) of every power pair la <= li,
+// lb <= lj for the product centre p of a primitive pair on ra and rb; li, lj = 0 .. 3.
+inline void fill_tables(const double* ra, const double* rb, const double* p, const double* c, int li, int lj,
+                        const double* m, bool moments, pair_tables_1d& t) {
+  using fill = void (*)(const double*, const double*, const double*, const double*, const double*, bool,
+                        pair_tables_1d&);
+  static constexpr fill by_types[4][4] = {
+      {fill_tables_fixed<0, 0>, fill_tables_fixed<0, 1>, fill_tables_fixed<0, 2>, fill_tables_fixed<0, 3>},
+      {fill_tables_fixed<1, 0>, fill_tables_fixed<1, 1>, fill_tables_fixed<1, 2>, fill_tables_fixed<1, 3>},
+      {fill_tables_fixed<2, 0>, fill_tables_fixed<2, 1>, fill_tables_fixed<2, 2>, fill_tables_fixed<2, 3>},
+      {fill_tables_fixed<3, 0>, fill_tables_fixed<3, 1>, fill_tables_fixed<3, 2>, fill_tables_fixed<3, 3>}};
+  by_types[li][lj](ra, rb, p, c, m, moments, t);
 }
 
 }  // namespace jov_intgrad::detail

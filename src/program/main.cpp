@@ -1,4 +1,19 @@
 // The vorn executable: one run of the main program with the command-line words.
 #include "program/program.hpp"
 
-int main(int argc, char** argv) { return vorn::run_program(argc, argv); }
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+int main(int argc, char** argv) {
+#if defined(__GLIBC__)
+  // A numerical derivative repeats the same SCF, with the same working arrays of a few hundred
+  // kilobytes to megabytes, thousands of times. With the allocator's default policy those arrays
+  // are mapped and unmapped, or the top of the heap is handed back to the system and taken again,
+  // on every run, and each time the fresh pages fault in anew. Keeping freed memory in the heap
+  // (mapping only single blocks above 32 MB) lets the next run reuse it.
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
+  return vorn::run_program(argc, argv);
+}

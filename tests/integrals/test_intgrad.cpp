@@ -122,6 +122,38 @@ TEST_F(ShellPairScreening, PrimitivePairAtTheThresholdIsKeptAndAboveItDropped) {
   EXPECT_NEAR(s(1, 1), 1.0, 1e-15);
 }
 
+// Full shells take loops unrolled for their types; a call that asks for fewer functions than its
+// type has takes the general loops. Both must give the leading functions bit for bit alike, for
+// every pair of s, p, d and f shells, with and without the moments.
+TEST_F(ShellPairScreening, UnrolledShellPairsEqualTheGeneralLoopsBitForBit) {
+  vorn_test::build_molecule({{8, {0.2, -0.1, 0.3}}, {8, {1.4, 0.9, -1.1}}}, vorn_test::spdf_basis());
+  const double c[3] = {0.5, -0.7, 0.2};
+  for (int ish = 1; ish <= 4; ++ish)
+    for (int jsh = 1; jsh <= 4; ++jsh)
+      for (bool moments : {false, true}) {
+        const jov_intgrad::shell_ref si = jov_intgrad::bascom_basis().shell(ish, 1);
+        const jov_intgrad::shell_ref sj = jov_intgrad::bascom_basis().shell(jsh, 2);
+        jov_intgrad::shell_ref ti = si, tj = sj;
+        if (ti.ncart > 1) --ti.ncart;
+        if (tj.ncart > 1) --tj.ncart;
+        if (ti.ncart == si.ncart && tj.ncart == sj.ncart) continue;  // s with s: no shorter call
+        jov_intgrad::cart_blocks full{}, part{};
+        ASSERT_TRUE(jov_intgrad::shell_pair_blocks(si, sj, c, 25.0, vorn_test::primitives(), vorn_test::primitives(),
+                                                   moments, full));
+        ASSERT_TRUE(jov_intgrad::shell_pair_blocks(ti, tj, c, 25.0, vorn_test::primitives(), vorn_test::primitives(),
+                                                   moments, part));
+        for (int ki = 0; ki < ti.ncart; ++ki)
+          for (int kj = 0; kj < tj.ncart; ++kj) {
+            const int o = kj + 10 * ki;
+            ASSERT_EQ(full.s[o], part.s[o]) << "l " << si.l << ", " << sj.l << " element " << o;
+            if (!moments) continue;
+            for (int k = 0; k < 3; ++k) ASSERT_EQ(full.d[k][o], part.d[k][o]) << "l " << si.l << ", " << sj.l;
+            for (int k = 0; k < 6; ++k) ASSERT_EQ(full.q[k][o], part.q[k][o]) << "l " << si.l << ", " << sj.l;
+          }
+        EXPECT_NE(full.s[0], 0.0);
+      }
+}
+
 // Water-like molecule with d and f shells away from the origin.
 std::vector<atom_def> molecule() {
   return {{8, {0.3, -0.2, 0.5}}, {1, {2.1, 0.1, 0.4}}, {1, {-0.4, 1.6, 0.2}}, {6, {0.9, -2.6, -1.7}}};
