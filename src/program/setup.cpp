@@ -31,19 +31,21 @@ namespace {
 // Molecules of this many atoms or more are taken as one fragment.
 constexpr int max_fragment_atoms = 300;
 
+// The element symbol of atomic number z without trailing blanks, for messages.
+std::string element_symbol(int z) {
+  std::string s = asym(z);
+  return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
 }  // namespace
 
 void check_shell_layout() {
   static const char* letter = "spdf";
-  auto symbol = [](int zz) {
-    std::string s = asym(zz);
-    return s.substr(0, s.find_last_not_of(' ') + 1);
-  };
   for (int i = 1; i <= bascom::n; ++i) {
     const int z = bascom::at(i);
     for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish)
       if (bascom::bas_lsh(ish, z) != ish - 1)
-        stop("basis of element " + symbol(z) + ": shell " + std::to_string(ish) + " is " +
+        stop("basis of element " + element_symbol(z) + ": shell " + std::to_string(ish) + " is " +
              letter[bascom::bas_lsh(ish, z)] + ", expected " + letter[ish - 1] +
              " (shells must be s, p, d, f in this order)");
   }
@@ -84,9 +86,8 @@ void read_and_set_up(run_settings& rs) {
   // above do without them).
   for (int i = 1; i <= bascom::n; ++i) {
     if (bascom::bas_nsh(bascom::at(i)) > 0) continue;
-    std::string symbol = asym(bascom::at(i));
-    symbol.erase(symbol.find_last_not_of(' ') + 1);
-    stop("the basis file has no basis functions for element " + symbol + " (atom " + std::to_string(i) + ")");
+    stop("the basis file has no basis functions for element " + element_symbol(bascom::at(i)) + " (atom " +
+         std::to_string(i) + ")");
   }
   setupbas0();
   if (bascom::ndim < 1)
