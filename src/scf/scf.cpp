@@ -407,9 +407,22 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     if (ls && iter > 1) remove_lshift(ndim, nspin, bascom::ihomo, bascom::lshift, eps);
     const int ih = std::max(bascom::ihomo, 1);
     gap = eps(std::min(bascom::ihomo + 1, ndim), 1) - eps(ih, 1);
-    if (conv) break;
     const double de = std::abs(etot - eold);
-    if (de < econv && dp < pconv) conv = true;
+    const bool settled = de < econv && dp < pconv;
+    if (conv) {
+      if (settled) break;
+      // The undamped iteration did not confirm the convergence: the extrapolation had stalled on
+      // a Fock matrix that is not self-consistent (a history still weighed by the large residuals
+      // of the first, damped iterations lets it repeat its last matrix), so density and energy
+      // moved again and this energy is not the SCF solution. The iterations go on with a fresh
+      // history, starting from the matrix just diagonalised.
+      conv = false;
+      ndiisv = 1;
+      ehist.fill(0.0), fhist.fill(0.0), rhist.fill(0.0);
+      Fold = F;
+    } else if (settled) {
+      conv = true;
+    }
     if (de < 1e-6 && ls) ls = false, bascom::lshift = 0.0;
   }
   if (iter > itmax) iter = itmax + 1;

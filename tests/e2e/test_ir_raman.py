@@ -187,21 +187,12 @@ def real_modes(vib):
 class OptimisedWater(WaterRuns):
     """Water optimised by ASE with vorn as calculator and ASE's infrared analysis of it.
 
-    At this minimum the O-H bonds are long and some silent SCFs of the Hessian stop short. Their
-    first Fock matrices are damped from a zero matrix (0.1 F, then about 0.2 F and 0.4 F), and the
-    residuals of these scaled matrices (norms near 1, against 1e-2 and less later) stay in the DIIS
-    history for seven generations. Two of them cancel into a spare direction, so the extrapolation
-    predicts a far smaller residual than it gets (squared norms 5e-9 against 1e-4): the newest
-    iteration then gets no weight, the extrapolated Fock matrix repeats the previous one, density and
-    energy stand still (RMS change 4e-8, 1e-9 Hartree) and the convergence test passes with a residual
-    of 1e-2. The final undamped iteration then moves the density by 1e-2 and the energy by up to
-    1.6e-3 Hartree, and that energy enters a gradient difference: the bend ranges from 790 to 950 cm-1
-    over random orientations, with spurious imaginary modes, and which runs stall depends on the BLAS
-    kernel's rounding. With the iterations converging along one direction the residuals can also turn
-    collinear enough for an exactly zero pivot of the DIIS matrix ("Error code 7"). The comparison
-    with ASE therefore waits for the SCF to converge reliably (with every SCF stopping at 1e-11
-    Hartree and an RMS density change of 1e-7 it holds to the tolerances below); meanwhile the
-    bundled geometry, where the SCF behaves, carries the sharp comparison."""
+    At this minimum the O-H bonds are long and the silent SCFs of the Hessian are the hard case of
+    the convergence test: an extrapolation can stall on a Fock matrix that is not self-consistent
+    while energy and density stand still, and only the undamped iteration after the test shows it
+    (the density moves by 1e-2, the energy by up to 1.6e-3 Hartree). Taken as converged, such runs made
+    the bend range from 790 to 950 cm-1 over orientations, depending on the BLAS kernel's rounding;
+    the SCF now iterates on when that iteration does not confirm the test."""
 
     @classmethod
     def setUpClass(cls):
@@ -222,12 +213,28 @@ class OptimisedWater(WaterRuns):
         angle = np.degrees(np.arccos(oh1 @ oh2 / np.linalg.norm(oh1) / np.linalg.norm(oh2)))
         self.assertTrue(90.0 < angle < 150.0, angle)
 
-    @unittest.skip("silent SCFs at this minimum can stop on a stalled DIIS step (see the class)")
     def test_frequencies_and_ir_intensities_match_ase_infrared(self):
         vib = self.run_at("hessian", self.geometry, "-hess")["vib"]
         np.testing.assert_allclose(vib[:6, 0], 0.0, atol=0.01)
         np.testing.assert_allclose(vib[6:, 0], self.ir.get_frequencies()[6:].real, atol=1.0)
-        np.testing.assert_allclose(vib[6:, 1], self.ir.intensities[6:] * KM_PER_MOL, rtol=0.02)
+        # The bend's dipole derivative is small: the dipoles' SCF noise (density converged to 2e-5)
+        # moves its 12 km/mol by up to 5% between orientations, so bands count to 2% of the strongest.
+        self.assert_bands(vib[6:, 1], self.ir.intensities[6:] * KM_PER_MOL, 0.02, 0.02)
+
+    def test_spectra_survive_rotations(self):
+        plain = self.run_at("plain-hessian", self.geometry, "-hess", "-raman")
+        rng = np.random.default_rng(3)
+        for k in range(3):
+            rot = random_rotation(rng)
+            moved = self.run_at("rotated-hessian-%d" % k, self.geometry @ rot.T + np.array([0.4, -0.3, 0.2]),
+                                "-hess", "-raman")
+            with self.subTest(rotation=k):
+                vib, vib0 = real_modes(moved["vib"]), real_modes(plain["vib"])
+                np.testing.assert_allclose(vib[:, 0], vib0[:, 0], atol=1.0)
+                self.assert_bands(vib[:, 1], vib0[:, 1], 0.02, 0.02)
+                # Raman activities: the strongest band to 1%; the weaker ones carry the field SCFs'
+                # noise (up to 5% of a band a sixth as strong).
+                self.assert_bands(real_modes(moved["raman"])[:, 1], real_modes(plain["raman"])[:, 1], 0.01, 0.02)
 
     def test_dipole_derivatives_sum_to_the_charge(self):
         # A rigid translation moves a neutral molecule's dipole not at all and a charged one's by
@@ -285,8 +292,8 @@ class BundledWater(WaterRuns):
         plain, rotated = real_modes(self.plain["raman"]), real_modes(self.rotated["raman"])
         np.testing.assert_allclose(rotated[:, 0], plain[:, 0], atol=1.0)
         # The activities difference the polarizabilities of displaced geometries, each from dipole
-        # differences of field SCFs: the SCFs' 1e-5 e Bohr leave about 3% on every band.
-        self.assert_bands(rotated[:, 1], plain[:, 1], 0.05, 0.05)
+        # differences of field SCFs: the SCFs' 1e-5 e Bohr leave about 1% on every band.
+        self.assert_bands(rotated[:, 1], plain[:, 1], 0.02, 0.02)
         ir_plain, ir_rot = real_modes(self.plain["vib"]), real_modes(self.rotated["vib"])
         self.assert_bands(ir_rot[:, 1], ir_plain[:, 1], 0.02, 0.02)
 
