@@ -15,9 +15,14 @@ namespace {
 
 constexpr double tiny = 2.220446049250313e-16;  // 2^-52: coincident atoms are skipped
 
+// Allocates a cache array on first use and again whenever the container's molecule asks for
+// other extents (a cache reused for another molecule); an array of the right shape is kept as it is.
 template <class A, class... Ext>
-void allocate_once(A& a, Ext... extents) {
-  if (!a.allocated()) a.allocate(extents...);
+void allocate_sized(A& a, Ext... extents) {
+  const vorn::index_t e[] = {static_cast<vorn::index_t>(extents)...};
+  bool same = a.allocated();
+  for (int k = 0; k < A::rank && same; ++k) same = a.extent(k + 1) == e[k];
+  if (!same) a.allocate(extents...);
 }
 
 // out(A) += scale sum_B sum_ij left(i, A, B) M(i, A, j, B) pw(j, B, A) over all ordered pairs.
@@ -56,24 +61,24 @@ void new_d4_dispersion(d4_dispersion& self, const vorn::farray<int, 1>& num, con
 void d4_dispersion::update(lumeno_disp_cache::dispersion_cache& cache) const {
   const int mref = model.mref;
   const int nat = molecule.atom_count;
-  allocate_once(cache.atom_cn, nat);
-  allocate_once(cache.cn_dr, 3, nat, nat);
-  allocate_once(cache.cn_dstrain, 3, 3, nat);
+  allocate_sized(cache.atom_cn, nat);
+  allocate_sized(cache.cn_dr, 3, nat, nat);
+  allocate_sized(cache.cn_dstrain, 3, 3, nat);
 
   vorn::farray<double, 2> trans;
   ondal_cutoff::get_lattice_points_cutoff(molecule.periodic, molecule.lattice, cutoffs.cn_cutoff, trans);
   ondal_ncoord::ncoord_derf(molecule, trans, cutoffs.cn_cutoff, model.rcov, model.en, cache.atom_cn, cache.cn_dr,
                             cache.cn_dstrain);
 
-  allocate_once(cache.disp_matrix, mref, nat, mref, nat);
+  allocate_sized(cache.disp_matrix, mref, nat, mref, nat);
   if (use_pair_weights) {
-    allocate_once(cache.pair_weights_dcn, mref, nat, nat);
-    allocate_once(cache.pair_weights, mref, nat, nat);
-    allocate_once(cache.pair_weights_dq, mref, nat, nat);
+    allocate_sized(cache.pair_weights_dcn, mref, nat, nat);
+    allocate_sized(cache.pair_weights, mref, nat, nat);
+    allocate_sized(cache.pair_weights_dq, mref, nat, nat);
   } else {
-    allocate_once(cache.mw_product, mref, nat);
-    allocate_once(cache.ref_weights, mref, nat);
-    allocate_once(cache.ref_weights_dq, mref, nat);
+    allocate_sized(cache.mw_product, mref, nat);
+    allocate_sized(cache.ref_weights, mref, nat);
+    allocate_sized(cache.ref_weights_dq, mref, nat);
   }
 
   ondal_cutoff::get_lattice_points_cutoff(molecule.periodic, molecule.lattice, cutoffs.two_body_cutoff, trans);

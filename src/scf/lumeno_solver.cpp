@@ -305,8 +305,12 @@ void new_sygvd(sygvd_solver& self, int ndim) {
   self.n = ndim;
 }
 
+// A failed solve leaves hmat and eval as LAPACK left them, no eigenpairs to go on with: the run
+// ends, as with the selected-eigenpair solver.
 void handle_info(int info) {
-  if (info != 0) vorn::print("(sygvd) failed to solve eigenvalue problem.", info);
+  if (info == 0) return;
+  // The stop message is printed as a free-format line, which adds the leading blank again.
+  vorn::stop(vorn::ff::list("(sygvd) failed to solve eigenvalue problem.", info).substr(1));
 }
 
 }  // namespace lumeno_lapack_sygvd

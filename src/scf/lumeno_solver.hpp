@@ -125,8 +125,8 @@ void wrap_ssygst(vorn::farray_view<float, 2> amat, vorn::farray_view<const float
 namespace lumeno_lapack_sygvd {
 
 // All n eigenpairs by one divide-and-conquer xSYGVD call; afterwards dbmat (sbmat) holds the
-// Cholesky factor of S. A failure prints " (sygvd) failed to solve eigenvalue problem." and the
-// code, and the solve returns with whatever LAPACK left in hmat and eval: the run goes on.
+// Cholesky factor of S. A failure ends the run with " (sygvd) failed to solve eigenvalue problem."
+// and the code on standard output, as the selected-eigenpair solver does.
 class sygvd_solver final : public lumeno_scf_solver::solver_type {
  public:
   int n = 0;                      // order of the problem
@@ -145,7 +145,7 @@ class sygvd_solver final : public lumeno_scf_solver::solver_type {
 // Resets self to the defaults (every workspace released), then n = ndim.
 void new_sygvd(sygvd_solver& self, int ndim);
 
-// info /= 0 prints " (sygvd) failed to solve eigenvalue problem." and the code; always returns.
+// info /= 0 ends the run with " (sygvd) failed to solve eigenvalue problem." and the code.
 void handle_info(int info);
 
 }  // namespace lumeno_lapack_sygvd

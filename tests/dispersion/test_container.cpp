@@ -85,6 +85,26 @@ TEST(DispersionContainer, PairMatrixIsSymmetricWithEmptyDiagonalBlocksAndStableU
   for (int a = 1; a <= n; ++a) EXPECT_EQ(cache.atom_cn(a), cn(a));
 }
 
+TEST(DispersionContainer, ACacheReusedForALargerMoleculeIsSizedAnew) {
+  // A 2-atom container's cache, then a 4-atom one's: the same results as with a fresh cache.
+  const auto small = container({{1, 0, 0, 0}, {1, 0, 0, 1.4}});
+  const auto large = container({{6, 0, 0, 0}, {8, 0, 0, 2.2}, {1, 1.9, 0, -0.5}, {1, -1.9, 0, -0.5}});
+  for (const bool pair : {true, false}) {
+    SCOPED_TRACE(pair ? "pair weights" : "atom weights");
+    auto a = small, b = large;
+    a.use_pair_weights = b.use_pair_weights = pair;
+    lumeno_disp_cache::dispersion_cache reused, fresh;
+    a.update(reused);
+    energy_of(a, reused, charges({0.0, 0.0}));
+    b.update(reused);
+    b.update(fresh);
+    EXPECT_EQ(reused.disp_matrix.extent(4), 4);
+    EXPECT_EQ(reused.cn_dr.extent(3), 4);
+    const auto q = charges({0.1, -0.3, 0.1, 0.1});
+    EXPECT_EQ(energy_of(b, reused, q), energy_of(b, fresh, q));
+  }
+}
+
 TEST(DispersionContainer, TwoBodyCutoffAndCoincidentAtoms) {
   const struct {
     double r;
