@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -41,6 +42,29 @@ inline constexpr bool is_dim_v = std::is_integral_v<std::decay_t<D>> || std::is_
   throw std::out_of_range("farray index " + std::to_string(i) + " outside " + std::to_string(lo) +
                           ".." + std::to_string(hi) + " in dimension " + std::to_string(dim + 1));
 }
+
+// The storage allocator of farray: like std::allocator, but a new element that gets no value is
+// default-initialised (left unset for arithmetic types) rather than zeroed, so that
+// resize_for_overwrite does not clear memory that the caller writes next.
+template <class T>
+struct default_init_allocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = default_init_allocator<U>;
+  };
+  default_init_allocator() noexcept = default;
+  template <class U>
+  default_init_allocator(const default_init_allocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
 
 }  // namespace detail
 
@@ -81,6 +105,35 @@ class farray {
     for (int k = 0; k < Rank; ++k) base_ += lo_[k] * stride_[k];
     data_.assign(static_cast<std::size_t>(total), T{});
     allocated_ = true;
+  }
+
+  // Gives the array the extents or bounds for an array whose every element the caller writes before
+  // it reads one: the storage is kept when it is large enough (an array reused from one calculation
+  // to the next is not reallocated), and the element values are left as they are, not cleared.
+  template <class... Dims,
+            class = std::enable_if_t<sizeof...(Dims) == Rank && (detail::is_dim_v<Dims> && ...)>>
+  void resize_for_overwrite(Dims... dims) {
+    std::array<fbounds, Rank> b{detail::to_bounds(dims)...};
+    index_t total = 1;
+    for (int k = 0; k < Rank; ++k) {
+      lo_[k] = b[k].lo;
+      ext_[k] = std::max<index_t>(0, b[k].hi - b[k].lo + 1);
+      stride_[k] = total;
+      total *= ext_[k];
+    }
+    base_ = 0;
+    for (int k = 0; k < Rank; ++k) base_ += lo_[k] * stride_[k];
+    data_.resize(static_cast<std::size_t>(total));
+    allocated_ = true;
+  }
+
+  // Whether the array has exactly these extents (lower bounds 1).
+  template <class... Ext>
+  bool has_extents(Ext... e) const {
+    const index_t want[Rank] = {static_cast<index_t>(e)...};
+    for (int k = 0; k < Rank; ++k)
+      if (lo_[k] != 1 || ext_[k] != want[k]) return false;
+    return allocated_;
   }
 
   void deallocate() {
@@ -149,7 +202,7 @@ class farray {
     return off;
   }
 
-  std::vector<T> data_;
+  std::vector<T, detail::default_init_allocator<T>> data_;
   std::array<index_t, Rank> lo_{};
   std::array<index_t, Rank> ext_{};
   std::array<index_t, Rank> stride_{};
