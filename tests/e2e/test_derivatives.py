@@ -142,6 +142,17 @@ class Gradient(VornTestCase):
         self.assertLess(count(r_sym), count(r_free))
         self.assertEqual(count(r_free), 6)
 
+    def test_loose_threshold_maps_atoms_one_to_one(self):
+        # Water and an H2 on its two-fold axis, 1.4 Bohr long: a threshold of 1.5 reaches from one
+        # hydrogen's image to the other hydrogen, yet the symmetric run keeps the symmetry-free gradient.
+        numbers = np.append(WATER[0], [1, 1])
+        pos = np.vstack([WATER[1], [[0.0, 0.0, 4.0], [0.0, 0.0, 5.4]]])
+        g_loose, r = self.gradient(numbers, pos, "-symthr", "1.5")
+        ops = [int(l.split()[-1]) for l in r.lines if l.startswith("# symmetry operations :")]
+        self.assertTrue(ops and ops[0] > 1, r.stdout)
+        g_free, _ = self.gradient(numbers, pos, "-symthr", "0")
+        np.testing.assert_allclose(g_loose, g_free, atol=1e-6)
+
     def test_rotated_molecule_gives_the_rotated_gradient(self):
         numbers, pos = WATER
         g, _ = self.gradient(numbers, pos)
