@@ -31,6 +31,7 @@ bool field_scf(const farray<double, 2>& p, farray<double, 1>& dip) {
       for (int i = 1; i <= nd; ++i) intcom::d_diat(c, i, j) = b(i, j);
   }
   double etot = 0.0;
+  ++silent_runs();
   return scf(false, 11, work, etot, dip, false, false, 0, 0);
 }
 
