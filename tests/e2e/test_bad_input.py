@@ -74,6 +74,9 @@ CASES = [
      'coord, line 1: fractional coordinates ("frac"): periodic systems are not supported'),
     ("periodic group", {"coord": "$coord\n" + WATER_ATOMS + "$periodic 3\n$cell\n 20 20 20 90 90 90\n$end\n"}, {}, [],
      'coord, line 5: "$periodic 3": periodic systems are not supported'),
+    # Start occupations of one spin channel that miss the electron count (O s 2, O p 3, H 1, H 1).
+    ("start occupations of 7 electrons", {".zr3_shell_occ": "1 1\n2 1\n1 0\n1 0\n"}, {}, [],
+     "occupation file .zr3_shell_occ: its populations add up to 7 electrons, but the molecule has 8"),
     # Set-up that does not fit together.
     ("element without basis functions", {"coord": "$coord\n 0 0 0 ne\n$end\n"}, {}, [],
      "the basis file has no basis functions for element Ne (atom 1)"),

@@ -1,5 +1,5 @@
-"""Input that is read as the user meant it: coord files in Angstrom and a molecule's coord file as
-structure writers put it out (with "$periodic 0")."""
+"""Input that is read as the user meant it: coord files in Angstrom, a molecule's coord file as
+structure writers put it out (with "$periodic 0"), and start occupations of one spin channel."""
 import os
 import unittest
 
@@ -37,6 +37,20 @@ class CoordUnits(VornTestCase):
         # Read as Bohr the molecule would be a third of its size, with another energy.
         self.write("coord", "$coord\n" + atoms + "$end\n")
         self.assertNotEqual(self.energy_file(), xyz)
+
+
+class StartOccupations(VornTestCase):
+    def test_one_spin_channel_puts_both_populations_of_a_record_into_the_shell(self):
+        # A neutral O atom, whose start density is its final one: records "1 1" (s) and "2 2" (p)
+        # hold its six valence electrons, two in s and four in p.
+        self.copy_params()
+        self.write("coord", "$coord\n 0 0 0 o\n$end\n")
+        self.write(".zr3_shell_occ", "1 1\n2 2\n")
+        r = self.run_vorn()
+        self.assertEqual(r.status, 0, r.stdout[-2000:] + r.stderr)
+        rows = [l for l in r.lines if l.startswith("##     1 O")]
+        self.assertEqual(len(rows), 1, r.stdout)
+        self.assertEqual(rows[0].split()[5:8], ["6.0000", "2.000", "4.000"])
 
 
 if __name__ == "__main__":
