@@ -65,6 +65,12 @@ void read_and_set_up(run_settings& rs);
 // Records: reads bascom (n, at, bas_nsh, bas_lsh).
 void check_shell_layout();
 
+// Stops naming the element and the shell when the basis of an element of the molecule lacks a shell
+// to which the element's reference occupation gives electrons (an s, p basis for Mg, whose d shell
+// holds 0.35): shell charges and the start density would silently miss those electrons.
+// Records: reads bascom (n, at, bas_nsh).
+void check_reference_shells();
+
 // Charges and the charge-adaptive basis: pair radii, EEQ-BC parameters and charges, the charge-only
 // end (short end), the charge check, the energy banner, the basis, the charge and electron lines and,
 // with unpaired electrons, the spin constants.

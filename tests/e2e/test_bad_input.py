@@ -15,6 +15,10 @@ WATER_XYZ = fixture_text("molecules", "water.xyz")
 WATER_ATOMS = " 0 0 0 o\n 0 1.43 1.11 h\n 0 -1.43 1.11 h\n"
 PARAMETERS = fixture_text("params", ".vorn")
 BASIS = fixture_text("params", ".basisq")
+# The test basis with an s, p basis for magnesium, whose reference occupation puts 0.35 electrons
+# into a d shell.
+MG_BASIS = BASIS + "*\n 12 0.04 0.08 0.01\n  1 s\n   0.5 1.0 0.0\n  1 p\n   0.5 1.0 0.0\n*\n"
+LONG_NAME = "c" * 5000
 
 
 def restart_file(density, coefficients):
@@ -78,6 +82,9 @@ CASES = [
     ("start occupations of 7 electrons", {".zr3_shell_occ": "1 1\n2 1\n1 0\n1 0\n"}, {}, [],
      "occupation file .zr3_shell_occ: its populations add up to 7 electrons, but the molecule has 8"),
     # Set-up that does not fit together.
+    ("basis without a shell of the reference occupation",
+     {"coord": "$coord\n 0 0 0 mg\n 0 0 3.2 h\n 0 0 -3.2 h\n$end\n"}, {".basisq": MG_BASIS}, [],
+     "basis of element Mg: no d shell, which holds 0.3468 of the element's reference electrons"),
     ("element without basis functions", {"coord": "$coord\n 0 0 0 ne\n$end\n"}, {}, [],
      "the basis file has no basis functions for element Ne (atom 1)"),
     ("negative unpaired electrons", {".UHF": "-2\n"}, {}, [],
