@@ -109,7 +109,7 @@ void print_fragment_charges();
 void symmetry_probe(const run_settings& rs);
 
 // Polarizability (refcom::raman): the finite-field tensor printed as the packed matrix "alpha".
-// Records: as vorn::runenergy3.
+// Records: as vorn::runenergy3, except that bascom::fragc keeps the main SCF's fragment charges.
 void polarizability_step(run_settings& rs);
 
 // Point group for the gradient, the gradient ("gradient") and its fit-data pairs, when the gradient

@@ -81,6 +81,8 @@ class FitPairs(VornTestCase):
     def test_pairs_follow_the_weights_roots_and_thresholds_in_their_order(self):
         r = self.run_vorn("-grad")
         self.assertEqual(r.status, 0, r.stdout + r.stderr)
+        # The requested gradient serves the pairs too: it is computed once.
+        self.assertEqual(r.stdout.count("V o r n   g r a d i e n t"), 1)
         with open(os.path.join(self.work, ".data")) as f:
             lines = f.read().splitlines()
         with open(os.path.join(self.work, "gradient")) as f:
