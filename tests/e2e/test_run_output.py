@@ -1,8 +1,13 @@
-"""What a run reports: the symmetry probe's size line, and the fragment charges of the main SCF after
-a polarizability run."""
+"""What a run reports as a user follows it: lines that appear as they are printed when standard
+output is a pipe, the symmetry probe's size line, and the fragment charges of the main SCF after a
+polarizability run."""
+import os
+import select
+import subprocess
+import time
 import unittest
 
-from vorn_run import VornTestCase
+from vorn_run import VORN, VornTestCase
 
 # Two water molecules 3 Angstrom apart: two fragments.
 WATER_PAIR = """6
@@ -14,6 +19,39 @@ O    0.300  -0.200   3.000
 H    1.057   0.386   3.000
 H   -0.457   0.386   3.000
 """
+
+
+class OutputStream(VornTestCase):
+    def test_a_line_leaves_through_a_pipe_as_soon_as_it_is_printed(self):
+        """The option line comes through the pipe while the run still waits for its control file
+        ".CHRG", a named pipe that nothing writes yet."""
+        self.copy_params()
+        self.copy_fixture("molecules/water.coord", "coord")
+        fifo = os.path.join(self.work, ".CHRG")
+        os.mkfifo(fifo)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/"}
+        proc = subprocess.Popen([VORN, "-tel", "300"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            seen, deadline = b"", time.monotonic() + 60
+            while b"electronic temperature (K) set to" not in seen and time.monotonic() < deadline:
+                ready, _, _ = select.select([proc.stdout], [], [], 1.0)
+                if ready:
+                    chunk = os.read(proc.stdout.fileno(), 4096)
+                    if not chunk:
+                        break
+                    seen += chunk
+            self.assertIn(b" electronic temperature (K) set to ", seen)
+            self.assertIsNone(proc.poll(), "the run did not wait for .CHRG")
+            with open(fifo, "w") as f:
+                f.write("0\n")
+            out, err = proc.communicate(timeout=300)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.communicate()
+        self.assertEqual(proc.returncode, 0, (seen + out + err).decode()[-2000:])
+        self.assertIn(b"wall time for total", out)
 
 
 class Reports(VornTestCase):
