@@ -87,7 +87,7 @@ class PointGroup(VornTestCase):
         self.assertEqual(got, "c2v")
         self.assertIn("c2v symmetry found (for desy threshold:  0.10E-01)", r.lines)
         self.assertIn("# symmetry operations :    4", r.lines)
-        self.assertTrue(any(l.startswith(" gradsize ") for l in r.lines))
+        self.assertTrue(any(l.startswith("  gradsize ") for l in r.lines))
         self.assertFalse(any("energy" in l.lower() for l in r.lines))
 
 
