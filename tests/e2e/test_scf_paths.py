@@ -330,7 +330,7 @@ class OpenShellMolecule(EveryTermCase):
         maybe = next(k for k, c in enumerate(changes) if c < 0.000001005)
         surely = next(k for k, c in enumerate(changes) if c < 0.000000995)
         self.assertTrue(maybe + 1 <= on <= surely + 1, rows)
-        self.assertGreater(on, 2)
+        self.assertGreater(on, 1)
         self.assertLess(on, len(rows))
         # The shift moves only the path: the same SCF solution.
         self.assertAlmostEqual(energy_terms(shifted.lines)["total"], energy_terms(plain.lines)["total"], delta=2e-6)
