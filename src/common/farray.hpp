@@ -93,17 +93,7 @@ class farray {
   template <class... Dims,
             class = std::enable_if_t<sizeof...(Dims) == Rank && (detail::is_dim_v<Dims> && ...)>>
   void allocate(Dims... dims) {
-    std::array<fbounds, Rank> b{detail::to_bounds(dims)...};
-    index_t total = 1;
-    for (int k = 0; k < Rank; ++k) {
-      lo_[k] = b[k].lo;
-      ext_[k] = std::max<index_t>(0, b[k].hi - b[k].lo + 1);
-      stride_[k] = total;
-      total *= ext_[k];
-    }
-    base_ = 0;
-    for (int k = 0; k < Rank; ++k) base_ += lo_[k] * stride_[k];
-    data_.assign(static_cast<std::size_t>(total), T{});
+    data_.assign(static_cast<std::size_t>(set_shape({detail::to_bounds(dims)...})), T{});
     allocated_ = true;
   }
 
@@ -113,17 +103,7 @@ class farray {
   template <class... Dims,
             class = std::enable_if_t<sizeof...(Dims) == Rank && (detail::is_dim_v<Dims> && ...)>>
   void resize_for_overwrite(Dims... dims) {
-    std::array<fbounds, Rank> b{detail::to_bounds(dims)...};
-    index_t total = 1;
-    for (int k = 0; k < Rank; ++k) {
-      lo_[k] = b[k].lo;
-      ext_[k] = std::max<index_t>(0, b[k].hi - b[k].lo + 1);
-      stride_[k] = total;
-      total *= ext_[k];
-    }
-    base_ = 0;
-    for (int k = 0; k < Rank; ++k) base_ += lo_[k] * stride_[k];
-    data_.resize(static_cast<std::size_t>(total));
+    data_.resize(static_cast<std::size_t>(set_shape({detail::to_bounds(dims)...})));
     allocated_ = true;
   }
 
@@ -189,6 +169,20 @@ class farray {
   farray_view<const T, Rank> view() const;
 
  private:
+  // Bounds, strides and base offset of the shape b; returns the element count.
+  index_t set_shape(const std::array<fbounds, Rank>& b) {
+    index_t total = 1;
+    for (int k = 0; k < Rank; ++k) {
+      lo_[k] = b[k].lo;
+      ext_[k] = std::max<index_t>(0, b[k].hi - b[k].lo + 1);
+      stride_[k] = total;
+      total *= ext_[k];
+    }
+    base_ = 0;
+    for (int k = 0; k < Rank; ++k) base_ += lo_[k] * stride_[k];
+    return total;
+  }
+
   template <class... Idx>
   index_t offset(Idx... idx) const {
     const index_t ii[Rank] = {static_cast<index_t>(idx)...};
