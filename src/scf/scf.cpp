@@ -392,29 +392,14 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   const int n = bascom::n, ndim = bascom::ndim, nsh = bascom::nsh, nspin = bascom::nspin;
   const int npk = static_cast<int>(packed_size(ndim));
   w.n = n, w.ndim = ndim, w.nsh = nsh, w.nspin = nspin, w.npk = npk, w.ngen = std::max(ngen, 1);
-  // Arrays whose every element is written before it is read keep whatever they hold.
+  // Arrays whose every element is written before it is read keep whatever they hold. The arrays of
+  // the iterations are sized after the geometry's set-up, whose scratch then comes and goes first.
   auto shape = [](auto& a, auto... extents) { a.resize_for_overwrite(extents...); };
   shape(w.cn, n), shape(w.h0, npk), shape(w.refpop, nsh), shape(w.g3, nsh), shape(w.g4, nsh);
   shape(w.gab, packed_size(nsh)), shape(w.gab3, packed_size(nsh)), shape(w.W, ndim, ndim);
-  shape(w.P, npk, nspin), shape(w.Pin, npk, nspin), shape(w.psh, nsh, nspin), shape(w.qsh, nsh), shape(w.q, n);
-  shape(w.SP, ndim, ndim, nspin), shape(w.X, npk, nspin), shape(w.dpat, 3, n), shape(w.qpat, 6, n);
-  shape(w.V1a, n), shape(w.V1s, nsh), shape(w.V2, nsh), shape(w.V3, nsh), shape(w.Vd4, n), shape(w.vs, n);
-  shape(w.V, ndim), shape(w.vd, 3, n), shape(w.vq, 6, n);
-  shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin), shape(w.E, npk, nspin);
-  shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
-  shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
-  // The multipole kernels leave their diagonal and the pairs beyond their cutoff at zero, the first
-  // residual is taken against a zero matrix, and the spin potential of a closed shell is zero.
+  // The multipole kernels leave their diagonal and the pairs beyond their cutoff at zero.
   w.gab3m.allocate(n, n), w.gab5m.allocate(n, n), w.gab7m.allocate(n, n), w.gab9m.allocate(n, n);
-  w.Fold.allocate(npk, nspin), w.Vos.allocate(nsh);
-  // The DIIS reads only the columns it stored in this SCF; the reference occupations are never set.
-  if (!w.ehist.has_extents(npk, w.ngen, nspin)) {
-    w.ehist.allocate(npk, w.ngen, nspin), w.fhist.allocate(npk, w.ngen, nspin), w.rhist.allocate(npk, w.ngen, nspin);
-  }
-  if (!w.occ.has_extents(ndim, nspin)) w.occ.allocate(ndim, nspin);
-  w.esmear = 0.0, w.allroots = false;
   w.diag.new_metric();
-  if (ndim > 0) blowsym(ndim, intcom::s, w.xs.Sf);
 
   // Shell-type factors of the core Hamiltonian, l = s, p, d, f.
   const double kll[4] = {parcom::zr3_glob(1), parcom::zr3_glob(2), 1.4, 2.85};
@@ -490,6 +475,25 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
     for (int mu = 1; mu <= ndim; ++mu)
       for (int nu = 1; nu <= mu; ++nu)
         w.h0(lin(mu, nu)) += intcom::d_diat(intcom::efielddir, mu, nu) * intcom::efieldstr;
+
+  // The arrays of the iterations.
+  shape(w.P, npk, nspin), shape(w.Pin, npk, nspin), shape(w.psh, nsh, nspin), shape(w.qsh, nsh), shape(w.q, n);
+  shape(w.SP, ndim, ndim, nspin), shape(w.X, npk, nspin), shape(w.dpat, 3, n), shape(w.qpat, 6, n);
+  shape(w.V1a, n), shape(w.V1s, nsh), shape(w.V2, nsh), shape(w.V3, nsh), shape(w.Vd4, n), shape(w.vs, n);
+  shape(w.V, ndim), shape(w.vd, 3, n), shape(w.vq, 6, n);
+  shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin), shape(w.E, npk, nspin);
+  shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
+  shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
+  if (ndim > 0) blowsym(ndim, intcom::s, w.xs.Sf);
+  // The first residual is taken against a zero matrix, and the spin potential of a closed shell is
+  // zero; the DIIS reads only the columns it stored in this SCF, and the reference occupations are
+  // never set.
+  w.Fold.allocate(npk, nspin), w.Vos.allocate(nsh);
+  if (!w.ehist.has_extents(npk, w.ngen, nspin)) {
+    w.ehist.allocate(npk, w.ngen, nspin), w.fhist.allocate(npk, w.ngen, nspin), w.rhist.allocate(npk, w.ngen, nspin);
+  }
+  if (!w.occ.has_extents(ndim, nspin)) w.occ.allocate(ndim, nspin);
+  w.esmear = 0.0, w.allroots = false;
 }
 
 void scf_density_terms(scf_workspace& w) {

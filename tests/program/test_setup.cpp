@@ -57,9 +57,10 @@ TEST_F(setup, water_is_read_counted_and_occupied) {
             (std::vector<double>{2, 2, 2, 2, 0, 0}));
   EXPECT_EQ(bascom::rab.size(), 6);
   EXPECT_EQ(intcom::s.size(), 21);
-  EXPECT_EQ(intcom::d.extent(2), 3);
   EXPECT_EQ(intcom::qint_at.size(), 6 * 36);
-  EXPECT_EQ(intcom::d_diat.size(), 3 * 36);
+  // The field-term and packed dipole integrals are made only by the steps that need them.
+  EXPECT_FALSE(intcom::d_diat.allocated());
+  EXPECT_FALSE(intcom::d.allocated());
   EXPECT_EQ(rs.p.extent(1), 21);
   EXPECT_EQ(rs.p.extent(2), 1);
   EXPECT_EQ(refcom::psh_ref.size(), 4 * 3 * 2);
