@@ -12,6 +12,8 @@
 #include "derivatives/report_line.hpp"
 #include "common/stop.hpp"
 #include "derivatives/freq_files.hpp"
+#include "common/worker_pool.hpp"
+#include "derivatives/displaced.hpp"
 #include "derivatives/numgrad.hpp"
 #include "derivatives/polarizability.hpp"
 #include "derivatives/vibrations.hpp"
@@ -164,9 +166,7 @@ void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<doub
 
 void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double, 2>& dipd, farray<double, 2>& alpd) {
   const int n = bascom::n, n3 = 3 * n;
-  farray<double, 2> hmw(n3, n3), gplus(3, n);
-  farray<double, 2> pwork = p;
-  static farray<double, 1> dipr(3), dipl(3), alpr(6), alpl(6);
+  farray<double, 2> hmw(n3, n3);
   const int failed0 = unconverged_runs(), runs0 = silent_runs();
 
   emit("");
@@ -181,38 +181,56 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
   const bool linear = r3 < 1e-8;
   put_line(ff::list("linear:", linear));
 
-  double e = 0.0;
+  // One task per displaced geometry, coordinate by coordinate, + before -: its dipole (3), its
+  // polarizability (6, with Raman) and its gradient (3 n, unless the reference supplies the
+  // polarizability derivatives). The field SCFs and the gradient start from the displaced
+  // geometry's own field-free density, not from the reference geometry's: the silent SCFs stop once
+  // an iteration barely changes the energy and density, and from the farther start that leaves
+  // errors of several cm-1 in the force constants (and ones that change with the thread count of
+  // the linear algebra). An SCF that does not converge starts once more from the main density.
+  const main_density_scope main(p);
+  auto geometry = [](int k) { return displacement{k / 6 + 1, k / 2 % 3 + 1, k % 2 == 0 ? 1 : -1}; };
+  task_pool pool(
+      6 * n,
+      [&](int k) {
+        return counted_task([&] {
+          const displacement d = geometry(k);
+          const displaced_coordinates at(d, step);
+          const displacement_scope scope(d.text(step));
+          farray<double, 2> pwork = p;
+          farray<double, 1> dip(3), alp(6);
+          double e = 0.0;
+          runenergy2(pwork, e, dip);
+          std::vector<double> v(dip.begin(), dip.end());
+          if (refcom::raman) {
+            field_polarizability(pwork, alp);
+            v.insert(v.end(), alp.begin(), alp.end());
+          }
+          if (!refcom::polgrad) {
+            numgrad2(pwork);
+            v.insert(v.end(), bascom::grad.begin(), bascom::grad.end());
+          }
+          return v;
+        });
+      },
+      [&](int k) { return geometry(k).text(step); });
+
   for (int i = 1; i <= n; ++i) {
     put_line(ff::list("num deriv atom ", i));
     for (int c = 1; c <= 3; ++c) {
       const int k = 3 * (i - 1) + c;
-      pwork = p;
-      bascom::xyz(c, i) += step;
-      runenergy2(pwork, e, dipr);
-      // The field SCFs and the gradient below start from this geometry's field-free density, not
-      // from the reference geometry's: the silent SCFs stop once an iteration barely changes the
-      // energy and density, and from the farther start that leaves errors of several cm-1 in the
-      // force constants (and ones that change with the thread count of the linear algebra).
-      if (refcom::raman) field_polarizability(pwork, alpr);
-      if (!refcom::polgrad) {
-        numgrad2(pwork);
-        gplus = bascom::grad;
-      }
-      pwork = p;
-      bascom::xyz(c, i) -= 2.0 * step;
-      runenergy2(pwork, e, dipl);
+      const std::vector<double> plus = take_counts(pool.result(2 * k - 2));
+      const std::vector<double> minus = take_counts(pool.result(2 * k - 1));
+      const double* gplus = plus.data() + (refcom::raman ? 9 : 3);
+      const double* gminus = minus.data() + (refcom::raman ? 9 : 3);
       if (refcom::raman) {
-        field_polarizability(pwork, alpl);
         const int order[6] = {1, 4, 2, 5, 6, 3};
-        for (int q = 1; q <= 6; ++q) alpd(q, k) = (alpr(order[q - 1]) - alpl(order[q - 1])) * factor;
+        for (int q = 1; q <= 6; ++q) alpd(q, k) = (plus[2 + order[q - 1]] - minus[2 + order[q - 1]]) * factor;
       }
       if (!refcom::polgrad) {
-        numgrad2(pwork);
-        for (int a = 1; a <= 3; ++a) dipd(a, k) = (dipr(a) - dipl(a)) * factor;
-        for (int j = 1; j <= n; ++j)
-          for (int d = 1; d <= 3; ++d) hmw(3 * (j - 1) + d, k) = (gplus(d, j) - bascom::grad(d, j)) * factor;
+        for (int a = 1; a <= 3; ++a) dipd(a, k) = (plus[a - 1] - minus[a - 1]) * factor;
+        for (int j = 1; j <= n3; ++j) hmw(j, k) = (gplus[j - 1] - gminus[j - 1]) * factor;
       }
-      bascom::xyz(c, i) += step;
     }
   }
   warn_unconverged(unconverged_runs() - failed0, silent_runs() - runs0);

@@ -7,6 +7,7 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
+#include "common/worker_pool.hpp"
 #include "derivatives/molsym.hpp"
 #include "driver/bascom.hpp"
 #include "driver/elem.hpp"
@@ -24,15 +25,12 @@ constexpr double main_step = 0.0075;  // numgrad
 constexpr double hess_step = 0.01;    // numgrad2
 
 // One silent SCF at the current coordinates after the geometry-dependent set-up.
-bool displaced_scf(farray<double, 2>& p, double& etot, farray<double, 1>& dip, double intcut, int mode) {
+void displaced_scf(farray<double, 2>& p, double& etot, farray<double, 1>& dip, double intcut, int mode) {
   calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
   eeq_bc(false);
   setupbas(false);
   build_integrals(intcut);
-  const bool ok = scf(false, mode, p, etot, dip, false, false, 0, 0);
-  ++silent_runs();
-  if (!ok) ++unconverged_runs();
-  return ok;
+  silent_scf(mode, p, etot, dip);
 }
 
 bool on_z_axis_pair() {
@@ -42,17 +40,54 @@ bool on_z_axis_pair() {
   return true;
 }
 
-// Central difference of the energy along coordinate (c, i): +step, -2 step, +step.
-double energy_difference(const farray<double, 2>& p, farray<double, 2>& work, int c, int i, double step) {
-  double ep = 0.0, em = 0.0;
-  bascom::xyz(c, i) += step;
-  work = p;
-  runenergy(work, ep);
-  bascom::xyz(c, i) -= 2.0 * step;
-  work = p;
-  runenergy(work, em);
-  bascom::xyz(c, i) += step;
-  return ep - em;
+// The energy of the geometry with coordinate (c, i) displaced from the density p.
+double displaced_energy(const farray<double, 2>& p, const displacement& d, double step) {
+  const displaced_coordinates at(d, step);
+  const displacement_scope scope(d.text(step));
+  farray<double, 2> work = p;
+  double e = 0.0;
+  runenergy(work, e);
+  return e;
+}
+
+// Energies of displaced geometries from the density p: those of the plan are computed as tasks (in
+// worker processes when there are several), any other one here when it is asked for.
+class displaced_energies {
+ public:
+  displaced_energies(const farray<double, 2>& p, double step, std::vector<displacement> plan)
+      : p_(p),
+        step_(step),
+        plan_(std::move(plan)),
+        pool_(static_cast<int>(plan_.size()),
+              [this](int k) {
+                return counted_task([&] { return std::vector<double>{displaced_energy(p_, plan_[k], step_)}; });
+              },
+              [this](int k) { return plan_[k].text(step_); }) {}
+
+  double energy(int i, int c, int sign) {
+    for (std::size_t k = 0; k < plan_.size(); ++k)
+      if (plan_[k].i == i && plan_[k].c == c && plan_[k].sign == sign)
+        return take_counts(pool_.result(static_cast<int>(k)))[0];
+    return displaced_energy(p_, {i, c, sign}, step_);
+  }
+  // Central difference along coordinate (c, i): E(+step) - E(-step).
+  double difference(int i, int c) { return energy(i, c, 1) - energy(i, c, -1); }
+
+ private:
+  const farray<double, 2>& p_;
+  double step_;
+  std::vector<displacement> plan_;
+  task_pool pool_;
+};
+
+// Both displacements of every coordinate of atoms 2..n (the first atom takes the sum rule), or of z
+// of atom 1 for a pair on the z axis.
+std::vector<displacement> every_coordinate() {
+  if (on_z_axis_pair()) return {{1, 3, 1}, {1, 3, -1}};
+  std::vector<displacement> plan;
+  for (int i = 2; i <= bascom::n; ++i)
+    for (int c = 1; c <= 3; ++c) plan.push_back({i, c, 1}), plan.push_back({i, c, -1});
+  return plan;
 }
 
 // Direction c of atom i is zero by symmetry when column c of the atom's site projector (the mean
@@ -99,30 +134,12 @@ void write_gradient_file(double etot, double norm) {
 
 }  // namespace
 
-int& unconverged_runs() {
-  static int count = 0;
-  return count;
-}
-
-int& silent_runs() {
-  static int count = 0;
-  return count;
-}
-
-void warn_unconverged(int failed, int total) {
-  if (failed > 0)
-    put_line(ff::list(" warning:", failed, " of", total,
-                   " silent SCF runs did not converge; their last iterations are used"));
-}
-
-bool runenergy(farray<double, 2>& p, double& etot) {
+void runenergy(farray<double, 2>& p, double& etot) {
   farray<double, 1> dip(3);
-  return displaced_scf(p, etot, dip, 35.0, 1);
+  displaced_scf(p, etot, dip, 35.0, 1);
 }
 
-bool runenergy2(farray<double, 2>& p, double& etot, farray<double, 1>& dip) {
-  return displaced_scf(p, etot, dip, 25.0, 2);
-}
+void runenergy2(farray<double, 2>& p, double& etot, farray<double, 1>& dip) { displaced_scf(p, etot, dip, 25.0, 2); }
 
 void grdsym(farray<double, 2>& g, int n, int ntrans, const farray<int, 2>& ict, const farray<double, 3>& trans) {
   if (ntrans >= 2 && n >= 1) {
@@ -141,6 +158,25 @@ void grdsym(farray<double, 2>& g, int n, int ntrans, const farray<int, 2>& ict, 
       if (std::fabs(g(r, i)) < 1e-14) g(r, i) = 0.0;
 }
 
+namespace {
+
+// The coordinates that the symmetry-reduced gradient computes: of atoms 2..n those not zero by
+// symmetry, of the first atom of each orbit (its images are filled in by symmetry).
+std::vector<displacement> symmetry_distinct_coordinates() {
+  if (on_z_axis_pair() || molsym::ntrans <= 1) return every_coordinate();
+  std::vector<char> filled(static_cast<std::size_t>(bascom::n) + 1, 0);
+  std::vector<displacement> plan;
+  for (int i = 2; i <= bascom::n; ++i) {
+    if (filled[static_cast<std::size_t>(i)]) continue;
+    for (int c = 1; c <= 3; ++c)
+      if (!zero_by_symmetry(i, c)) plan.push_back({i, c, 1}), plan.push_back({i, c, -1});
+    for (int k = 1; k <= molsym::ntrans; ++k) filled[static_cast<std::size_t>(molsym::ict(i, k))] = 1;
+  }
+  return plan;
+}
+
+}  // namespace
+
 void numgrad(const farray<double, 2>& p, double etot) {
   const std::string dashes(31, '-');
   put_line(ff::list(std::string(21, ' ') + dashes));
@@ -148,10 +184,10 @@ void numgrad(const farray<double, 2>& p, double etot) {
   put_line(ff::list(std::string(21, ' ') + dashes));
   const int n = bascom::n;
   const int failed0 = unconverged_runs(), runs0 = silent_runs();
-  farray<double, 2> work = p;
   for (auto& v : bascom::grad) v = 0.0;
+  displaced_energies energies(p, main_step, symmetry_distinct_coordinates());
   if (on_z_axis_pair()) {
-    const double de = energy_difference(p, work, 3, 1, main_step);
+    const double de = energies.difference(1, 3);
     bascom::grad(3, 1) = de / (2.0 * main_step);
     bascom::grad(3, 2) = de / (-2.0 * main_step);
   } else {
@@ -163,7 +199,7 @@ void numgrad(const farray<double, 2>& p, double etot) {
       for (int c = 1; c <= 3; ++c) {
         if (sym && zero_by_symmetry(i, c)) continue;
         put_line(ff::list("atom ", i, " dir", c, " degen. by symmetry ", molsym::dgen.empty() ? 1 : molsym::dgen(i)));
-        bascom::grad(c, i) = energy_difference(p, work, c, i, main_step) / (2.0 * main_step);
+        bascom::grad(c, i) = energies.difference(i, c) / (2.0 * main_step);
       }
       if (sym) {
         for (auto& v : g) v = 0.0;
@@ -202,17 +238,32 @@ void stop_unless_finite_gradient() {
 }
 
 void numgrad2(const farray<double, 2>& p) {
-  farray<double, 2> work = p;
   for (auto& v : bascom::grad) v = 0.0;
+  displaced_energies energies(p, hess_step, every_coordinate());
   if (on_z_axis_pair()) {
-    const double de = energy_difference(p, work, 3, 1, hess_step);
+    const double de = energies.difference(1, 3);
     bascom::grad(3, 1) = de / (2.0 * hess_step);
     bascom::grad(3, 2) = de / (-2.0 * hess_step);
     return;
   }
   for (int i = 2; i <= bascom::n; ++i)
-    for (int c = 1; c <= 3; ++c) bascom::grad(c, i) = energy_difference(p, work, c, i, hess_step) / (2.0 * hess_step);
+    for (int c = 1; c <= 3; ++c) bascom::grad(c, i) = energies.difference(i, c) / (2.0 * hess_step);
   sum_rule_atom_one();
 }
+
+std::string displacement::text(double step) const {
+  static const char* const axis[3] = {"x", "y", "z"};
+  std::string length = ff::F(step, 10, 4);
+  length.erase(0, length.find_first_not_of(' '));
+  return "atom " + std::to_string(i) + " displaced by " + (sign > 0 ? "+" : "-") + length + " Bohr along " + axis[c - 1];
+}
+
+displaced_coordinates::displaced_coordinates(const displacement& d, double step)
+    : i_(d.i), c_(d.c), saved_(bascom::xyz(d.c, d.i)) {
+  bascom::xyz(c_, i_) += step;
+  if (d.sign < 0) bascom::xyz(c_, i_) -= 2.0 * step;
+}
+
+displaced_coordinates::~displaced_coordinates() { bascom::xyz(c_, i_) = saved_; }
 
 }  // namespace vorn

@@ -2,7 +2,10 @@
 // reduced by point-group symmetry, with the file "gradient"; the displaced-geometry energy runs.
 #pragma once
 
+#include <string>
+
 #include "common/farray.hpp"
+#include "derivatives/displaced.hpp"
 
 namespace vorn {
 
@@ -14,32 +17,44 @@ namespace vorn {
 // and every geometry-dependent array of the last displaced geometry), intcom.
 void numgrad(const farray<double, 2>& p, double etot);
 
-// Gradient without symmetry (step 0.01 Bohr), silent, into bascom::grad.
+// Gradient without symmetry (step 0.01 Bohr), silent, into bascom::grad. The displaced energies of
+// both gradients run as independent tasks, in worker processes when there are several.
 void numgrad2(const farray<double, 2>& p);
 
 // Total energy at the current coordinates: distances, EEQ-BC charges, basis, integrals (cut-off
-// 35.0) and a silent SCF (mode 1) starting from p, which returns the SCF's last density. Returns
-// whether the SCF converged.
-bool runenergy(farray<double, 2>& p, double& etot);
+// 35.0) and a silent SCF (mode 1) starting from p, which returns the SCF's last density; an SCF
+// that does not converge stops the run (derivatives/displaced.hpp).
+void runenergy(farray<double, 2>& p, double& etot);
 
 // As runenergy with the cut-off 25.0 and mode 2: also the dipole moment (3).
-bool runenergy2(farray<double, 2>& p, double& etot, farray<double, 1>& dip);
+void runenergy2(farray<double, 2>& p, double& etot, farray<double, 1>& dip);
+
+// One displaced coordinate: xyz(c, i) + step (sign > 0) or + step - 2 step (sign < 0).
+struct displacement {
+  int i, c, sign;
+  std::string text(double step) const;  // "atom 3 displaced by +0.0100 Bohr along y"
+};
+
+// The displacement made for the lifetime of the object, the coordinate put back afterwards.
+class displaced_coordinates {
+ public:
+  displaced_coordinates(const displacement& d, double step);
+  ~displaced_coordinates();
+  displaced_coordinates(const displaced_coordinates&) = delete;
+  displaced_coordinates& operator=(const displaced_coordinates&) = delete;
+
+ private:
+  int i_, c_;
+  double saved_;
+};
 
 // Symmetrises the gradient g (3, n) over the ntrans operations trans with the atom images ict and
 // sets components below 1e-14 in size to zero.
 void grdsym(farray<double, 2>& g, int n, int ntrans, const farray<int, 2>& ict, const farray<double, 3>& trans);
 
-// Silent SCF runs of this process that did not converge (displaced and finite-field runs).
-int& unconverged_runs();
-
-// Silent SCF runs of this process (displaced and finite-field runs), converged or not.
-int& silent_runs();
-
 // Stops the run (status 1), naming the atom and direction, when a component of bascom::grad is not
 // finite.
 void stop_unless_finite_gradient();
 
-// Prints one warning line when `failed` of `total` silent SCF runs did not converge.
-void warn_unconverged(int failed, int total);
 
 }  // namespace vorn

@@ -1,6 +1,11 @@
 // Finite-field polarizability.
 #include "derivatives/polarizability.hpp"
 
+#include <string>
+#include <vector>
+
+#include "common/worker_pool.hpp"
+#include "derivatives/displaced.hpp"
 #include "derivatives/numgrad.hpp"
 #include "driver/bascom.hpp"
 #include "driver/rdcoord.hpp"
@@ -16,9 +21,9 @@ namespace {
 
 constexpr double field = 0.02;
 
-// Basis, integrals (cut-off 25.0), the field dipole matrices and one field SCF; its dipole into dip.
-bool field_scf(const farray<double, 2>& p, farray<double, 1>& dip) {
-  farray<double, 2> work = p;
+// Basis and integrals (cut-off 25.0) of the current geometry and the dipole matrices of the field
+// term, the same for the six field SCFs.
+void field_integrals() {
   setupbas(false);
   build_integrals(25.0);
   const int nd = bascom::ndim;
@@ -31,25 +36,44 @@ bool field_scf(const farray<double, 2>& p, farray<double, 1>& dip) {
     for (int j = 1; j <= nd; ++j)
       for (int i = 1; i <= nd; ++i) intcom::d_diat(c, i, j) = b(i, j);
   }
-  double etot = 0.0;
-  ++silent_runs();
-  return scf(false, 11, work, etot, dip, false, false, 0, 0);
+}
+
+// Field k = 0..5: +field and -field along x, y, z in turn.
+int field_direction(int k) { return k / 2 + 1; }
+double field_strength(int k) { return k % 2 == 0 ? field : -field; }
+std::string field_text(int k) {
+  static const char* const axis[3] = {"x", "y", "z"};
+  return std::string("the field of ") + (k % 2 == 0 ? "+" : "-") + "0.02 a.u. along " + axis[field_direction(k) - 1];
 }
 
 }  // namespace
 
 int field_polarizability(const farray<double, 2>& p, farray<double, 1>& alp) {
-  static farray<double, 1> dip1(3), dip2(3);
-  static farray<double, 2> alpha(3, 3);
-  int failed = 0;
+  farray<double, 2> alpha(3, 3);
+  const int failed0 = unconverged_runs();
   calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
+  field_integrals();
+  // The six field SCFs are independent tasks; each leaves the field switched off.
+  task_pool pool(
+      6,
+      [&](int k) {
+        return counted_task([&] {
+          const displacement_scope scope(field_text(k));
+          farray<double, 1> dip(3);
+          intcom::efielddir = field_direction(k);
+          intcom::efieldstr = field_strength(k);
+          farray<double, 2> work = p;
+          double etot = 0.0;
+          silent_scf(11, work, etot, dip);
+          intcom::efieldstr = 0.0;
+          return std::vector<double>(dip.begin(), dip.end());
+        });
+      },
+      field_text);
   for (int k = 1; k <= 3; ++k) {
-    intcom::efielddir = k;
-    intcom::efieldstr = field;
-    if (!field_scf(p, dip1)) ++failed;
-    intcom::efieldstr = -field;
-    if (!field_scf(p, dip2)) ++failed;
-    for (int c = 1; c <= 3; ++c) alpha(k, c) = (dip1(c) - dip2(c)) / (2.0 * field);
+    const std::vector<double> dip1 = take_counts(pool.result(2 * k - 2));
+    const std::vector<double> dip2 = take_counts(pool.result(2 * k - 1));
+    for (int c = 1; c <= 3; ++c) alpha(k, c) = (dip1[c - 1] - dip2[c - 1]) / (2.0 * field);
   }
   alp(1) = alpha(1, 1);
   alp(2) = alpha(2, 2);
@@ -57,13 +81,15 @@ int field_polarizability(const farray<double, 2>& p, farray<double, 1>& alp) {
   alp(4) = (alpha(2, 1) + alpha(1, 2)) / 2.0;
   alp(5) = (alpha(3, 1) + alpha(1, 3)) / 2.0;
   alp(6) = (alpha(3, 2) + alpha(2, 3)) / 2.0;
+  intcom::efielddir = 3;
   intcom::efieldstr = 0.0;
-  unconverged_runs() += failed;
-  return failed;
+  return unconverged_runs() - failed0;
 }
 
 void runenergy3(const farray<double, 2>& p, farray<double, 1>& alp) {
-  warn_unconverged(field_polarizability(p, alp), 6);
+  const int runs0 = silent_runs();
+  const int restarted = field_polarizability(p, alp);
+  warn_unconverged(restarted, silent_runs() - runs0);
 }
 
 }  // namespace vorn

@@ -1,4 +1,6 @@
 // The order of one calculation: reading, set-up, charges, basis, integrals, SCF, derivatives.
+#include "common/blas_threads.hpp"
+#include "driver/bascom.hpp"
 #include "driver/rdtm.hpp"
 #include "program/program.hpp"
 #include "scf/scf.hpp"
@@ -10,6 +12,11 @@ void run_calculation(run_settings& rs) {
   // fit-mode early end, basis dimensions, electron counts and occupations).
   read_and_set_up(rs);
 
+  // Threads inside the linear algebra where the order of the matrices pays for them, for the set-up
+  // and the main SCF; the many small SCFs of the derivatives run with one thread each, in worker
+  // processes, and so give the same numbers for any number of workers.
+  set_blas_threads(blas_threads_for_order(bascom::ndim));
+
   // Charges, the charge-adaptive basis and the set-up lines.
   charges_and_basis(rs);
 
@@ -20,6 +27,7 @@ void run_calculation(run_settings& rs) {
   rdtm();
   reference_block(rs);
   main_scf(rs);
+  set_blas_threads(1);
   polarizability_step(rs);
   print_fragment_charges();
   gradient_steps(rs);

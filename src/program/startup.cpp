@@ -14,6 +14,7 @@
 #include "common/fortran_format.hpp"
 #include "common/kept_state.hpp"
 #include "common/stop.hpp"
+#include "common/worker_pool.hpp"
 #include "derivatives/molsym.hpp"
 #include "driver/bascom.hpp"
 #include "driver/input_bounds.hpp"
@@ -242,6 +243,7 @@ void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir) 
 
   set_parameter_paths(rs);
   parse_options(argc, argv, rs);
+  worker_count();  // a VORN_WORKERS that is not a number of processes stops the run before it starts
 
   if (rs.fit) {
     const std::string dir(fit_dir);

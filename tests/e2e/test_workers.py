@@ -1,0 +1,104 @@
+"""Derivative runs in worker processes (VORN_WORKERS): the gradient, Hessian and Raman files are the
+same byte for byte for any number of workers, a worker that dies stops the run naming the geometry
+it was computing and leaves no result file, and a worker count that is not a number is refused."""
+import os
+import re
+import signal
+import subprocess
+import time
+import unittest
+
+from vorn_run import VORN, VornTestCase
+
+RESULT_FILES = ("gradient", "vibspec", "ramanspec", "g98.out", "energy")
+# Water in no particular orientation, so that the gradient computes every coordinate (Bohr).
+WATER = """$coord
+    0.11 0.03 0.22 o
+    1.50 0.10 -0.82 h
+   -1.38 0.05 -0.95 h
+$end
+"""
+# Benzene (Bohr): enough displaced geometries that the workers are still busy when one is killed.
+BENZENE = "$coord\n" + "".join(
+    f" {x:.8f} {y:.8f} 0.0 {s}\n"
+    for s, x, y in [("c", 0.0, 2.6412), ("c", 2.2874, 1.3206), ("c", 2.2874, -1.3206), ("c", 0.0, -2.6412),
+                    ("c", -2.2874, -1.3206), ("c", -2.2874, 1.3206), ("h", 0.0, 4.6972), ("h", 4.0679, 2.3486),
+                    ("h", 4.0679, -2.3486), ("h", 0.0, -4.6972), ("h", -4.0679, -2.3486), ("h", -4.0679, 2.3486)]
+) + "$end\n"
+
+
+def without_timings(text):
+    return "\n".join(l for l in text.splitlines() if "time" not in l)
+
+
+class Workers(VornTestCase):
+    def setUp(self):
+        super().setUp()
+        self.copy_params()
+
+    def run_in(self, name, workers, *options):
+        """One run in a fresh working directory `name` with VORN_WORKERS = workers."""
+        work = os.path.join(self.dir, name)
+        os.makedirs(work)
+        with open(os.path.join(work, "coord"), "w") as f:
+            f.write(WATER)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/",
+               "VORN_WORKERS": str(workers)}
+        proc = subprocess.run([VORN, *options], cwd=work, env=env, capture_output=True, text=True, timeout=600)
+        self.assertEqual(proc.returncode, 0, proc.stdout[-2000:])
+        files = {}
+        for f in RESULT_FILES:
+            path = os.path.join(work, f)
+            if os.path.exists(path):
+                with open(path, "rb") as fh:
+                    files[f] = fh.read()
+        return without_timings(proc.stdout), files
+
+    def test_results_are_the_same_for_any_number_of_workers(self):
+        serial_out, serial_files = self.run_in("serial", 1, "-grad", "-hess", "-raman")
+        self.assertEqual(set(serial_files), set(RESULT_FILES))
+        for workers in (2, 3):
+            with self.subTest(workers=workers):
+                out, files = self.run_in(f"workers{workers}", workers, "-grad", "-hess", "-raman")
+                self.assertEqual(out, serial_out)
+                for name in RESULT_FILES:
+                    self.assertEqual(files[name], serial_files[name], name)
+
+    def test_a_killed_worker_stops_the_run_naming_its_geometry_and_leaves_no_results(self):
+        self.write("coord", BENZENE)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/",
+               "VORN_WORKERS": "2"}
+        proc = subprocess.Popen([VORN, "-hess"], cwd=self.work, env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        children = []
+        deadline = time.time() + 120
+        while not children and time.time() < deadline and proc.poll() is None:
+            try:
+                with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
+                    children = [int(c) for c in f.read().split()]
+            except FileNotFoundError:
+                pass
+            time.sleep(0.01)
+        self.assertTrue(children, "the Hessian started no worker process")
+        time.sleep(0.2)  # let the worker take a task
+        os.kill(children[0], signal.SIGKILL)
+        out, err = proc.communicate(timeout=600)
+        self.assertEqual(proc.returncode, 1, out[-2000:])
+        self.assertRegex(out, r"a worker process was killed by signal 9 while computing atom \d+ displaced by "
+                              r"[+-]0\.0100 Bohr along [xyz]")
+        for name in ("vibspec", "g98.out", "ramanspec"):
+            self.assertFalse(os.path.exists(os.path.join(self.work, name)), name)
+
+    def test_a_worker_count_that_is_not_a_number_is_refused(self):
+        self.write("coord", WATER)
+        for value in ("abc", "0", "-2"):
+            with self.subTest(value=value):
+                r = self.run_vorn("-grad", env={"VORN_WORKERS": value})
+                self.assertEqual(r.status, 1)
+                self.assertIn(f'VORN_WORKERS must be a positive whole number of worker processes, not "{value}"',
+                              r.stdout)
+                self.assertFalse(os.path.exists(os.path.join(self.work, "gradient")))
+
+
+if __name__ == "__main__":
+    unittest.main()
