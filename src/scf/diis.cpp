@@ -7,11 +7,16 @@
 
 namespace vorn {
 
-void solveax_b(farray_view<double, 2> A, farray_view<double, 1> b, int n) {
+int try_solveax_b(farray_view<double, 2> A, farray_view<double, 1> b, int n) {
   const int nrhs = 1, lda = n > 1 ? n : 1;
   farray<int, 1> ipiv(n > 0 ? n : 0);
   int info = 0;
   dgesv_(&n, &nrhs, A.data(), &lda, ipiv.data(), b.data(), &lda, &info);
+  return info;
+}
+
+void solveax_b(farray_view<double, 2> A, farray_view<double, 1> b, int n) {
+  const int info = try_solveax_b(A, b, n);
   if (info != 0) {
     print("Error in DIIS matrix equation solver!");
     print("Error code", info);

@@ -20,4 +20,7 @@ void diis(int n, int iter, int maxgen, double damp, int istart, farray_view<doub
 // "Error in DIIS matrix equation solver!" and "Error code" with the LAPACK code and ends the run.
 void solveax_b(farray_view<double, 2> A, farray_view<double, 1> b, int n);
 
+// The solve of solveax_b without the stop: returns LAPACK's code (0: solved).
+int try_solveax_b(farray_view<double, 2> A, farray_view<double, 1> b, int n);
+
 }  // namespace vorn

@@ -34,11 +34,14 @@ void store_newest(farray<double, 3>& h, const farray<double, 2>& x) {
 
 void solveax_bfock(farray_view<double, 2> A, farray_view<double, 1> b, int n) { solveax_b(A, b, n); }
 
+int try_solveax_bfock(farray_view<double, 2> A, farray_view<double, 1> b, int n) { return try_solveax_b(A, b, n); }
+
 void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2, int idiis, int icomm, int& ngen,
               const farray<double, 1>& S, farray<double, 2>& F, [[maybe_unused]] const farray<double, 2>& P,
               const farray<double, 2>& R, const farray<double, 2>& E, farray<double, 3>& ehist,
-              farray<double, 3>& fhist, farray<double, 3>& rhist) {
+              farray<double, 3>& fhist, farray<double, 3>& rhist, bool* singular) {
   const int npack = static_cast<int>(F.extent(1));
+  if (singular) *singular = false;
   if (iter < idiis) {
     for (int s = 1; s <= nspin; ++s)
       for (int k = 1; k <= npack; ++k) F(k, s) += damp * R(k, s);
@@ -75,25 +78,39 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
     return;
   }
 
-  // DIIS: B_ij = <V_i|V_j> over the packed elements, bordered by -1; c = (0, ..., 0, -1).
+  // DIIS: B_ij = <V_i|V_j> over the packed elements of both spin channels, bordered by -1;
+  // c = (0, ..., 0, -1). The alpha and beta Fock matrices are one coupled problem: one set of
+  // coefficients serves both channels (coefficients of their own let the two extrapolations work
+  // against each other, and open shells then converge slowly or not at all).
   farray<double, 3>& v = iter < icomm ? rhist : ehist;
   farray<double, 2> b(m + 1, m + 1);
   farray<double, 1> c(m + 1);
   const int one = 1;
-  F.fill(0.0);
-  for (int s = 1; s <= nspin; ++s) {
-    b.fill(0.0);
-    c.fill(0.0);
-    for (int i = 1; i <= m; ++i) {
-      for (int j = 1; j <= i; ++j) b(i, j) = b(j, i) = ddot_(&npack, v.ptr(1, i, s), &one, v.ptr(1, j, s), &one);
-      b(m + 1, i) = b(i, m + 1) = -1.0;
+  for (int i = 1; i <= m; ++i) {
+    for (int j = 1; j <= i; ++j) {
+      double bij = 0.0;
+      for (int s = 1; s <= nspin; ++s) bij += ddot_(&npack, v.ptr(1, i, s), &one, v.ptr(1, j, s), &one);
+      b(i, j) = b(j, i) = bij;
     }
-    c(m + 1) = -1.0;
+    b(m + 1, i) = b(i, m + 1) = -1.0;
+  }
+  c(m + 1) = -1.0;
+  if (!singular) {
     solveax_bfock(b.view(), c.view(), m + 1);
-    // F_s = sum_i c_i (F_i + R_i), the combination of the stored output Fock matrices
+  } else if (try_solveax_bfock(b.view(), c.view(), m + 1) != 0) {
+    // The stored vectors are linearly dependent (the iterations went round a cycle): the history
+    // keeps only the newest iteration, and its output Fock matrix is the extrapolation.
+    *singular = true;
+    ngen = 1;
+    for (int s = 1; s <= nspin; ++s)
+      for (int k = 1; k <= npack; ++k) F(k, s) = fhist(k, 1, s) + rhist(k, 1, s);
+    return;
+  }
+  // F_s = sum_i c_i (F_i + R_i), the combination of the stored output Fock matrices
+  F.fill(0.0);
+  for (int s = 1; s <= nspin; ++s)
     for (int i = 1; i <= m; ++i)
       for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (fhist(k, i, s) + rhist(k, i, s));
-  }
 }
 
 }  // namespace vorn

@@ -1,5 +1,6 @@
 // Convergence acceleration of the SCF on the Fock matrix: linear mixing in the first iterations,
-// then DIIS extrapolation over the stored iterations, each spin channel with its own coefficients.
+// then DIIS extrapolation over the stored iterations, with one set of coefficients for both spin
+// channels.
 // P. Pulay, Chem. Phys. Lett. 73, 393 (1980); J. Comput. Chem. 3, 556 (1982).
 //
 // Matrices are packed (npack = ndim(ndim+1)/2) with a last dimension of nspin channels; the
@@ -19,16 +20,23 @@ namespace vorn {
 // - otherwise the iteration enters the histories (ngen counts the valid columns, at most maxgen;
 //   at iter = icomm the stored densities become commutators), and
 //   - iter < idiis2: F + F + damp R (the input matrix counted twice),
-//   - else sum_i c_i (F_i + R_i) over ngen columns, the c_i minimising |sum_i c_i V_i| under
-//     sum_i c_i = 1, V the residuals before icomm and the error vectors from then on.
-// P is not read. An exactly singular DIIS system ends the run (see solveax_bfock).
+//   - else sum_i c_i (F_i + R_i) over ngen columns, the c_i minimising |sum_i c_i V_i| (both
+//     channels together) under sum_i c_i = 1, V the residuals before icomm and the error vectors
+//     from then on.
+// P is not read. An exactly singular DIIS system ends the run (see solveax_bfock); with `singular`
+// given it does not: the history is cut back to the newest iteration, whose output Fock matrix
+// F + R is the extrapolation of a one-column history, and *singular is set (false otherwise).
 void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2, int idiis, int icomm, int& ngen,
               const farray<double, 1>& S, farray<double, 2>& F, const farray<double, 2>& P, const farray<double, 2>& R,
-              const farray<double, 2>& E, farray<double, 3>& ehist, farray<double, 3>& fhist, farray<double, 3>& rhist);
+              const farray<double, 2>& E, farray<double, 3>& ehist, farray<double, 3>& fhist, farray<double, 3>& rhist,
+              bool* singular = nullptr);
 
 // The bordered DIIS system A x = b of order n: b becomes the solution, A its LU factors; an exactly
 // singular A prints "Error in DIIS matrix equation solver!" and "Error code" with the LAPACK code
 // and ends the run.
 void solveax_bfock(farray_view<double, 2> A, farray_view<double, 1> b, int n);
+
+// The same solve without the stop: returns LAPACK's code, 0 for a solved system.
+int try_solveax_bfock(farray_view<double, 2> A, farray_view<double, 1> b, int n);
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <filesystem>
 #include <span>
 #include <type_traits>
@@ -134,6 +135,9 @@ struct scf_control {
   bool ls = false;                  // level shift on
   bool conv = false;                // the last iteration met both thresholds
   double gap = 0.0;                 // HOMO-LUMO gap of the last iteration
+  int diis_reset = -1;              // the iteration whose singular DIIS system cut the history back
+  bool prt = false;                 // the printing SCF of the main program
+  bool bisection_reported = false;  // the printing SCF reported a Fermi level found by bisection
 };
 
 scf_control convergence_settings(bool open, int maxdiis, int maxiter) {
@@ -193,9 +197,25 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
     print("reading vornrestart");
     w.Cref.allocate(w.ndim, w.ndim, w.nspin);
     read_restart("vornrestart", w.P, w.Cref);
-    // Occupation permutations are never set in this program; the restart density is used as read.
-    p = w.P;
-    return true;
+    // A density of another electron count (a run with another charge or spin in the same
+    // directory) is no start for this one.
+    const double want[2] = {w.nspin == 1 ? double(bascom::nel) : double(bascom::nela), double(bascom::nelb)};
+    bool fits = true;
+    std::string counts;
+    for (int s = 1; s <= w.nspin; ++s) {
+      double n = 0.0;  // trace(P S): the diagonal once, each off-diagonal pair twice
+      for (int i = 1, k = 0; i <= w.ndim; ++i)
+        for (int j = 1; j <= i; ++j, ++k) n += (i == j ? 1.0 : 2.0) * w.P(k + 1, s) * intcom::s(k + 1);
+      fits = fits && std::fabs(n - want[s - 1]) <= 1e-4;
+      counts += (s > 1 ? " and " : "") + ff::F(n, 12, 4).substr(ff::F(n, 12, 4).find_first_not_of(' '));
+    }
+    if (fits) {
+      // Occupation permutations are never set in this program; the restart density is used as read.
+      p = w.P;
+      return true;
+    }
+    print("vornrestart holds " + counts + " electrons, not those of this molecule: it is not used");
+    w.Cref.deallocate();
   }
   guess_p(1.0, bascom::q_eeq, p);
   w.P = p;
@@ -213,19 +233,37 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   else
     fpcom(w.ndim, w.nspin, intcom::s.view(), std::as_const(w.F).view(), std::as_const(w.Pin).view(), w.E.view());
   if (c.conv) return;
+  // A singular DIIS system (stored vectors that repeat a cycle) cuts the history back to the newest
+  // iteration and the iterations go on; singular again as soon as the history holds two iterations
+  // after that (the cycle goes on), it ends the run.
+  bool singular = false;
+  const bool just_reset = c.diis_reset > 0 && iter - c.diis_reset <= 2;
   diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, 1000, c.ndiisv, intcom::s, w.Fold, w.Pin, w.dF,
-           w.E, w.ehist, w.fhist, w.rhist);
+           w.E, w.ehist, w.fhist, w.rhist, just_reset ? nullptr : &singular);
+  if (singular) c.diis_reset = iter;
   w.F = w.Fold;
 }
 
 // Orbitals of w.F, their occupations and the new density w.P.
-void diagonalise(scf_workspace& w, const scf_control& c, bool permocc) {
+void diagonalise(scf_workspace& w, scf_control& c, bool permocc) {
   constexpr int diag_kind = 1;  // the solver-object route
-  bool fail = false;
+  bool fail = false, bisected = false;
   solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, bascom::scf_tel, bascom::focc, w.F,
         intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, bascom::lshift, diag_kind, w.occ, w.Cref, permocc,
-        fail, nullptr, &w.diag);
+        fail, &bisected, &w.diag);
   if (fail) stop("diag error");
+  if (bisected && c.prt && !c.bisection_reported) {
+    print("Fermi smearing: the Newton search found no Fermi level; it was found by bisection");
+    c.bisection_reported = true;
+  }
+}
+
+// Stops the SCF at iteration iter when one of the quantities it reports is not finite: parameters
+// or a geometry far outside what the method is made for.
+void stop_unless_finite(const char* quantity, double value, int iter) {
+  if (!std::isfinite(value))
+    stop(std::string("the SCF ") + quantity + " is not finite at iteration " + std::to_string(iter) +
+         ": the parameters or the geometry are outside what the calculation can take");
 }
 
 // Root-mean-square change of the packed density elements over the iteration.
@@ -279,6 +317,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
   int iter = 1;
   for (; iter <= c.itmax; ++iter) {
     scf_build_fock(w);
+    stop_unless_finite("Fock matrix", std::accumulate(w.F.begin(), w.F.end(), 0.0), iter);
     const double eold = w.etot;
     if (!one_atom_override) {
       w.Pin = w.P;
@@ -289,6 +328,8 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     if (one_atom_override) w.Pin = w.P;
     const double dp = density_change(w);
     scf_energy(w);
+    stop_unless_finite("energy", w.etot, iter);
+    stop_unless_finite("density change", dp, iter);
     if (one_atom_override) {
       take_start_density_as_final(w);
       break;
@@ -299,6 +340,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     if (permocc) print_spin_lines(w.psh, w.SP);
     if (c.ls && iter > 1) remove_lshift(w.ndim, w.nspin, bascom::ihomo, bascom::lshift, w.eps);
     c.gap = w.eps(std::min(bascom::ihomo + 1, w.ndim), 1) - w.eps(std::max(bascom::ihomo, 1), 1);
+    stop_unless_finite("HOMO-LUMO gap", c.gap, iter);
     const double de = std::abs(w.etot - eold);
     if (converged_now(w, c, de, dp)) break;
     if (de < 1e-6 && c.ls) c.ls = false, bascom::lshift = 0.0;
@@ -559,6 +601,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
          int maxdiis, int maxiter) {
   const int n = bascom::n;
   scf_control c = convergence_settings(bascom::nspin == 2, maxdiis, maxiter);
+  c.prt = prt;
   std::error_code ec;
   const bool shell_occ = std::filesystem::exists(".zr3_shell_occ", ec);
 
@@ -620,6 +663,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     double d[3];
     dipmom_at(&w.P(1, 1), d);
     for (int k = 0; k < 3; ++k) dip(k + 1) = d[k];
+    for (int k = 0; k < 3; ++k) stop_unless_finite("dipole moment", d[k], iter);
   }
   if (mode >= 2) return converged;
 

@@ -120,7 +120,7 @@ TEST(fock_diis, one_generation_returns_the_newest_output_fock_matrix) {
   }
 }
 
-TEST(fock_diis, each_spin_channel_gets_its_own_coefficients_summing_to_one) {
+TEST(fock_diis, both_spin_channels_share_one_set_of_coefficients_summing_to_one) {
   fock_history h(2, 7);
   h.ngen = 2;  // one stored generation before this call
   const std::array<double, 3> fold[2] = {{{1, 0, 2}}, {{0, 1, 1}}}, rold[2] = {{{0.4, 0.1, -0.2}}, {{1.0, 0.0, 0.0}}};
@@ -129,18 +129,19 @@ TEST(fock_diis, each_spin_channel_gets_its_own_coefficients_summing_to_one) {
     for (int k = 1; k <= 3; ++k) h.fhist(k, 1, s) = fold[s - 1][k - 1], h.rhist(k, 1, s) = rold[s - 1][k - 1];
   for (int s = 1; s <= 2; ++s) h.set(s, fnew[s - 1], rnew[s - 1]);
   h.call(5);
-  for (int s = 1; s <= 2; ++s) {
-    // two generations: c_new = (r_old.r_old - r_old.r_new) / |r_old - r_new|^2, c_old = 1 - c_new
-    double oo = 0, on = 0, nn = 0;
+  // two generations: c_new = (r_old.r_old - r_old.r_new) / |r_old - r_new|^2, c_old = 1 - c_new,
+  // the products over the residuals of both channels together
+  double oo = 0, on = 0, nn = 0;
+  for (int s = 1; s <= 2; ++s)
     for (int k = 0; k < 3; ++k)
       oo += rold[s - 1][k] * rold[s - 1][k], on += rold[s - 1][k] * rnew[s - 1][k], nn += rnew[s - 1][k] * rnew[s - 1][k];
-    const double cnew = (oo - on) / (oo - 2 * on + nn), cold = 1.0 - cnew;
+  const double cnew = (oo - on) / (oo - 2 * on + nn), cold = 1.0 - cnew;
+  for (int s = 1; s <= 2; ++s)
     for (int k = 1; k <= 3; ++k)
       EXPECT_NEAR(h.f(k, s),
                   cnew * (fnew[s - 1][k - 1] + rnew[s - 1][k - 1]) + cold * (fold[s - 1][k - 1] + rold[s - 1][k - 1]),
                   1e-14)
           << s << " " << k;
-  }
   EXPECT_EQ(h.ngen, 3);
 }
 

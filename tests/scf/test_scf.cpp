@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "driver/bascom.hpp"
 #include "driver/fitdata.hpp"
+#include "driver/parcom.hpp"
 #include "integrals/intcom.hpp"
 #include "program/program.hpp"
 #include "scf/scf.hpp"
@@ -193,6 +195,26 @@ TEST_F(water_scf, overlap_elements_below_the_threshold_are_pruned_in_both_triang
   EXPECT_EQ(intcom::s_at(1, 2), 0.0);
   EXPECT_EQ(intcom::s_at(2, 1), 0.0);
   EXPECT_EQ(intcom::s_at(1, 3), 1e-9);
+}
+
+TEST_F(water_scf, a_result_that_is_not_finite_stops_the_scf_naming_the_quantity_and_the_iteration) {
+  // Parameters beyond anything a parameter file can give (the readers bound them): a core increment
+  // reaches the energy only, a level energy the core Hamiltonian and with it the Fock matrix.
+  const struct {
+    double* parameter;
+    const char* message;
+  } cases[] = {{&parcom::zr3_at(8), "the SCF energy is not finite at iteration 1"},
+               {&parcom::zr3_lev(1, 8), "the SCF Fock matrix is not finite at iteration 1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    set_up();
+    *c.parameter = std::numeric_limits<double>::infinity();
+    ::testing::internal::CaptureStdout();
+    const std::string message = stop_message([&] { vorn::scf(true, 0, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    EXPECT_FALSE(fs::exists("energy"));
+  }
 }
 
 }  // namespace
