@@ -8,7 +8,8 @@ geometries, and the reaction energies of sets.TRAINING_REACTIONS at the referenc
 the training molecules of sets.py enter; the validation molecules stay out.
 
 Optimiser: SciPy's least_squares (trust-region reflective, bounds from params.FITTED), with a
-forward-difference Jacobian whose columns run in parallel, one vorn process per core. The fit is
+forward-difference Jacobian whose columns run in parallel, one vorn process per core, renewed
+every few steps and updated by Broyden's formula in between. The fit is
 deterministic: rerunning it reproduces result.json, and `params.py` then the committed files.
 
 Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate] [--trial DIR --molecules A,B,...]
@@ -46,6 +47,7 @@ W_REACTION = 1.0 / 10.0
 FAILED = 3.0
 STEP = 2e-3       # relative forward-difference step of the Jacobian (of max(|x|, 0.1))
 MAX_NFEV = 30     # residual evaluations of the optimiser
+FULL_JACOBIAN_EVERY = 6
 MAX_SCF = 300     # iterations of the main SCF; more means parameters far from a good set
 RUN_TIMEOUT = 300  # seconds of one vorn run before it counts as failed
 
@@ -61,6 +63,7 @@ class Problem:
                 vornrun.prepare(directory, ref, point)
                 self.jobs.append((name, k, directory))
         self.count = 0
+        self.J, self.jac_calls = None, 0
 
     def expected_pairs(self, name, k):
         ref = self.refs[name]
@@ -146,13 +149,25 @@ class Problem:
         return vector
 
     def jac(self, x):
-        f0 = self.fun_cache(x)
+        """Forward-difference Jacobian every FULL_JACOBIAN_EVERY accepted steps, Broyden's rank-one
+        update of the last one in between (each full one costs a run per parameter)."""
+        f = self.fun_cache(x)
+        if self.J is None or self.jac_calls % FULL_JACOBIAN_EVERY == 0:
+            self.J = self.full_jacobian(x, f)
+        else:
+            dx, df = x - self.x_last, f - self.f_last
+            if dx @ dx > 0:
+                self.J = self.J + np.outer(df - self.J @ dx, dx) / (dx @ dx)
+        self.jac_calls += 1
+        self.x_last, self.f_last = np.array(x, dtype=float), f
+        return self.J
+
+    def full_jacobian(self, x, f0):
         steps = STEP * np.maximum(np.abs(x), 0.1)
         xs = []
         for i in range(len(x)):
             xi = np.array(x, dtype=float)
-            lo, hi = params.FITTED[i][1], params.FITTED[i][2]
-            if xi[i] + steps[i] > hi:
+            if xi[i] + steps[i] > params.FITTED[i][2]:
                 steps[i] = -steps[i]
             xi[i] = round(xi[i] + steps[i], 6)
             steps[i] = xi[i] - x[i]

@@ -12,7 +12,7 @@ frequencies at that minimum and the SCF printout the dipole moment. Compared wit
 - reaction energies of sets.VALIDATION_REACTIONS (and, for comparison, TRAINING_REACTIONS) at
   each method's own minima, mean absolute error in kcal/mol.
 Statistics are given for the validation subset (held out of the fit) and for the training set.
-Usage: /usr/bin/python3 validate.py [--vorn PATH] [--params DIR] [--out FILE]
+Usage: /usr/bin/python3 validate.py [--vorn PATH] [--params DIR] [--out FILE] [--molecules A,B]
 It runs about two minutes on 8 cores.
 """
 import argparse
@@ -82,7 +82,7 @@ def frequencies(stdout, n):
     for l in lines[start + 1:]:
         if not l.startswith("eigval :"):
             break
-        values += [float(v) for v in l[8:].split()]
+        values += [float(v) if "*" not in v else float("nan") for v in l[8:].split()]
     zero = 5 if linear else 6
     keep = sorted(sorted(values, key=abs)[zero:])
     return keep
@@ -153,7 +153,14 @@ def main():
     parser.add_argument("--vorn", default=os.path.join(TOP, "build", "vorn"))
     parser.add_argument("--params", default=os.path.join(HERE, ".."))
     parser.add_argument("--out", default=os.path.join(HERE, "validation.json"))
+    parser.add_argument("--molecules", help="a trial on these molecules only")
     args = parser.parse_args()
+    if args.molecules:
+        keep = args.molecules.split(",")
+        for attr in ("TRAINING", "VALIDATION", "FREQUENCIES"):
+            setattr(sets, attr, [n for n in getattr(sets, attr) if n in keep])
+        for attr in ("TRAINING_REACTIONS", "VALIDATION_REACTIONS"):
+            setattr(sets, attr, [r for r in getattr(sets, attr) if all(n in keep for n in r)])
     vorn, params = os.path.abspath(args.vorn), os.path.abspath(args.params)
     names = sets.TRAINING + sets.VALIDATION
     with tempfile.TemporaryDirectory(prefix="vornval-") as work:
