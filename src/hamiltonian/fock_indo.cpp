@@ -1,6 +1,9 @@
 // One-centre Fock correction of the INDO kind.
 #include "hamiltonian/fock_indo.hpp"
 
+#include <string>
+
+#include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/packed.hpp"
@@ -30,47 +33,51 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
   const double f = nspin == 1 ? 0.5 : 1.0;  // spin factor
   E = 0.0;
   if (ndim <= 0) return;
-  farray<double, 2> Sf(ndim, ndim), M(ndim, ndim);
-  blowsym(ndim, S, Sf);
   auto lao = [](int mu) { return bascom::bas_lsh(bascom::shell2ao(mu), bascom::at(bascom::aoat(mu))); };
-  // Fx(row nu, every column k) += c S(nu, k)
-  auto add_row = [&](int s, int nu, double c) {
-    for (int k = 1; k <= ndim; ++k) Fx(lin(nu, k), s) += c * Sf(nu, k);
-  };
+  constexpr int max_ao = 16;  // s, p, d and f functions of one atom
+  double M[max_ao][max_ao], D[max_ao][max_ao];
   for (int s = 1; s <= nspin; ++s) {
-    // M = 1/2 (X_s + X_s^T), the symmetrised Mulliken population matrix
-    for (int j = 1; j <= ndim; ++j)
-      for (int i = 1; i <= ndim; ++i) M(i, j) = 0.5 * (X(i, j, s) + X(j, i, s));
     for (int A = 1; A <= bascom::n; ++A) {
       const int z = bascom::at(A);
       const int first = bascom::aostart(A), last = bascom::aoend(A);
-      // Off-diagonal one-centre populations: q = -2 g M(mu, nu)
-      for (int nu = first; nu < last; ++nu)
-        for (int mu = nu + 1; mu <= last; ++mu) {
-          const double g = pair_constant(lao(mu), lao(nu), z);
-          const double q = -2.0 * g * M(mu, nu);
-          for (int k = 1; k <= ndim; ++k) {
-            Fx(lin(nu, k), s) += 0.5 * f * q * Sf(mu, k);
-            Fx(lin(mu, k), s) += 0.5 * f * q * Sf(nu, k);
-          }
-          E += f * q * M(mu, nu);
+      const int m = last - first + 1;
+      if (m > max_ao) stop("one-centre term: more than 16 AOs on atom " + std::to_string(A));
+      // On-site block of the symmetrised population matrix M = 1/2 (S P + P S).
+      for (int i = 0; i < m; ++i)
+        for (int j = 0; j < m; ++j) M[i][j] = 0.5 * (X(first + i, first + j, s) + X(first + j, first + i, s));
+      // E_A = -f sum_{mu<nu} 2 g_l(mu)l(nu) M_mu,nu^2 - f sum_shells g_ll sum_nu (M_nu,nu - shell mean)^2.
+      // D = 1/2 dE_A/dM (M symmetric): -f g M_mu,nu off the diagonal, -f g_ll (M_nu,nu - mean) on it.
+      for (int i = 0; i < m; ++i) {
+        D[i][i] = 0.0;
+        for (int j = 0; j < i; ++j) {
+          const double g = pair_constant(lao(first + i), lao(first + j), z);
+          D[i][j] = D[j][i] = -f * g * M[i][j];
+          E -= 2.0 * f * g * M[i][j] * M[i][j];
         }
-      // Spread within a p, d or f shell: c_nu = -2 g (M(nu, nu) - mean over the shell of M(mu, mu))
+      }
       for (int sh = 1; sh <= bascom::bas_nsh(z); ++sh) {
         const int l = bascom::bas_lsh(sh, z);
         if (l < 1) continue;
         const double g = pair_constant(l, l, z);
-        const int c = first + ITT[l];
-        const int cl = c + LLAO[l] - 1;
-        for (int nu = c; nu <= cl; ++nu) {
-          for (int mu = c; mu <= cl; ++mu) {
-            const double q = 2.0 * g / (2 * l + 1) * M(mu, mu);
-            add_row(s, nu, f * q);
-            E += 0.5 * f * q * M(nu, nu);
-          }
-          const double r = -2.0 * g * M(nu, nu);
-          add_row(s, nu, f * r);
-          E += 0.5 * f * r * M(nu, nu);
+        const int c = ITT[l];
+        double mean = 0.0;
+        for (int k = c; k < c + LLAO[l]; ++k) mean += M[k][k];
+        mean /= LLAO[l];
+        for (int k = c; k < c + LLAO[l]; ++k) {
+          const double dev = M[k][k] - mean;
+          D[k][k] = -f * g * dev;
+          E -= f * g * dev * dev;
+        }
+      }
+      // The Fock term is the derivative of E_A with respect to the density, dM = 1/2 (S dP + dP S):
+      // F = S D + D S. Row nu of D S goes to the packed row of nu; element (a, b) then collects
+      // (D S)_ab + (D S)_ba, and the diagonal element 2 (D S)_aa.
+      for (int i = 0; i < m; ++i) {
+        const int nu = first + i;
+        for (int k = 1; k <= ndim; ++k) {
+          double r = 0.0;
+          for (int j = 0; j < m; ++j) r += D[i][j] * S(lin(first + j, k));
+          Fx(lin(nu, k), s) += k == nu ? 2.0 * r : r;
         }
       }
     }

@@ -42,6 +42,7 @@
 #include "scf/molden.hpp"
 #include "scf/restart.hpp"
 #include "scf/scf_files.hpp"
+#include "scf/scf_workspace.hpp"
 #include "scf/solve.hpp"
 
 namespace vorn {
@@ -120,89 +121,333 @@ double rfactor(int i, int j, int zi, int zj, double fi, double fj) {
   return (1.0 + parcom::zr3_poly(zi) * fi * x) * (1.0 + parcom::zr3_poly(zj) * fj * x);
 }
 
-bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
-         int maxdiis, int maxiter) {
-  namespace fs = std::filesystem;
+namespace {
+
+// Settings and state of the iterations: convergence thresholds, DIIS start and history, the
+// level shift and the convergence flag of the last iteration.
+struct scf_control {
+  double econv = 0.0, pconv = 0.0;  // energy and density thresholds
+  int idiis = 0, idiis2 = 0;        // first stored iteration, first extrapolated one
+  int ngen = 0, itmax = 0;          // DIIS generations, iteration limit
+  double damp = double(0.1f);       // mixing of the first iterations
+  int ndiisv = 1;                   // valid DIIS columns
+  bool ls = false;                  // level shift on
+  bool conv = false;                // the last iteration met both thresholds
+  double gap = 0.0;                 // HOMO-LUMO gap of the last iteration
+};
+
+scf_control convergence_settings(bool open, int maxdiis, int maxiter) {
+  scf_control c;
+  c.econv = open ? 4e-7 : 1e-8;
+  c.pconv = open ? 5e-5 : 2e-5;
+  c.idiis = open ? 4 : 3;
+  c.idiis2 = open ? 5 : 4;
+  c.ngen = maxdiis >= 1 ? maxdiis : (open ? 8 : 7);
+  c.itmax = maxiter >= 1 ? maxiter : 1000;
+  c.ls = bascom::lshift > 0.0;
+  return c;
+}
+
+// The magnetisation of every shell (alpha minus beta population), zero with one channel.
+farray<double, 1> magnetisation(const scf_workspace& w) {
+  farray<double, 1> m(w.nsh);
+  if (w.nspin == 2)
+    for (int i = 1; i <= w.nsh; ++i) m(i) = w.psh(i, 2);
+  return m;
+}
+
+// The AO pairs whose overlap reaches thr (every diagonal pair included, row by row); smaller
+// overlap elements are set to zero in both triangles of intcom::s_at.
+void overlap_pairs(scf_workspace& w, double thr) {
+  const int ndim = w.ndim;
+  int npairs = 0;
+  for (int i = 1; i <= ndim; ++i) {
+    for (int j = 1; j < i; ++j) npairs += std::abs(intcom::s_at(j, i)) >= thr ? 1 : 0;
+    ++npairs;
+  }
+  w.npairs = npairs;
+  w.spairs.allocate(2, npairs);
+  int k = 0;
+  for (int i = 1; i <= ndim; ++i) {
+    for (int j = 1; j < i; ++j) {
+      if (std::abs(intcom::s_at(j, i)) >= thr) {
+        ++k, w.spairs(1, k) = i, w.spairs(2, k) = j;
+      } else {
+        intcom::s_at(j, i) = 0.0, intcom::s_at(i, j) = 0.0;
+      }
+    }
+    ++k, w.spairs(1, k) = i, w.spairs(2, k) = i;
+  }
+}
+
+// The start density: a silent SCF starts from the caller's density, the printing SCF from the
+// restart file (unless ".zr3_shell_occ" exists) or from the guess of the EEQ-BC charges. Returns
+// whether the restart file was read.
+bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>& p) {
+  std::error_code ec;
+  if (!prt) {
+    w.P = p;
+    return false;
+  }
+  if (std::filesystem::exists("vornrestart", ec) && !shell_occ) {
+    print("reading vornrestart");
+    read_restart("vornrestart", w.P, w.Cref);
+    // Occupation permutations are never set in this program; the restart density is used as read.
+    p = w.P;
+    return true;
+  }
+  guess_p(1.0, bascom::q_eeq, p);
+  w.P = p;
+  return false;
+}
+
+// The matrix to diagonalise, in place of the Fock matrix just built: mixing or DIIS over the
+// residual F - Fold, with the input density as error vector (the commutator S P F - F P S from
+// iteration 1000 on). After convergence was met the matrix is diagonalised as built.
+void extrapolate(scf_workspace& w, scf_control& c, int iter) {
+  for (int s = 1; s <= w.nspin; ++s)
+    for (int k = 1; k <= w.npk; ++k) w.dF(k, s) = w.F(k, s) - w.Fold(k, s);
+  if (iter < 1000)
+    w.E = w.Pin;
+  else
+    fpcom(w.ndim, w.nspin, intcom::s.view(), std::as_const(w.F).view(), std::as_const(w.Pin).view(), w.E.view());
+  if (c.conv) return;
+  diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, 1000, c.ndiisv, intcom::s, w.Fold, w.Pin, w.dF,
+           w.E, w.ehist, w.fhist, w.rhist);
+  w.F = w.Fold;
+}
+
+// Orbitals of w.F, their occupations and the new density w.P.
+void diagonalise(scf_workspace& w, const scf_control& c, bool permocc) {
+  constexpr int diag_kind = 1;  // the solver-object route
+  bool fail = false;
+  solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, bascom::scf_tel, bascom::focc, w.F,
+        intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, bascom::lshift, diag_kind, w.occ, w.Cref, permocc,
+        fail);
+  if (fail) stop("diag error");
+}
+
+// Root-mean-square change of the packed density elements over the iteration.
+double density_change(const scf_workspace& w) {
+  double dp = 0.0;
+  for (int s = 1; s <= w.nspin; ++s)
+    for (int k = 1; k <= w.npk; ++k) dp += (w.P(k, s) - w.Pin(k, s)) * (w.P(k, s) - w.Pin(k, s));
+  return std::sqrt(dp / w.npk);
+}
+
+// Convergence test after an iteration that changed the energy by de and the density by dp. An
+// iteration that meets both thresholds is followed by one without extrapolation; when that one
+// meets them too the SCF has converged (returns true). When it does not, the extrapolation had
+// stalled on a Fock matrix that is not self-consistent (a history still weighed by the large
+// residuals of the first, damped iterations lets it repeat its last matrix), so density and energy
+// moved again and this energy is not the SCF solution: the iterations go on with a fresh history,
+// starting from the matrix just diagonalised.
+bool converged_now(scf_workspace& w, scf_control& c, double de, double dp) {
+  const bool settled = de < c.econv && dp < c.pconv;
+  if (c.conv) {
+    if (settled) return true;
+    c.conv = false;
+    c.ndiisv = 1;
+    w.ehist.fill(0.0), w.fhist.fill(0.0), w.rhist.fill(0.0);
+    w.Fold = w.F;
+  } else if (settled) {
+    c.conv = true;
+  }
+  return false;
+}
+
+// The one-atom calculation with ".zr3_shell_occ": the start density is final; its diagonal gives
+// the occupations and the Fock diagonal the orbital energies.
+void take_start_density_as_final(scf_workspace& w) {
+  for (int s = 1; s <= w.nspin; ++s)
+    for (int mu = 1; mu <= w.ndim; ++mu) {
+      bascom::focc(mu, s) = w.P(lin(mu, mu), s);
+      w.eps(mu, s) = w.F(lin(mu, mu), s);
+    }
+}
+
+// The iterations from the terms of the start density; returns the number of the last iteration
+// (itmax + 1 when the limit was reached without convergence).
+int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_atom_override) {
+  if (prt) {
+    print();
+    put_line("SCF iter         E             dE                dP               gap(eV)");
+  }
+  w.etot = 0.0;
+  int iter = 1;
+  for (; iter <= c.itmax; ++iter) {
+    scf_build_fock(w);
+    const double eold = w.etot;
+    if (!one_atom_override) {
+      w.Pin = w.P;
+      extrapolate(w, c, iter);
+      diagonalise(w, c, permocc);
+      scf_density_terms(w);
+    }
+    const double dp = density_change(w);
+    scf_energy(w);
+    if (one_atom_override) {
+      take_start_density_as_final(w);
+      break;
+    }
+    if (prt)
+      put_line(ff::I(iter, 4) + ff::F(w.etot, 18, 8) + ff::F(w.etot - eold, 18, 8) + ff::F(dp, 18, 8) +
+               ff::F(c.gap * ev_single, 18, 8) + ff::I(c.ndiisv, 4) + ff::L(c.ls, 5));
+    if (permocc) print_spin_lines(w.psh, w.SP);
+    if (c.ls && iter > 1) remove_lshift(w.ndim, w.nspin, bascom::ihomo, bascom::lshift, w.eps);
+    c.gap = w.eps(std::min(bascom::ihomo + 1, w.ndim), 1) - w.eps(std::max(bascom::ihomo, 1), 1);
+    const double de = std::abs(w.etot - eold);
+    if (converged_now(w, c, de, dp)) break;
+    if (de < 1e-6 && c.ls) c.ls = false, bascom::lshift = 0.0;
+  }
+  return std::min(iter, c.itmax + 1);
+}
+
+// Shell populations of every atom (printed as the population rows of the printing SCF) and the
+// fragment charges bascom::fragc.
+void populations_and_fragment_charges(const scf_workspace& w, bool prt, const farray<double, 1>& cnp) {
+  for (int f = 1; f <= bascom::nmol; ++f) bascom::fragc(f) = 0.0;
+  int k0 = 0;
+  farray<double, 2> t(4, 2);
+  for (int i = 1; i <= w.n; ++i) {
+    const int z = bascom::at(i), ns = bascom::bas_nsh(z);
+    t.fill(0.0);
+    double nel = 0.0;
+    for (int j = 1; j <= ns; ++j) {
+      for (int s = 1; s <= w.nspin; ++s) t(j, s) = w.psh(k0 + j, s);
+      nel += w.psh(k0 + j, 1);
+    }
+    bascom::fragc(bascom::molvec(i)) += bascom::z(i) - nel;
+    if (prt) {
+      auto row = [&](auto value) {
+        std::string r;
+        for (int j = 1; j <= 4; ++j) r += ff::F(value(j), 7, 3);
+        return r;
+      };
+      put_line("## " + ff::I(i, 5) + " " + ff::A(asym(z), 2) + ff::F(cnp(i), 6, 2) + ff::F(bascom::z(i), 5, 1) +
+               ff::F(nel, 8, 4) + ff::X(5) + row([&](int j) { return t(j, 1); }) + ff::X(5) + "a+b dens");
+      if (bascom::nopen != 0) {
+        put_line(ff::X(35) + row([&](int j) { return t(j, 2); }) + ff::X(5) + "a-b");
+        put_line(ff::X(35) + row([&](int j) { return 0.5 * (t(j, 1) + t(j, 2)); }) + ff::X(5) + "a");
+        put_line(ff::X(35) + row([&](int j) { return t(j, 1) - 0.5 * (t(j, 1) + t(j, 2)); }) + ff::X(5) + "b");
+      }
+    }
+    k0 += ns;
+  }
+}
+
+// The results printout after the population rows: spin lines, bond orders, dipole, gaps, the
+// energy decomposition.
+void print_results(const scf_workspace& w, double gap, const farray<double, 2>& wbo, const farray<double, 1>& dip) {
+  const int ndim = w.ndim, ihomo = bascom::ihomo;
+  const int ilumo = std::min(ihomo + 1, ndim), ih = std::max(ihomo, 1);
+  if (w.nspin > 1) print_spin_lines(w.psh, w.SP);
+  if (w.n < 20) prwbo(wbo);
+  const double mu = std::sqrt(dip(1) * dip(1) + dip(2) * dip(2) + dip(3) * dip(3));
+  put_line("dipole moment  X         Y          Z");
+  put_line(ff::F(dip(1), 16, 6) + ff::F(dip(2), 16, 6) + ff::F(dip(3), 16, 6) + "  total     (au/Debye)      :" +
+           ff::F(mu, 11, 4) + ff::F(mu * debye_single, 11, 4));
+  const double f = ev_single;
+  const farray<double, 2>& eps = w.eps;
+  if (w.nspin == 1) {
+    put_line("gap (eV)                :" + ff::F(gap * f, 18, 8));
+    put_line("Janaks theorem for IP   :" + ff::F(-f * eps(ih, 1), 18, 8));
+    put_line("Janaks theorem for EA   :" + ff::F(-f * eps(ilumo, 1), 18, 8));
+  } else {
+    const int na = bascom::nela, nb = bascom::nelb;
+    if (na >= 1 && na < ndim) put_line("gap (eV)  alpha->alpha  :" + ff::F(f * (eps(na + 1, 1) - eps(na, 1)), 18, 8));
+    if (nb >= 1 && nb < ndim) put_line("          beta ->beta   :" + ff::F(f * (eps(nb + 1, 2) - eps(nb, 2)), 18, 8));
+    if (nb < ndim && na >= 1) put_line("          alpha->beta   :" + ff::F(f * (eps(nb + 1, 2) - eps(na, 1)), 18, 8));
+  }
+  const std::string sep = "-----------------        ";
+  auto term = [](const char* label, double v) { put_line(label + ff::F(v, 18, 8)); };
+  put_line(sep);
+  term("ES1 (charge SIE)        :", w.ees1);
+  term("ES2+3                   :", w.ees23);
+  term("ES multipole            :", w.eaes);
+  term("ES total                :", w.ees1 + w.ees23 + w.eaes);
+  term("Ex (Mulliken)           :", w.ex);
+  term("Espinpol                :", w.eos);
+  put_line(sep);
+  term("electronic              :", w.eel);
+  put_line(sep);
+  term("atomic core increments  :", w.einc);
+  term("dispersion              :", w.edisp2);
+  term("nuclear repulsion       :", w.erep);
+  put_line(sep);
+  if (refcom::etot_ref < 0.0)
+    put_line("total                   :" + ff::F(w.etot, 18, 8) + ff::F(refcom::etot_ref, 18, 8) +
+             ff::F(1000.0 * std::abs(w.etot - refcom::etot_ref) / w.n, 8, 2));
+  else
+    term("total                    ", w.etot);
+  put_line(sep);
+}
+
+}  // namespace
+
+void scf_setup(scf_workspace& w, int mode, int ngen) {
   const int n = bascom::n, ndim = bascom::ndim, nsh = bascom::nsh, nspin = bascom::nspin;
   const int npk = static_cast<int>(packed_size(ndim));
+  w.n = n, w.ndim = ndim, w.nsh = nsh, w.nspin = nspin, w.npk = npk, w.ngen = std::max(ngen, 1);
+  w.cn.allocate(n), w.h0.allocate(npk), w.refpop.allocate(nsh), w.g3.allocate(nsh), w.g4.allocate(nsh);
+  w.gab.allocate(packed_size(nsh)), w.gab3.allocate(packed_size(nsh)), w.W.allocate(ndim, ndim);
+  w.gab3m.allocate(n, n), w.gab5m.allocate(n, n), w.gab7m.allocate(n, n), w.gab9m.allocate(n, n);
+  w.P.allocate(npk, nspin), w.Pin.allocate(npk, nspin), w.psh.allocate(nsh, nspin), w.qsh.allocate(nsh);
+  w.q.allocate(n), w.SP.allocate(ndim, ndim, nspin), w.X.allocate(npk, nspin), w.dpat.allocate(3, n);
+  w.qpat.allocate(6, n);
+  w.V1a.allocate(n), w.V1s.allocate(nsh), w.V2.allocate(nsh), w.V3.allocate(nsh), w.Vos.allocate(nsh);
+  w.Vd4.allocate(n), w.vs.allocate(n), w.V.allocate(ndim), w.vd.allocate(3, n), w.vq.allocate(6, n);
+  w.F.allocate(npk, nspin), w.H1.allocate(npk, nspin), w.Fold.allocate(npk, nspin), w.dF.allocate(npk, nspin);
+  w.E.allocate(npk, nspin);
+  w.ehist.allocate(npk, w.ngen, nspin), w.fhist.allocate(npk, w.ngen, nspin), w.rhist.allocate(npk, w.ngen, nspin);
+  w.C.allocate(ndim, ndim, nspin), w.Cref.allocate(ndim, ndim, nspin), w.eps.allocate(ndim, nspin);
+  w.occ.allocate(ndim, nspin);
+  w.esmear = 0.0, w.allroots = false;
 
-  // 1. Convergence settings.
-  const bool open = nspin == 2;
-  const double econv = open ? 4e-7 : 1e-8;
-  const double pconv = open ? 5e-5 : 2e-5;
-  const int idiis = open ? 4 : 3;
-  int idiis2 = open ? 5 : 4;
-  const int ngen = maxdiis >= 1 ? maxdiis : (open ? 8 : 7);
-  const int itmax = maxiter >= 1 ? maxiter : 1000;
-  const double damp = double(0.1f);
-  int ndiisv = 1;
-  bool ls = bascom::lshift > 0.0;
-  bool conv = false;
-  const double thr = 1e-9;
-  bool allroots = false;
-  // The solver-object route of the diagonalisation.
-  constexpr int diag_kind = 1;
-
-  // 2. Shell-type factors, l = s, p, d, f.
+  // Shell-type factors of the core Hamiltonian, l = s, p, d, f.
   const double kll[4] = {parcom::zr3_glob(1), parcom::zr3_glob(2), 1.4, 2.85};
   const double rfl[4] = {1.0, parcom::zr3_glob(3), 2.0, 2.0};
 
-  // 3. Occupation-override file.
-  std::error_code ec;
-  const bool shell_occ = fs::exists(".zr3_shell_occ", ec);
+  ncoord_scf(n, bascom::at, bascom::rab, w.cn);
 
-  // 4. Working storage.
-  farray<double, 1> h0(npk), h(ndim), cn(n), q(n), qsh(nsh), refpop(nsh), g3(nsh), g4(nsh);
-  farray<double, 2> F(npk, nspin), H1(npk, nspin), X(npk, nspin), Kx(ndim, ndim), Pold(npk, nspin),
-      Pin(npk, nspin), E(npk, nspin), dF(npk, nspin), Fold(npk, nspin), eps(ndim, nspin), occ(ndim, nspin),
-      psh(nsh, nspin);
-  farray<double, 3> SP(ndim, ndim, nspin), C(ndim, ndim, nspin), Cref(ndim, ndim, nspin),
-      ehist(npk, ngen, nspin), fhist(npk, ngen, nspin), rhist(npk, ngen, nspin);
-  farray<double, 1> gab(packed_size(nsh)), gab3(packed_size(nsh)), V1a(n), V1s(nsh), V2(nsh), V3(nsh), Vos(nsh),
-      Vd4(n), vs(n), V(ndim);
-  farray<double, 2> dpat(3, n), qpat(6, n), vd(3, n), vq(6, n), gab3m(n, n), gab5m(n, n), gab7m(n, n), gab9m(n, n);
-
-  // 5. Coordination numbers.
-  ncoord_scf(n, bascom::at, bascom::rab, cn);
-
-  // 6. Dispersion container; the three-body energy does not depend on the density.
-  lumeno_disp_d4::d4_dispersion disp;
-  lumeno_disp_cache::dispersion_cache cache;
-  lumeno_disp_d4::new_d4_dispersion(disp, bascom::at, bascom::xyz, bascom::chrg, 1.0, parcom::zr3_glob(20), 1.75,
+  // Dispersion container; the three-body energy does not depend on the density.
+  lumeno_disp_d4::new_d4_dispersion(w.disp, bascom::at, bascom::xyz, bascom::chrg, 1.0, parcom::zr3_glob(20), 1.75,
                                     parcom::zr3_glob(10), 0.0, 0.0, 0.0, true, ondal_model::d4_ref.vorn);
-  disp.update(cache);
-  double edisp3 = 0.0;
-  disp.get_dispersion_nonsc(cache, edisp3);
+  w.cache = lumeno_disp_cache::dispersion_cache{};
+  w.disp.update(w.cache);
+  w.edisp3 = 0.0;
+  w.disp.get_dispersion_nonsc(w.cache, w.edisp3);
 
-  // 7. Core increments, third- and fourth-order coefficients, AO level energies (plain CN), then
+  // Core increments, third- and fourth-order coefficients, AO level energies (plain CN), then
   // the square roots of the coordination numbers for every later user.
-  double einc = 0.0;
+  farray<double, 1> h(ndim);
+  w.einc = 0.0;
   {
     int is = 0, mu = 0;
     for (int a = 1; a <= n; ++a) {
       const int z = bascom::at(a);
-      einc += parcom::zr3_at(z);
+      w.einc += parcom::zr3_at(z);
       for (int k = 1; k <= bascom::bas_nsh(z); ++k) {
         ++is;
-        g3(is) = parcom::zr3_gam3(z);
-        g4(is) = 0.021;
+        w.g3(is) = parcom::zr3_gam3(z);
+        w.g4(is) = 0.021;
         const int nao = 2 * bascom::bas_lsh(k, z) + 1;
-        for (int m = 0; m < nao; ++m) h(++mu) = parcom::zr3_lev(k, z) - parcom::zr3_lev_cn(k, z) * cn(a);
+        for (int m = 0; m < nao; ++m) h(++mu) = parcom::zr3_lev(k, z) - parcom::zr3_lev_cn(k, z) * w.cn(a);
       }
-      cn(a) = std::sqrt(cn(a));
+      w.cn(a) = std::sqrt(w.cn(a));
     }
   }
 
-  // 8. Shell kernels, repulsion and the diatomic-scaled overlap.
-  set_ref_pop(refpop);
-  setgab_lrao(cn, gab, gab3, Kx);
-  double erep = 0.0;
-  repuls(cn, erep);
+  // Shell kernels, repulsion and the diatomic-scaled overlap.
+  set_ref_pop(w.refpop);
+  setgab_lrao(w.cn, w.gab, w.gab3, w.W);
+  w.erep = 0.0;
+  repuls(w.cn, w.erep);
   modbas(1);
-  sintm_diat(cn, h0);
+  sintm_diat(w.cn, w.h0);
   modbas(0);
 
-  // 9. Core Hamiltonian.
+  // Core Hamiltonian: H0_mu,nu = -1/4 (h_mu + h_nu)(k_l + k_l') (distance factors) S~_mu,nu, H0_mu,mu = -h_mu.
   for (int mu = 1; mu <= ndim; ++mu) {
     const int a = bascom::aoat(mu), za = bascom::at(a);
     const int lmu = bascom::bas_lsh(bascom::shell2ao(mu), za);
@@ -211,345 +456,164 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
       const int lnu = bascom::bas_lsh(bascom::shell2ao(nu), zb);
       const double x = bascom::rab(lin(a, b)) / (0.5 * (com::rcov(za) + com::rcov(zb)));
       const int k = lin(mu, nu);
-      h0(k) = -0.25 * (h(mu) + h(nu)) * (kll[lmu] + kll[lnu]) * (1.0 + parcom::zr3_poly(za) * rfl[lmu] * x) *
-              (1.0 + parcom::zr3_poly(zb) * rfl[lnu] * x) * h0(k);
+      w.h0(k) = -0.25 * (h(mu) + h(nu)) * (kll[lmu] + kll[lnu]) * (1.0 + parcom::zr3_poly(za) * rfl[lmu] * x) *
+                (1.0 + parcom::zr3_poly(zb) * rfl[lnu] * x) * w.h0(k);
     }
-    h0(lin(mu, mu)) = -h(mu);
+    w.h0(lin(mu, mu)) = -h(mu);
   }
 
-  // 10. Projector potential.
-  calcvacp(ndim, cn, h0);
+  // Projector potential.
+  calcvacp(ndim, w.cn, w.h0);
 
-  // 11. Start density.
-  if (!prt) {
-    Pold = p;
-  } else if (fs::exists("vornrestart", ec) && !shell_occ) {
-    print("reading vornrestart");
-    read_restart("vornrestart", Pold, Cref);
-    // Occupation permutations are never set in this program; the restart density is used as read.
-    p = Pold;
-    idiis2 = 1;
-  } else {
-    guess_p(1.0, bascom::q_eeq, p);
-    Pold = p;
-  }
-
-  // 12. Start populations and the exchange-type and one-centre terms of the start density.
-  const farray<double, 1>& S = intcom::s;
-  double ex = 0.0, eindo = 0.0;
-  mpop2(p, S, psh);
-  mcharge(psh, qsh, q);
-  setfock_mat(Kx, S, p, SP, X, ex);
-  setfock_indo(S, SP, p, X, eindo);
-  if (permocc) {
-    print("Initial occupation: ");
-    print_spin_lines(psh, SP);
-  }
-
-  // 13. Spin potential.
-  auto magnetisation = [&] {
-    farray<double, 1> m(nsh);
-    if (nspin == 2)
-      for (int i = 1; i <= nsh; ++i) m(i) = psh(i, 2);
-    return m;
-  };
-  if (bascom::nopen > 0) setospot(magnetisation(), Vos);
-
-  // 14. Dipole and quadrupole AO-pair lists.
+  // Dipole and quadrupole AO-pair lists, multipole kernels, overlap pair list.
+  const double thr = 1e-9;
   count_dpint(ndim, bascom::ndp, intcom::d_at, thr);
   count_qpint(ndim, bascom::nqp, intcom::qint_at, thr);
-  farray<int, 2> dpairs(2, std::max(bascom::ndp, 1)), qpairs(2, std::max(bascom::nqp, 1));
-  jov_aespot::setdqlist(ndim, bascom::ndp, bascom::nqp, thr, intcom::d_at, intcom::qint_at, dpairs, qpairs);
+  w.dpairs.allocate(2, std::max(bascom::ndp, 1)), w.qpairs.allocate(2, std::max(bascom::nqp, 1));
+  jov_aespot::setdqlist(ndim, bascom::ndp, bascom::nqp, thr, intcom::d_at, intcom::qint_at, w.dpairs, w.qpairs);
+  jov_aespot::mmomgaberf(n, bascom::at, bascom::xyz, 0.45, 1.05, 0, w.gab3m, w.gab5m, w.gab7m, w.gab9m);
+  overlap_pairs(w, thr);
 
-  // 15. Multipole kernels.
-  jov_aespot::mmomgaberf(n, bascom::at, bascom::xyz, 0.45, 1.05, 0, gab3m, gab5m, gab7m, gab9m);
-
-  // 16. Overlap pair list; smaller overlap elements are set to zero in both triangles.
-  int npairs = 0;
-  for (int i = 1; i <= ndim; ++i) {
-    for (int j = 1; j < i; ++j) npairs += std::abs(intcom::s_at(j, i)) >= thr ? 1 : 0;
-    ++npairs;
-  }
-  farray<int, 2> spairs(2, npairs);
-  {
-    int k = 0;
-    for (int i = 1; i <= ndim; ++i) {
-      for (int j = 1; j < i; ++j) {
-        if (std::abs(intcom::s_at(j, i)) >= thr) {
-          ++k, spairs(1, k) = i, spairs(2, k) = j;
-        } else {
-          intcom::s_at(j, i) = 0.0, intcom::s_at(i, j) = 0.0;
-        }
-      }
-      ++k, spairs(1, k) = i, spairs(2, k) = i;
-    }
-  }
-
-  // 17. Atomic multipoles of the start density.
-  jov_aespot::mmompop(n, ndim, nspin, bascom::aoat, bascom::xyz, p, intcom::s_at, intcom::d_at, intcom::qint_at, dpat,
-                      qpat);
-
-  // 18. Electric-field term of the finite-field runs.
+  // Electric-field term of the finite-field runs.
   if (mode > 10)
     for (int mu = 1; mu <= ndim; ++mu)
       for (int nu = 1; nu <= mu; ++nu)
-        h0(lin(mu, nu)) += intcom::d_diat(intcom::efielddir, mu, nu) * intcom::efieldstr;
+        w.h0(lin(mu, nu)) += intcom::d_diat(intcom::efielddir, mu, nu) * intcom::efieldstr;
+}
 
-  // 19. Table header.
-  if (prt) {
-    print();
-    put_line("SCF iter         E             dE                dP               gap(eV)");
+void scf_density_terms(scf_workspace& w) {
+  const farray<double, 1>& S = intcom::s;
+  mpop2(w.P, S, w.psh);
+  mcharge(w.psh, w.qsh, w.q);
+  setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex);
+  setfock_indo(S, w.SP, w.P, w.X, w.eindo);
+  jov_aespot::mmompop(w.n, w.ndim, w.nspin, bascom::aoat, bascom::xyz, w.P, intcom::s_at, intcom::d_at,
+                      intcom::qint_at, w.dpat, w.qpat);
+}
+
+void scf_build_fock(scf_workspace& w) {
+  const int n = w.n, ndim = w.ndim, nspin = w.nspin, npk = w.npk;
+  const farray<double, 1>& S = intcom::s;
+  // Potentials of the current charges, moments and magnetisation.
+  set1espot(w.gab, w.refpop, w.qsh, w.q, w.cn, w.V1s, w.V1a);
+  setespot(w.gab, w.qsh, w.V2);
+  jov_aespot::setvsdq(n, bascom::at, bascom::xyz, w.q, w.dpat, w.qpat, w.gab3m, w.gab5m, w.vs, w.vd, w.vq);
+  set3espot(w.gab3, w.g3, w.qsh, w.V3);
+  w.disp.get_potential(w.cache, w.q, w.Vd4);
+  if (bascom::nopen > 0) setospot(magnetisation(w), w.Vos);
+
+  // Shell-potential part: F_mu,nu = -1/2 S_mu,nu (V_mu + V_nu), V of the AO's shell and atom.
+  for (int mu = 1; mu <= ndim; ++mu) {
+    const int a = bascom::aoat(mu), is = bascom::shmap(bascom::shell2ao(mu), a);
+    w.V(mu) = w.V1a(a) + w.V1s(is) + w.V2(is) + w.V3(is) + w.g4(is) * w.qsh(is) * w.qsh(is) * w.qsh(is) + w.Vd4(a);
   }
-  etot = 0.0;
-  double gap = 0.0;
+  for (int mu = 1; mu <= ndim; ++mu) {
+    const int ia = bascom::shmap(bascom::shell2ao(mu), bascom::aoat(mu));
+    for (int nu = 1; nu <= mu; ++nu) {
+      const int ib = bascom::shmap(bascom::shell2ao(nu), bascom::aoat(nu));
+      const int k = lin(mu, nu);
+      if (nspin == 1) {
+        w.F(k, 1) = -0.5 * S(k) * (w.V(mu) + w.V(nu));
+      } else {
+        w.F(k, 1) = -0.5 * S(k) * (w.V(mu) + w.V(nu) - w.Vos(ia) - w.Vos(ib));
+        w.F(k, 2) = -0.5 * S(k) * (w.V(mu) + w.V(nu) + w.Vos(ia) + w.Vos(ib));
+      }
+    }
+  }
+
+  // Anisotropic part, the same for both channels, then the density terms and the core Hamiltonian.
+  farray<double, 1> h1(npk);
+  addanisotropich1(n, bascom::at, ndim, w.nsh, w.npairs, bascom::ndp, bascom::nqp, w.spairs, w.dpairs, w.qpairs, h1,
+                   intcom::s_at, intcom::d_at, intcom::qint_at, w.vs, w.vd, w.vq, bascom::aoat, bascom::ao2sh);
+  for (int s = 1; s <= nspin; ++s)
+    for (int k = 1; k <= npk; ++k) w.H1(k, s) = h1(k);
+  for (int s = 1; s <= nspin; ++s)
+    for (int k = 1; k <= npk; ++k) w.F(k, s) += w.H1(k, s) + w.X(k, s) + w.h0(k);
+}
+
+void scf_energy(scf_workspace& w) {
+  electro(w.h0, w.P, w.qsh, w.q, w.refpop, w.cn, w.g3, w.g4, w.gab, w.gab3, w.ees23, w.ees1, w.eh0);
+  jov_aespot::aniso_electro(w.n, bascom::at, bascom::xyz, w.q, w.dpat, w.qpat, w.gab3m, w.gab5m, w.gab7m, w.gab9m,
+                            w.eaes);
+  w.disp.get_energy(w.cache, w.q, w.edisp2);
+  w.eos = 0.0;
+  if (bascom::nopen > 0) energy_os(magnetisation(w), w.eos);
+  w.eel = w.ex + w.ees1 + w.esmear + w.eaes + w.eindo + w.eh0 + w.eos;
+  w.etot = w.erep + w.edisp2 + w.edisp3 + w.einc + w.eel;
+}
+
+bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
+         int maxdiis, int maxiter) {
+  const int n = bascom::n;
+  scf_control c = convergence_settings(bascom::nspin == 2, maxdiis, maxiter);
+  std::error_code ec;
+  const bool shell_occ = std::filesystem::exists(".zr3_shell_occ", ec);
+
+  // Set-up, start density and its terms.
+  scf_workspace w;
+  scf_setup(w, mode, c.ngen);
+  if (start_density(w, prt, shell_occ, p)) c.idiis2 = 1;
+  scf_density_terms(w);
+  if (permocc) {
+    print("Initial occupation: ");
+    print_spin_lines(w.psh, w.SP);
+  }
 
   // Iterations.
-  double ees1 = 0.0, ees23 = 0.0, eh0 = 0.0, esmear = 0.0, eaes = 0.0, edisp2 = 0.0, eos = 0.0, eel = 0.0;
-  const bool one_atom_override = n == 1 && shell_occ;
-  int iter = 1;
-  for (; iter <= itmax; ++iter) {
-    p = Pold;
-    // Potentials of the previous density.
-    set1espot(gab, refpop, qsh, q, cn, V1s, V1a);
-    setespot(gab, qsh, V2);
-    jov_aespot::setvsdq(n, bascom::at, bascom::xyz, q, dpat, qpat, gab3m, gab5m, vs, vd, vq);
-    set3espot(gab3, g3, qsh, V3);
-    disp.get_potential(cache, q, Vd4);
-
-    // Shell-potential part of the Fock matrix.
-    for (int mu = 1; mu <= ndim; ++mu) {
-      const int a = bascom::aoat(mu), is = bascom::shmap(bascom::shell2ao(mu), a);
-      V(mu) = V1a(a) + V1s(is) + V2(is) + V3(is) + g4(is) * qsh(is) * qsh(is) * qsh(is) + Vd4(a);
-    }
-    for (int mu = 1; mu <= ndim; ++mu) {
-      const int ia = bascom::shmap(bascom::shell2ao(mu), bascom::aoat(mu));
-      for (int nu = 1; nu <= mu; ++nu) {
-        const int ib = bascom::shmap(bascom::shell2ao(nu), bascom::aoat(nu));
-        const int k = lin(mu, nu);
-        if (nspin == 1) {
-          F(k, 1) = -0.5 * S(k) * (V(mu) + V(nu));
-        } else {
-          F(k, 1) = -0.5 * S(k) * (V(mu) + V(nu) - Vos(ia) - Vos(ib));
-          F(k, 2) = -0.5 * S(k) * (V(mu) + V(nu) + Vos(ia) + Vos(ib));
-        }
-      }
-    }
-
-    // Anisotropic part, the same for both channels.
-    for (int s = nspin; s >= 1; --s) {
-      farray<double, 1> h1(npk);
-      addanisotropich1(n, bascom::at, ndim, nsh, npairs, bascom::ndp, bascom::nqp, spairs, dpairs, qpairs, h1,
-                       intcom::s_at, intcom::d_at, intcom::qint_at, vs, vd, vq, bascom::aoat, bascom::ao2sh);
-      for (int k = 1; k <= npk; ++k) H1(k, s) = h1(k);
-    }
-    for (int s = 1; s <= nspin; ++s)
-      for (int k = 1; k <= npk; ++k) F(k, s) += H1(k, s) + X(k, s) + h0(k);
-
-    const double eold = etot;
-    if (!one_atom_override) {
-      Pin = Pold;
-      for (int s = 1; s <= nspin; ++s)
-        for (int k = 1; k <= npk; ++k) dF(k, s) = F(k, s) - Fold(k, s);
-      // Error vectors of the DIIS: the input density, the commutator from iteration 1000 on.
-      if (iter < 1000)
-        E = Pin;
-      else
-        fpcom(ndim, nspin, S.view(), std::as_const(F).view(), std::as_const(Pin).view(), E.view());
-      if (!conv) {
-        diisfock(ndim, nspin, iter, ngen, damp, idiis2, idiis, 1000, ndiisv, S, Fold, Pin, dF, E, ehist, fhist, rhist);
-        F = Fold;
-      }
-
-      bool fail = false;
-      solve(n, ndim, bascom::nel, bascom::nopen, nspin, bascom::ihomo, bascom::scf_tel, bascom::focc, F, S, p, C, eps,
-            esmear, allroots, ls, bascom::lshift, diag_kind, occ, Cref, permocc, fail);
-      if (fail) stop("diag error");
-
-      mpop2(p, S, psh);
-      mcharge(psh, qsh, q);
-      setfock_mat(Kx, S, p, SP, X, ex);
-      setfock_indo(S, SP, p, X, eindo);
-      Pold = p;
-    }
-    double dp = 0.0;
-    for (int s = 1; s <= nspin; ++s)
-      for (int k = 1; k <= npk; ++k) dp += (Pold(k, s) - Pin(k, s)) * (Pold(k, s) - Pin(k, s));
-    dp = std::sqrt(dp / npk);
-
-    // Energies of the new density.
-    electro(h0, p, qsh, q, refpop, cn, g3, g4, gab, gab3, ees23, ees1, eh0);
-    jov_aespot::mmompop(n, ndim, nspin, bascom::aoat, bascom::xyz, p, intcom::s_at, intcom::d_at, intcom::qint_at,
-                        dpat, qpat);
-    jov_aespot::aniso_electro(n, bascom::at, bascom::xyz, q, dpat, qpat, gab3m, gab5m, gab7m, gab9m, eaes);
-    disp.get_energy(cache, q, edisp2);
-    eos = 0.0;
-    if (bascom::nopen > 0) {
-      const auto m = magnetisation();
-      setospot(m, Vos);
-      energy_os(m, eos);
-    }
-    eel = ex + ees1 + esmear + eaes + eindo + eh0 + eos;
-    etot = erep + edisp2 + edisp3 + einc + eel;
-
-    if (one_atom_override) {
-      for (int s = 1; s <= nspin; ++s)
-        for (int mu = 1; mu <= ndim; ++mu) {
-          bascom::focc(mu, s) = p(lin(mu, mu), s);
-          eps(mu, s) = F(lin(mu, mu), s);
-        }
-      break;
-    }
-
-    if (prt)
-      put_line(ff::I(iter, 4) + ff::F(etot, 18, 8) + ff::F(etot - eold, 18, 8) + ff::F(dp, 18, 8) +
-               ff::F(gap * ev_single, 18, 8) + ff::I(ndiisv, 4) + ff::L(ls, 5));
-    if (permocc) print_spin_lines(psh, SP);
-    if (ls && iter > 1) remove_lshift(ndim, nspin, bascom::ihomo, bascom::lshift, eps);
-    const int ih = std::max(bascom::ihomo, 1);
-    gap = eps(std::min(bascom::ihomo + 1, ndim), 1) - eps(ih, 1);
-    const double de = std::abs(etot - eold);
-    const bool settled = de < econv && dp < pconv;
-    if (conv) {
-      if (settled) break;
-      // The undamped iteration did not confirm the convergence: the extrapolation had stalled on
-      // a Fock matrix that is not self-consistent (a history still weighed by the large residuals
-      // of the first, damped iterations lets it repeat its last matrix), so density and energy
-      // moved again and this energy is not the SCF solution. The iterations go on with a fresh
-      // history, starting from the matrix just diagonalised.
-      conv = false;
-      ndiisv = 1;
-      ehist.fill(0.0), fhist.fill(0.0), rhist.fill(0.0);
-      Fold = F;
-    } else if (settled) {
-      conv = true;
-    }
-    if (de < 1e-6 && ls) ls = false, bascom::lshift = 0.0;
-  }
-  if (iter > itmax) iter = itmax + 1;
-
-  const bool converged = !(iter > 1 && iter >= itmax);
+  const int iter = iterate(w, c, prt, permocc, n == 1 && shell_occ);
+  etot = w.etot;
+  p = w.P;
+  const bool converged = !(iter > 1 && iter >= c.itmax);
   if (mode == 1) return converged;
 
-  // Results printout.
-  const int ihomo = bascom::ihomo;
-  const int ilumo = std::min(ihomo + 1, ndim), ih = std::max(ihomo, 1);
+  // Results printout, restart file, populations.
   farray<double, 2> wbo;
   farray<double, 1> cnp;
   if (prt) {
     wbo.allocate(n, n);
     cnp.allocate(n);
-    wiberg(Pold, S, wbo);
+    wiberg(w.P, intcom::s, wbo);
     ncoord_d3erf(n, bascom::at, bascom::rab, cnp);
     print(iter, " scf iterations");
+    const int ihomo = bascom::ihomo, ndim = w.ndim;
     const int ilo = std::max(1, ihomo - 10);
     const int ihi = n == 1 ? ndim : std::min(ihomo + 2, ndim);
     auto column = [&](const farray<double, 2>& a, int s) { return std::span<const double>(&a(1, s), ndim); };
-    if (nspin == 1) {
-      preig(out(), column(bascom::focc, 1), ev_table, column(eps, 1), ilo, ihi, "eigenvalues");
+    if (w.nspin == 1) {
+      preig(out(), column(bascom::focc, 1), ev_table, column(w.eps, 1), ilo, ihi, "eigenvalues");
     } else {
-      preig(out(), column(bascom::focc, 1), ev_table, column(eps, 1), ilo, ihi, "alpha eigenvalues");
-      preig(out(), column(bascom::focc, 2), ev_table, column(eps, 2), ilo, ihi, "beta eigenvalues");
+      preig(out(), column(bascom::focc, 1), ev_table, column(w.eps, 1), ilo, ihi, "alpha eigenvalues");
+      preig(out(), column(bascom::focc, 2), ev_table, column(w.eps, 2), ilo, ihi, "beta eigenvalues");
     }
     print();
     if (iter > 1) {
-      if (iter >= itmax) {
+      if (iter >= c.itmax) {
         mark_not_converged();
         return false;
       }
       print("restart written");
-      write_restart("vornrestart", Pold, C);
+      write_restart("vornrestart", w.P, w.C);
     }
     print("       ord   CN    Z    Nel          s      p      d      f");
   }
-
-  // Shell populations per atom and fragment charges.
-  for (int f = 1; f <= bascom::nmol; ++f) bascom::fragc(f) = 0.0;
-  {
-    int k0 = 0;
-    farray<double, 2> t(4, 2);
-    for (int i = 1; i <= n; ++i) {
-      const int z = bascom::at(i), ns = bascom::bas_nsh(z);
-      t.fill(0.0);
-      double nel = 0.0;
-      for (int j = 1; j <= ns; ++j) {
-        for (int s = 1; s <= nspin; ++s) t(j, s) = psh(k0 + j, s);
-        nel += psh(k0 + j, 1);
-      }
-      bascom::fragc(bascom::molvec(i)) += bascom::z(i) - nel;
-      if (prt) {
-        auto row = [&](auto value) {
-          std::string r;
-          for (int j = 1; j <= 4; ++j) r += ff::F(value(j), 7, 3);
-          return r;
-        };
-        put_line("## " + ff::I(i, 5) + " " + ff::A(asym(z), 2) + ff::F(cnp(i), 6, 2) + ff::F(bascom::z(i), 5, 1) +
-                 ff::F(nel, 8, 4) + ff::X(5) + row([&](int j) { return t(j, 1); }) + ff::X(5) + "a+b dens");
-        if (bascom::nopen != 0) {
-          put_line(ff::X(35) + row([&](int j) { return t(j, 2); }) + ff::X(5) + "a-b");
-          put_line(ff::X(35) + row([&](int j) { return 0.5 * (t(j, 1) + t(j, 2)); }) + ff::X(5) + "a");
-          put_line(ff::X(35) + row([&](int j) { return t(j, 1) - 0.5 * (t(j, 1) + t(j, 2)); }) + ff::X(5) + "b");
-        }
-      }
-      k0 += ns;
-    }
-  }
+  populations_and_fragment_charges(w, prt, cnp);
 
   // Total and spin density for two channels (the restart file keeps alpha and beta), then the dipole.
-  if (nspin == 2) updown_to_magnet(Pold);
+  if (w.nspin == 2) updown_to_magnet(w.P);
   {
     double d[3];
-    dipmom_at(&Pold(1, 1), d);
+    dipmom_at(&w.P(1, 1), d);
     for (int k = 0; k < 3; ++k) dip(k + 1) = d[k];
   }
   if (mode >= 2) return converged;
 
-  if (prt) {
-    if (nspin > 1) print_spin_lines(psh, SP);
-    if (n < 20) prwbo(wbo);
-    const double mu = std::sqrt(dip(1) * dip(1) + dip(2) * dip(2) + dip(3) * dip(3));
-    put_line("dipole moment  X         Y          Z");
-    put_line(ff::F(dip(1), 16, 6) + ff::F(dip(2), 16, 6) + ff::F(dip(3), 16, 6) + "  total     (au/Debye)      :" +
-             ff::F(mu, 11, 4) + ff::F(mu * debye_single, 11, 4));
-    const double f = ev_single;
-    if (nspin == 1) {
-      put_line("gap (eV)                :" + ff::F(gap * f, 18, 8));
-      put_line("Janaks theorem for IP   :" + ff::F(-f * eps(ih, 1), 18, 8));
-      put_line("Janaks theorem for EA   :" + ff::F(-f * eps(ilumo, 1), 18, 8));
-    } else {
-      const int na = bascom::nela, nb = bascom::nelb;
-      if (na >= 1 && na < ndim) put_line("gap (eV)  alpha->alpha  :" + ff::F(f * (eps(na + 1, 1) - eps(na, 1)), 18, 8));
-      if (nb >= 1 && nb < ndim) put_line("          beta ->beta   :" + ff::F(f * (eps(nb + 1, 2) - eps(nb, 2)), 18, 8));
-      if (nb < ndim && na >= 1) put_line("          alpha->beta   :" + ff::F(f * (eps(nb + 1, 2) - eps(na, 1)), 18, 8));
-    }
-    const std::string sep = "-----------------        ";
-    auto term = [](const char* label, double v) { put_line(label + ff::F(v, 18, 8)); };
-    put_line(sep);
-    term("ES1 (charge SIE)        :", ees1);
-    term("ES2+3                   :", ees23);
-    term("ES multipole            :", eaes);
-    term("ES total                :", ees1 + ees23 + eaes);
-    term("Ex (Mulliken)           :", ex);
-    term("Espinpol                :", eos);
-    put_line(sep);
-    term("electronic              :", eel);
-    put_line(sep);
-    term("atomic core increments  :", einc);
-    term("dispersion              :", edisp2);
-    term("nuclear repulsion       :", erep);
-    put_line(sep);
-    if (refcom::etot_ref < 0.0)
-      put_line("total                   :" + ff::F(etot, 18, 8) + ff::F(refcom::etot_ref, 18, 8) +
-               ff::F(1000.0 * std::abs(etot - refcom::etot_ref) / n, 8, 2));
-    else
-      term("total                    ", etot);
-    put_line(sep);
-  }
+  if (prt) print_results(w, c.gap, wbo, dip);
 
   // The Molden file of a converged main calculation: a printing SCF that did not converge has
   // returned already; a silent one takes no verdict, so its convergence flag decides.
-  if (mode <= 0 && molden && converged) write_molden(C, eps);
+  if (mode <= 0 && molden && converged) write_molden(w.C, w.eps);
 
-  write_fit_data(etot, psh, q, dip);
+  write_fit_data(etot, w.psh, w.q, dip);
   write_energy_file("energy", etot, refcom::checksum);
   return converged;
 }

@@ -11,6 +11,7 @@
 #include "hamiltonian/fock.hpp"
 #include "hamiltonian/fock_indo.hpp"
 #include "hamiltonian_fixture.hpp"
+#include "support/ao_rotation.hpp"
 
 using vorn::farray;
 using vorn::lin;
@@ -192,10 +193,10 @@ double gconst(int la, int lb, int z) {
 TEST_F(OneCentreTerm, MatchesItsClosedFormOnEveryPairTypeForTwoChannels) {
   farray<double, 2> fx;
   const double e = run(X, 2, fx);
-  // Closed form: with M = (X + X^T)/2 and the coefficient matrix D (off-diagonal one-centre
-  // -g M_mu,nu; on the diagonal of a p, d or f shell c_nu = -2 g (M_nu,nu - shell mean)), the
-  // term adds (D S) to the row of each AO, so the packed element (a, b) gets (DS)_ab + (DS)_ba
-  // and the diagonal (DS)_aa; E = -f sum_atoms [2 sum_{mu<nu} g M_mu,nu^2 + sum_shells g sum (M_nu,nu - mean)^2].
+  // Closed form: with M = (X + X^T)/2, E = -f sum_atoms [2 sum_{mu<nu} g M_mu,nu^2 + sum_shells g
+  // sum (M_nu,nu - mean)^2], and D = 1/2 dE/dM (off-diagonal one-centre -g M_mu,nu; on the
+  // diagonal of a p, d or f shell -g (M_nu,nu - shell mean)), the Fock term is S D + D S: the
+  // packed element (a, b) gets (DS)_ab + (DS)_ba and the diagonal 2 (DS)_aa.
   const farray<double, 2>& S = intcom::s_at;
   double e_ref = 0.0;
   for (int s = 1; s <= 2; ++s) {
@@ -220,7 +221,7 @@ TEST_F(OneCentreTerm, MatchesItsClosedFormOnEveryPairTypeForTwoChannels) {
         for (int k = 0; k <= 2 * l; ++k) mean += M(c + k, c + k) / (2 * l + 1);
         for (int k = 0; k <= 2 * l; ++k) {
           const double dev = M(c + k, c + k) - mean;
-          D(c + k, c + k) = -2.0 * g * dev;
+          D(c + k, c + k) = -g * dev;
           e_ref -= g * dev * dev;
         }
       }
@@ -231,10 +232,143 @@ TEST_F(OneCentreTerm, MatchesItsClosedFormOnEveryPairTypeForTwoChannels) {
         for (int k = 1; k <= n; ++k) G(i, j) += D(i, k) * S(k, j);
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= i; ++j)
-        EXPECT_NEAR(fx(lin(i, j), s), i == j ? G(i, i) : G(i, j) + G(j, i), 1e-14) << s << ": " << i << "," << j;
+        EXPECT_NEAR(fx(lin(i, j), s), i == j ? 2.0 * G(i, i) : G(i, j) + G(j, i), 1e-14) << s << ": " << i << "," << j;
   }
   EXPECT_NEAR(e, e_ref, 1e-14);
   EXPECT_NE(e, 0.0);
+}
+
+// dE/dP of a packed density element (a, b) counts both triangles, so it is 2 F_ab off the
+// diagonal and F_aa on it; both terms are quadratic in P, so central differences are exact to
+// rounding.
+template <class Term>
+void expect_fock_is_energy_derivative(int n, int nspin, Term&& term, std::mt19937& rng) {
+  farray<double, 2> P(vorn::packed_size(n), nspin), F;
+  for (int s = 1; s <= nspin; ++s) {
+    const farray<double, 1> p = vorn_test::random_packed(n, rng, 0.3, 0.5);
+    for (int k = 1; k <= p.size(); ++k) P(k, s) = p(k);
+  }
+  term(P, F);
+  constexpr double h = 1e-4;
+  for (int s = 1; s <= nspin; ++s)
+    for (int a = 1; a <= n; ++a)
+      for (int b = 1; b <= a; ++b) {
+        farray<double, 2> Pp = P, Pm = P, scratch;
+        Pp(lin(a, b), s) += h;
+        Pm(lin(a, b), s) -= h;
+        const double de = (term(Pp, scratch) - term(Pm, scratch)) / (2.0 * h);
+        EXPECT_NEAR(de, (a == b ? 1.0 : 2.0) * F(lin(a, b), s), 1e-9) << "channel " << s << ", element " << a << "," << b;
+      }
+}
+
+TEST_F(ExchangeTerm, FockTermIsTheDerivativeOfItsEnergyForOneAndTwoChannels) {
+  std::mt19937 rng(3);
+  for (int nspin = 1; nspin <= 2; ++nspin) {
+    SCOPED_TRACE(nspin);
+    bascom::nspin = nspin;
+    expect_fock_is_energy_derivative(n, nspin, [&](const farray<double, 2>& P, farray<double, 2>& F) {
+      exchange_result r = run_setfock_mat(W, S, P);
+      F = r.Fx;
+      return r.E;
+    }, rng);
+  }
+}
+
+TEST_F(OneCentreTerm, FockTermIsTheDerivativeOfItsEnergyForOneAndTwoChannels) {
+  std::mt19937 rng(9);
+  const farray<double, 2> Sf = intcom::s_at;
+  for (int nspin = 1; nspin <= 2; ++nspin) {
+    SCOPED_TRACE(nspin);
+    expect_fock_is_energy_derivative(n, nspin, [&](const farray<double, 2>& P, farray<double, 2>& F) {
+      farray<double, 3> x(n, n, nspin);
+      for (int s = 1; s <= nspin; ++s) {
+        farray<double, 1> p(P.extent(1));
+        for (int k = 1; k <= p.size(); ++k) p(k) = P(k, s);
+        const farray<double, 2> Pf = vorn_test::unpack(n, p);
+        for (int j = 1; j <= n; ++j)
+          for (int k = 1; k <= n; ++k)
+            for (int i = 1; i <= n; ++i) x(i, j, s) += Sf(i, k) * Pf(k, j);
+      }
+      return run(x, nspin, F);
+    }, rng);
+  }
+}
+
+// Rotating the molecule with its density (P -> U P U^T, U the AO rotation of every s, p, d and f
+// shell) rotates both Fock terms the same way and leaves their energies: the terms are built from
+// rotation-invariant blocks (shell-pair kernels, on-site populations of whole shells).
+TEST_F(OneCentreTerm, ExchangeAndOneCentreTermsAreCovariantUnderARotationOfTheMolecule) {
+  const std::vector<vorn_test::atom_def> atoms = {{6, {0.0, 0.0, 0.0}}, {1, {0.0, 1.2, 1.6}}, {58, {0.3, -1.0, -3.9}}};
+  std::mt19937 rng(21);
+  const farray<double, 2> SA = intcom::s_at;
+  const int npk = static_cast<int>(vorn::packed_size(n));
+  // A kernel that is constant on every shell-pair block, as the shell kernels are.
+  const int nsh = bascom::nsh;
+  const farray<double, 2> wsh = vorn_test::unpack(nsh, vorn_test::random_packed(nsh, rng, 0.5, 0.8));
+  farray<double, 2> W(n, n);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j)
+      W(i, j) = wsh(bascom::shmap(bascom::shell2ao(i), bascom::aoat(i)), bascom::shmap(bascom::shell2ao(j), bascom::aoat(j)));
+  farray<double, 2> PA(npk, 2);
+  for (int s = 1; s <= 2; ++s) {
+    const farray<double, 1> p = vorn_test::random_packed(n, rng, 0.3, 0.5);
+    for (int k = 1; k <= npk; ++k) PA(k, s) = p(k);
+  }
+  bascom::nspin = 2;
+  struct terms {
+    farray<double, 2> fmat, findo;
+    double emat = 0.0, eindo = 0.0;
+  };
+  auto evaluate = [&](const farray<double, 2>& P) {
+    terms t;
+    farray<double, 3> X(n, n, 2);
+    t.fmat.allocate(npk, 2), t.findo.allocate(npk, 2);
+    vorn::setfock_mat(W, intcom::s, P, X, t.fmat, t.emat);
+    vorn::setfock_indo(intcom::s, X, P, t.findo, t.eindo);
+    return t;
+  };
+  const terms A = evaluate(PA);
+  const auto channel = [&](const farray<double, 2>& x, int s) {
+    farray<double, 1> c(npk);
+    for (int k = 1; k <= npk; ++k) c(k) = x(k, s);
+    return vorn_test::unpack(n, c);
+  };
+
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE(trial);
+    const vorn_test::mat3 Q = vorn_test::random_rotation(rng);
+    std::vector<vorn_test::atom_def> rotated = atoms;
+    for (auto& a : rotated) {
+      farray<double, 2> r(3, 1);
+      for (int c = 0; c < 3; ++c) r(c + 1, 1) = a.r[static_cast<std::size_t>(c)];
+      vorn_test::rotate_positions(Q, r);
+      for (int c = 0; c < 3; ++c) a.r[static_cast<std::size_t>(c)] = r(c + 1, 1);
+    }
+    vorn_test::molecule_with_integrals(rotated);
+    bascom::nspin = 2;
+    const farray<double, 2> U = vorn_test::ao_rotation(Q);
+    const farray<double, 2> US = vorn_test::transform(U, SA);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) ASSERT_NEAR(intcom::s_at(i, j), US(i, j), 1e-12) << "AO rotation " << i << "," << j;
+    farray<double, 2> PB(npk, 2);
+    for (int s = 1; s <= 2; ++s) {
+      const farray<double, 2> p = vorn_test::transform(U, channel(PA, s));
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) PB(lin(i, j), s) = p(i, j);
+    }
+    const terms B = evaluate(PB);
+    EXPECT_NEAR(B.emat, A.emat, 1e-12);
+    EXPECT_NEAR(B.eindo, A.eindo, 1e-12);
+    for (int s = 1; s <= 2; ++s) {
+      const farray<double, 2> fmat = vorn_test::transform(U, channel(A.fmat, s));
+      const farray<double, 2> findo = vorn_test::transform(U, channel(A.findo, s));
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) {
+          EXPECT_NEAR(B.fmat(lin(i, j), s), fmat(i, j), 1e-10) << "exchange " << i << "," << j;
+          EXPECT_NEAR(B.findo(lin(i, j), s), findo(i, j), 1e-10) << "one-centre " << i << "," << j;
+        }
+    }
+  }
 }
 
 TEST_F(OneCentreTerm, OneChannelOfTheTotalDensityEqualsTwoChannelsOfHalfEach) {
