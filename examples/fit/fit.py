@@ -9,8 +9,12 @@ the training molecules of sets.py enter; the validation molecules stay out.
 
 Optimiser: SciPy's least_squares (trust-region reflective, bounds from params.FITTED), with a
 forward-difference Jacobian whose columns run in parallel, one vorn process per core, renewed
-every few steps and updated by Broyden's formula in between. The fit is
-deterministic: rerunning it reproduces result.json, and `params.py` then the committed files.
+every few steps and updated by Broyden's formula in between. The fit starts
+from start.json, the result of a trial fit on eleven small training molecules that started from
+the rule-based values of params.start() (fit.py --trial DIR --molecules C2H2,C2H6,CH3OH,CH4,CO,
+CO2,H2,H2O,HCN,N2,NH3 --max-nfev 20); the start matters because the rule-based values are too far
+off for a stable SCF on the larger molecules. The fit is deterministic: rerunning it reproduces
+result.json, and `params.py` then the committed files.
 
 Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate] [--trial DIR --molecules A,B,...]
   --evaluate  only evaluates the stored result (or the start) and prints the residual summary;
@@ -46,8 +50,8 @@ W_REACTION = 1.0 / 10.0
 # Residual of a run that did not converge or failed, per expected value.
 FAILED = 3.0
 STEP = 2e-3       # relative forward-difference step of the Jacobian (of max(|x|, 0.1))
-MAX_NFEV = 30     # residual evaluations of the optimiser
-FULL_JACOBIAN_EVERY = 6
+MAX_NFEV = 16     # residual evaluations of the optimiser
+FULL_JACOBIAN_EVERY = 8
 MAX_SCF = 300     # iterations of the main SCF; more means parameters far from a good set
 RUN_TIMEOUT = 300  # seconds of one vorn run before it counts as failed
 
@@ -204,8 +208,12 @@ def main():
     lo = np.array([b[1] for b in params.FITTED])
     hi = np.array([b[2] for b in params.FITTED])
     x0 = np.array([params.get(params.start(), k) for k, _, _ in params.FITTED], dtype=float)
-    if args.start:
-        x0 = np.array(json.load(open(args.start))["values"])
+    start = args.start or (None if args.trial else os.path.join(HERE, "start.json"))
+    if start and os.path.exists(start):
+        stored = json.load(open(start))
+        if stored["names"] != [params.key_name(k) for k, _, _ in params.FITTED]:
+            raise SystemExit(start + " does not match the fitted parameters of params.py")
+        x0 = np.clip(np.array(stored["values"]), lo, hi)
     with tempfile.TemporaryDirectory(prefix="vornfit-") as work:
         problem = Problem(os.path.abspath(args.vorn), work)
         if args.evaluate:

@@ -84,7 +84,7 @@ FITTED = (
     [(("glob", 1), 1.0, 3.0), (("glob", 2), 1.0, 3.0), (("glob", 4), 0.0, 4.0),
      (("glob", 9), 0.0, 4.0), (("glob", 10), 0.3, 2.0)]
     + [((z, "lev", i), 0.05, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
-    + [((z, "lev_cn", i), -0.1, 0.1) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [((z, "lev_cn", i), -0.2, 0.2) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "pln", i), 0.5, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "gam2", i), 0.3, 5.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "rep", 0), 0.5, 4.0) for z in ELEMENTS]

@@ -9,7 +9,7 @@ TRAINING = [
     # closed shell
     "H2", "CH4", "NH3", "H2O", "C2H2", "C2H4", "C2H6", "HCN", "CO", "N2", "CO2", "H2CO",
     "CH3OH", "H3CNH2", "N2H4", "H2O2", "HCOOH", "H2CCO", "CH3CHO", "CH3CN", "C3H8", "C3H6_D3h",
-    "C6H6", "CH3CONH2", "OCHCHO", "C4H4O", "CH2OCH2", "N2O",
+    "C6H6", "OCHCHO", "C4H4O", "CH2OCH2", "N2O",
     # open shell
     "OH", "NH2", "CH3", "HCO", "NO", "O2", "CH2_s3B1d", "C2H5",
 ]

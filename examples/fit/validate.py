@@ -12,6 +12,7 @@ frequencies at that minimum and the SCF printout the dipole moment. Compared wit
 - reaction energies of sets.VALIDATION_REACTIONS (and, for comparison, TRAINING_REACTIONS) at
   each method's own minima, mean absolute error in kcal/mol.
 Statistics are given for the validation subset (held out of the fit) and for the training set.
+The bundled coord (in --params) becomes water at the minimum found here.
 Usage: /usr/bin/python3 validate.py [--vorn PATH] [--params DIR] [--out FILE] [--molecules A,B]
 It runs about two minutes on 8 cores.
 """
@@ -98,7 +99,8 @@ def study(name, vorn, params, work):
     converged = opt.run(fmax=FMAX, steps=300)
     xyz = atoms.positions.copy()
     out = {"name": name, "converged": bool(converged), "steps": opt.nsteps,
-           "energy": float(atoms.get_potential_energy() / Hartree)}
+           "energy": float(atoms.get_potential_energy() / Hartree),
+           "xyz_bohr": (xyz / Bohr).tolist()}
     vornrun.prepare(directory, ref, {"xyz": (xyz / Bohr).tolist()}, with_reference=False)
     _, stdout = vornrun.run(vorn, params, directory, ["-hess"])
     out["dipole_debye"] = float(np.linalg.norm(vornrun.dipole_au(stdout)) * 2.5418)
@@ -172,6 +174,11 @@ def main():
     with open(args.out, "w") as f:
         json.dump(summary, f, indent=1)
         f.write("\n")
+    if not args.molecules:
+        # The bundled example: water at this parameter set's minimum.
+        water = results["H2O"]
+        with open(os.path.join(args.params, "coord"), "w") as f:
+            f.write(vornrun.coord_text(vornrun.reference("H2O")["symbols"], water["xyz_bohr"]))
     for part in ("validation", "training"):
         s = summary[part]
         print("%-10s %2d molecules: bonds RMS %.4f A (max %+.4f), angles RMS %.2f deg (max %+.2f), "
