@@ -52,8 +52,25 @@ FAILED = 3.0
 STEP = 2e-3       # relative forward-difference step of the Jacobian (of max(|x|, 0.1))
 MAX_NFEV = 16     # residual evaluations of the optimiser
 FULL_JACOBIAN_EVERY = 8
+# Robust loss: residuals beyond 1 count linearly. A parameter set can let the SCF of a displaced
+# geometry fall into a charge-separated state hundreds of kcal/mol too low or high; such a point
+# must not outweigh the rest of the data.
+LOSS = "soft_l1"
 MAX_SCF = 300     # iterations of the main SCF; more means parameters far from a good set
 RUN_TIMEOUT = 300  # seconds of one vorn run before it counts as failed
+
+
+def runaway(directory, pairs):
+    """True for a charge-separated SCF solution: an atom with a negative population or a charge
+    beyond 2.5 in the printout, or a gradient component beyond 1.5 Hartree/Bohr (whose signed root
+    exceeds 2 with the program's weights) from the displaced SCFs."""
+    for line in open(os.path.join(directory, "vorn.out")):
+        if line.startswith("##"):
+            f = line.split()
+            z, nel = float(f[4]), float(f[5])
+            if nel < 0.0 or abs(z - nel) > 2.5:
+                return True
+    return any(abs(c) > 2.0 for _, c in pairs)
 
 
 class Problem:
@@ -90,6 +107,8 @@ class Problem:
                 return None, None
             e = vornrun.energy(run_dir) if status == 0 else None
             pairs = vornrun.data_pairs(run_dir) if e is not None else None
+            if e is not None and runaway(run_dir, pairs):
+                return None, None
             return e, pairs
         return vornrun.parallel(one, tasks)
 
@@ -97,22 +116,27 @@ class Problem:
         """Residual vector and its parts from the results of all jobs of one parameter set."""
         by = {(name, k): r for (name, k, _), r in zip(self.jobs, results)}
         parts = {"dipole": [], "gradient": [], "displacement": [], "reaction": []}
+        valid = {k: [] for k in parts}
         for name, ref in self.refs.items():
             for k in range(len(ref["points"])):
                 e, pairs = by[(name, k)]
                 ndip = self.expected_pairs(name, k) - (
                     3 * len(ref["symbols"]) if len(ref["symbols"]) != 2 else 0)
                 nexp = self.expected_pairs(name, k)
-                if pairs is None or len(pairs) != nexp:
+                ok = pairs is not None and len(pairs) == nexp
+                if not ok:
                     parts["dipole"] += [FAILED] * ndip
                     parts["gradient"] += [FAILED] * (nexp - ndip)
                 else:
                     parts["dipole"] += [W_DIPOLE * (c - r) for r, c in pairs[:ndip]]
                     parts["gradient"] += [c - r for r, c in pairs[ndip:]]
+                valid["dipole"] += [ok] * ndip
+                valid["gradient"] += [ok] * (nexp - ndip)
             e0 = by[(name, 0)][0]
             for k in range(1, len(ref["points"])):
                 ek = by[(name, k)][0]
                 de_ref = (ref["points"][k]["energy"] - ref["points"][0]["energy"])
+                valid["displacement"].append(e0 is not None and ek is not None)
                 if e0 is None or ek is None:
                     parts["displacement"].append(FAILED)
                 else:
@@ -120,6 +144,7 @@ class Problem:
                         W_DISPLACEMENT * vornrun.HARTREE_KCAL * ((ek - e0) - de_ref))
         for reaction in sets.TRAINING_REACTIONS:
             es = [by[(name, 0)][0] for name in reaction]
+            valid["reaction"].append(all(e is not None for e in es))
             if any(e is None for e in es):
                 parts["reaction"].append(FAILED)
                 continue
@@ -127,7 +152,8 @@ class Problem:
             de_ref = sum(c * self.refs[name]["points"][0]["energy"] for name, c in reaction.items())
             parts["reaction"].append(W_REACTION * vornrun.HARTREE_KCAL * (de - de_ref))
         vector = np.concatenate([np.array(parts[k]) for k in parts])
-        return vector, parts
+        self.valid = np.concatenate([np.array(valid[k], dtype=bool) for k in parts])
+        return vector, parts, self.valid
 
     def param_dir(self, x):
         self.count += 1
@@ -148,25 +174,30 @@ class Problem:
         return out
 
     def fun(self, x):
-        vector, parts = self.evaluate([x])[0]
+        vector, parts, valid = self.evaluate([x])[0]
         self.report(x, vector, parts)
+        self.last_valid = valid
         return vector
 
     def jac(self, x):
         """Forward-difference Jacobian every FULL_JACOBIAN_EVERY accepted steps, Broyden's rank-one
         update of the last one in between (each full one costs a run per parameter)."""
         f = self.fun_cache(x)
+        valid = self._valid
         if self.J is None or self.jac_calls % FULL_JACOBIAN_EVERY == 0:
-            self.J = self.full_jacobian(x, f)
+            self.J = self.full_jacobian(x, f, valid)
         else:
             dx, df = x - self.x_last, f - self.f_last
             if dx @ dx > 0:
-                self.J = self.J + np.outer(df - self.J @ dx, dx) / (dx @ dx)
+                # Rows that failed at either point keep their old derivatives.
+                rows = valid & self.valid_last
+                update = np.outer(df - self.J @ dx, dx) / (dx @ dx)
+                self.J = self.J + update * rows[:, None]
         self.jac_calls += 1
-        self.x_last, self.f_last = np.array(x, dtype=float), f
+        self.x_last, self.f_last, self.valid_last = np.array(x, dtype=float), f, valid
         return self.J
 
-    def full_jacobian(self, x, f0):
+    def full_jacobian(self, x, f0, valid0):
         steps = STEP * np.maximum(np.abs(x), 0.1)
         xs = []
         for i in range(len(x)):
@@ -176,18 +207,22 @@ class Problem:
             xi[i] = round(xi[i] + steps[i], 6)
             steps[i] = xi[i] - x[i]
             xs.append(xi)
-        cols = [v for v, _ in self.evaluate(xs)]
-        return np.column_stack([(c - f0) / s for c, s in zip(cols, steps)])
+        # A residual that fails on one side of a step (an SCF that does not converge or falls into
+        # a charge-separated state) gets no derivative from that step.
+        cols = [np.where(valid0 & v, (c - f0) / s, 0.0)
+                for (c, _, v), s in zip(self.evaluate(xs), steps)]
+        return np.column_stack(cols)
 
     def fun_cache(self, x):
         key = tuple(np.round(x, 6))
         if getattr(self, "_key", None) != key:
             self._key, self._f = key, self.fun(x)
+            self._valid = self.last_valid
         return self._f
 
     def report(self, x, vector, parts):
         rms = {k: float(np.sqrt(np.mean(np.square(v)))) if v else 0.0 for k, v in parts.items()}
-        print("eval %3d  cost %12.4f  rms: " % (self.count, 0.5 * float(vector @ vector)) +
+        print("eval %3d  sum of squares %12.4f  rms: " % (self.count, 0.5 * float(vector @ vector)) +
               "  ".join("%s %.4f" % kv for kv in rms.items()), flush=True)
 
 
@@ -221,10 +256,10 @@ def main():
             x = np.array(json.load(open(stored))["values"]) if os.path.exists(stored) else x0
             problem.fun(x)
             return
-        fit = least_squares(problem.fun_cache, x0, jac=problem.jac, bounds=(lo, hi),
+        fit = least_squares(problem.fun_cache, x0, jac=problem.jac, bounds=(lo, hi), loss=LOSS,
                             x_scale=np.maximum(np.abs(x0), 0.1), max_nfev=args.max_nfev, verbose=2)
         x = np.round(fit.x, 6)
-        vector, parts = problem.evaluate([x])[0]
+        vector, parts, _ = problem.evaluate([x])[0]
         problem.report(x, vector, parts)
     result = {"names": [params.key_name(k) for k, _, _ in params.FITTED],
               "values": [float(v) for v in x], "cost": 0.5 * float(vector @ vector),

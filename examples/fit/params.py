@@ -86,7 +86,7 @@ FITTED = (
     + [((z, "lev", i), 0.05, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "lev_cn", i), -0.2, 0.2) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "pln", i), 0.5, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
-    + [((z, "gam2", i), 0.3, 5.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [((z, "gam2", i), 1.0, 5.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "rep", 0), 0.5, 4.0) for z in ELEMENTS]
     + [((z, "rep", 2), 0.2, 12.0) for z in ELEMENTS]
     + [((z, "h0k", 1), 0.5, 2.0) for z in ELEMENTS if z != 1]

@@ -11,8 +11,13 @@ TRAINING = [
     "CH3OH", "H3CNH2", "N2H4", "H2O2", "HCOOH", "H2CCO", "CH3CHO", "CH3CN", "C3H8", "C3H6_D3h",
     "C6H6", "OCHCHO", "C4H4O", "CH2OCH2", "N2O",
     # open shell
-    "OH", "NH2", "CH3", "HCO", "NO", "O2", "CH2_s3B1d", "C2H5",
+    "CH3", "O2",
 ]
+
+# Open-shell molecules with reference data that the fit leaves out: the program's open-shell SCF
+# does not converge for them at one or more of their geometries (its DIIS swings between nearly
+# degenerate spin orbitals, most often at the symmetric minimum), so they would give no residual.
+OPEN_SHELL_REFERENCE_ONLY = ["OH", "NH2", "HCO", "NO", "CH2_s3B1d", "C2H5"]
 
 VALIDATION = [
     "C3H6_Cs", "CH3CH2OH", "CH3OCH3", "CH3COOH", "HCOOCH3", "CH3COCH3", "butadiene",
@@ -45,11 +50,8 @@ TRAINING_REACTIONS = [
     {"C6H6": -1, "CH4": -6, "C2H4": 3, "C2H6": 3},
     {"OCHCHO": -1, "H2": -1, "H2CO": 2},
     {"CH3": -2, "C2H6": 1},
-    {"NH2": -2, "N2H4": 1},
-    {"OH": -2, "H2O2": 1},
-    {"CH3": -1, "OH": -1, "CH3OH": 1},
-    {"HCO": -1, "CH3": -1, "CH3CHO": 1},
-    {"C2H5": -1, "CH3": 1, "CH4": -1, "C2H6": 1},
+    {"CH3": -2, "H2": -1, "CH4": 2},
+    {"O2": -1, "H2": -1, "H2O2": 1},
 ]
 
 VALIDATION_REACTIONS = [
@@ -66,6 +68,7 @@ VALIDATION_REACTIONS = [
     {"CH3CH2NH2": -1, "CH4": -1, "H3CNH2": 1, "C2H6": 1},
     {"C2H3": -1, "CH4": -1, "C2H4": 1, "CH3": 1},
 ]
+# The open-shell reference-only molecules take no part in the reactions above.
 
 
 def formula_ok(reaction, atoms_of):

@@ -34,6 +34,7 @@ import vornrun
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
 FMAX = 1e-3 * Hartree / Bohr  # 1e-3 Hartree/Bohr in eV/Angstrom
+HESSIAN_TIMEOUT = 900  # seconds; displaced SCFs that do not converge run to 1000 iterations each
 
 
 class VornCalculator(Calculator):
@@ -102,7 +103,7 @@ def study(name, vorn, params, work):
            "energy": float(atoms.get_potential_energy() / Hartree),
            "xyz_bohr": (xyz / Bohr).tolist()}
     vornrun.prepare(directory, ref, {"xyz": (xyz / Bohr).tolist()}, with_reference=False)
-    _, stdout = vornrun.run(vorn, params, directory, ["-hess"])
+    _, stdout = vornrun.run(vorn, params, directory, ["-hess"], timeout=HESSIAN_TIMEOUT)
     out["dipole_debye"] = float(np.linalg.norm(vornrun.dipole_au(stdout)) * 2.5418)
     out["dipole_ref"] = float(np.linalg.norm(eq["dipole_debye"]))
     out["frequencies"] = frequencies(stdout, len(xyz)) if len(xyz) > 1 else []
@@ -118,8 +119,31 @@ def study(name, vorn, params, work):
     return out
 
 
+def standard_water(symbols, xyz):
+    """Water with O at the origin, the H atoms in the yz plane at positive z (O first)."""
+    xyz = np.array(xyz)
+    o = symbols.index("O")
+    h = [i for i, s in enumerate(symbols) if s == "H"]
+    a, b = xyz[h[0]] - xyz[o], xyz[h[1]] - xyz[o]
+    ez = (a + b) / np.linalg.norm(a + b)
+    ey = (a - b) - ((a - b) @ ez) * ez
+    ey /= np.linalg.norm(ey)
+    frame = np.array([np.cross(ey, ez), ey, ez])
+    return [[0.0, 0.0, 0.0], (frame @ a).tolist(), (frame @ b).tolist()]
+
+
+def safe_study(name, vorn, params, work):
+    """study(), or a record of why the molecule could not be studied."""
+    try:
+        return study(name, vorn, params, work)
+    except Exception as e:  # a non-converged SCF or a run past its time limit
+        return {"name": name, "failed": "%s: %s" % (type(e).__name__, str(e)[:200])}
+
+
 def statistics(results, names, reactions):
-    rs = [results[n] for n in names]
+    failed = [n for n in names if "failed" in results[n]]
+    rs = [results[n] for n in names if n not in failed]
+    reactions = [r for r in reactions if not any(n in failed for n in r)]
     db = [b[2] - b[3] for r in rs for b in r["bonds"]]
     da = [a[3] - a[4] for r in rs for a in r["angles"]]
     dd = [r["dipole_debye"] - r["dipole_ref"] for r in rs]
@@ -147,7 +171,40 @@ def statistics(results, names, reactions):
         "reactions": rx, "frequencies": freq,
         "imaginary": {r["name"]: r["imaginary"] for r in rs if r["imaginary"]},
         "not_converged": [r["name"] for r in rs if not r["converged"]],
+        "failed": {n: results[n]["failed"] for n in failed},
     }
+
+
+def markdown(summary):
+    """The accuracy table of examples/README.md."""
+    v, t = summary["validation"], summary["training"]
+    freq = summary["frequencies"]
+    worst = max(freq.values(), key=lambda f: abs(f["max_relative"])) if freq else None
+    rows = [
+        ("bond lengths, RMS (max)", "0.03 A",
+         *("%.3f A (%+.3f)" % (s["bond_rms_angstrom"], s["bond_max_angstrom"]) for s in (v, t))),
+        ("bond angles, RMS (max)", "3 deg",
+         *("%.1f deg (%+.1f)" % (s["angle_rms_degree"], s["angle_max_degree"]) for s in (v, t))),
+        ("dipole moments, RMS (max)", "0.4 D",
+         *("%.2f D (%+.2f)" % (s["dipole_rms_debye"], s["dipole_max_debye"]) for s in (v, t))),
+        ("reaction energies, MAE", "8 kcal/mol",
+         *("%.1f kcal/mol (%d reactions)" % (s["reaction_mae_kcal"], len(s["reactions"]))
+           for s in (v, t))),
+        ("minima with an imaginary frequency", "none",
+         *(", ".join(sorted(s["imaginary"])) or "none" for s in (v, t))),
+    ]
+    lines = ["| quantity | target | validation (%d molecules) | training (%d molecules) |"
+             % (v["molecules"], t["molecules"]), "|---|---|---|---|"]
+    lines += ["| %s |" % " | ".join(r) for r in rows]
+    if worst:
+        lines.append("")
+        lines.append("| harmonic frequencies (cm-1) | vorn | reference | largest deviation |")
+        lines.append("|---|---|---|---|")
+        for name, f in freq.items():
+            lines.append("| %s | %s | %s | %+.1f%% |" % (
+                name, " ".join("%.0f" % x for x in f["vorn"]),
+                " ".join("%.0f" % x for x in f["reference"]), 100 * f["max_relative"]))
+    return "\n".join(lines)
 
 
 def main():
@@ -166,7 +223,7 @@ def main():
     vorn, params = os.path.abspath(args.vorn), os.path.abspath(args.params)
     names = sets.TRAINING + sets.VALIDATION
     with tempfile.TemporaryDirectory(prefix="vornval-") as work:
-        results = dict(zip(names, vornrun.parallel(lambda n: study(n, vorn, params, work), names)))
+        results = dict(zip(names, vornrun.parallel(lambda n: safe_study(n, vorn, params, work), names)))
     summary = {"validation": statistics(results, sets.VALIDATION, sets.VALIDATION_REACTIONS),
                "training": statistics(results, sets.TRAINING, sets.TRAINING_REACTIONS),
                "frequencies": statistics(results, sets.FREQUENCIES, [])["frequencies"],
@@ -176,9 +233,10 @@ def main():
         f.write("\n")
     if not args.molecules:
         # The bundled example: water at this parameter set's minimum.
-        water = results["H2O"]
+        water = results["H2O"]  # (a failure here is a failure of the whole validation)
         with open(os.path.join(args.params, "coord"), "w") as f:
-            f.write(vornrun.coord_text(vornrun.reference("H2O")["symbols"], water["xyz_bohr"]))
+            f.write(vornrun.coord_text(["O", "H", "H"], standard_water(
+                vornrun.reference("H2O")["symbols"], water["xyz_bohr"])))
     for part in ("validation", "training"):
         s = summary[part]
         print("%-10s %2d molecules: bonds RMS %.4f A (max %+.4f), angles RMS %.2f deg (max %+.2f), "
@@ -190,6 +248,10 @@ def main():
             print("  imaginary frequencies:", s["imaginary"])
         if s["not_converged"]:
             print("  optimisation not converged:", s["not_converged"])
+        if s["failed"]:
+            print("  failed:", s["failed"])
+    print()
+    print(markdown(summary))
     for name, f in summary["frequencies"].items():
         print("%-5s max relative deviation %+.1f%%: vorn %s, reference %s"
               % (name, 100 * f["max_relative"], " ".join("%.0f" % v for v in f["vorn"]),
