@@ -47,11 +47,14 @@ TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
 W_DIPOLE = 3.0
 W_DISPLACEMENT = 1.0 / 2.0
 W_REACTION = 1.0 / 10.0
-# Residual of a run that did not converge or failed, per expected value.
-FAILED = 3.0
-STEP = 2e-3       # relative forward-difference step of the Jacobian (of max(|x|, 0.1))
-MAX_NFEV = 16     # residual evaluations of the optimiser
-FULL_JACOBIAN_EVERY = 8
+# Residual of a run that did not converge or failed, per expected value: several times a typical
+# residual, so that failing costs more than fitting, but not so much that one failed geometry out
+# of a hundred decides a step.
+FAILED = 0.5
+STEP = 1e-2       # relative forward-difference step of the Jacobian (of max(|x|, 0.1)): larger than
+                  # the noise of the numerical gradients near zero, whose signed roots the pairs hold
+MAX_NFEV = 20     # residual evaluations of the optimiser
+FULL_JACOBIAN_EVERY = 2
 # Robust loss: residuals beyond 1 count linearly. A parameter set can let the SCF of a displaced
 # geometry fall into a charge-separated state hundreds of kcal/mol too low or high; such a point
 # must not outweigh the rest of the data.
@@ -151,6 +154,7 @@ class Problem:
             de = sum(c * e for c, e in zip(reaction.values(), es))
             de_ref = sum(c * self.refs[name]["points"][0]["energy"] for name, c in reaction.items())
             parts["reaction"].append(W_REACTION * vornrun.HARTREE_KCAL * (de - de_ref))
+        self.failed = sorted("%s_%d" % key for key, (e, _) in by.items() if e is None)
         vector = np.concatenate([np.array(parts[k]) for k in parts])
         self.valid = np.concatenate([np.array(valid[k], dtype=bool) for k in parts])
         return vector, parts, self.valid
@@ -176,6 +180,8 @@ class Problem:
     def fun(self, x):
         vector, parts, valid = self.evaluate([x])[0]
         self.report(x, vector, parts)
+        if self.failed:
+            print("          failed: " + " ".join(self.failed), flush=True)
         self.last_valid = valid
         return vector
 
@@ -188,7 +194,7 @@ class Problem:
             self.J = self.full_jacobian(x, f, valid)
         else:
             dx, df = x - self.x_last, f - self.f_last
-            if dx @ dx > 0:
+            if dx @ dx > 1e-10:
                 # Rows that failed at either point keep their old derivatives.
                 rows = valid & self.valid_last
                 update = np.outer(df - self.J @ dx, dx) / (dx @ dx)

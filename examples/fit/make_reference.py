@@ -15,7 +15,8 @@ density fitting, unrestricted Kohn-Sham for open shells. For every molecule of s
 
 One JSON file per molecule, reference/NAME.json; molecules whose file exists are skipped, so an
 interrupted run continues where it stopped. Runs at most 4 psi4 processes at once, each on one
-thread (OPENBLAS_NUM_THREADS=1). The whole set takes about 25 minutes on 4 cores.
+thread (OPENBLAS_NUM_THREADS=1). The whole set took about 1.5 hours on a busy 8-core machine.
+Acetamide (CH3CONH2) is left out: its tight optimisation had not converged after 45 minutes.
 Usage: /usr/bin/python3 make_reference.py [NAME ...]
 """
 import concurrent.futures

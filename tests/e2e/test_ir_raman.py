@@ -3,8 +3,8 @@ serves as ASE's calculator (energy and forces from the file "gradient", the dipo
 SCF dipole), ASE optimises the molecule and computes its infrared spectrum by finite differences, and
 vorn's own Hessian runs must agree with it and with themselves under a rotation.
 
-The runs use the bundled demonstration parameter set (examples/): with it water has a minimum, which
-the plain test parameter set, made only to exercise every term, does not give."""
+The runs use the bundled parameter set (examples/): fitted, it gives water a minimum near the real
+one, which the plain test parameter set, made only to exercise every term, does not give."""
 import os
 import shutil
 import subprocess
@@ -187,12 +187,10 @@ def real_modes(vib):
 class OptimisedWater(WaterRuns):
     """Water optimised by ASE with vorn as calculator and ASE's infrared analysis of it.
 
-    At this minimum the O-H bonds are long and the silent SCFs of the Hessian are the hard case of
-    the convergence test: an extrapolation can stall on a Fock matrix that is not self-consistent
-    while energy and density stand still, and only the undamped iteration after the test shows it
-    (the density moves by 1e-2, the energy by up to 1.6e-3 Hartree). Taken as converged, such runs made
-    the bend range from 790 to 950 cm-1 over orientations, depending on the BLAS kernel's rounding;
-    the SCF now iterates on when that iteration does not confirm the test."""
+    The silent SCFs of the Hessian are where the convergence test matters: an extrapolation can
+    stall on a Fock matrix that is not self-consistent while energy and density stand still, and only
+    the undamped iteration after the test shows it. Taken as converged, such runs would scatter the
+    bend over orientations with the BLAS kernel's rounding; the rotated spectra below must agree."""
 
     @classmethod
     def setUpClass(cls):
@@ -255,13 +253,17 @@ class OptimisedWater(WaterRuns):
         np.testing.assert_allclose(alpha_rot, rot @ alpha @ rot.T, atol=0.01 * np.abs(alpha).max())
 
 
-class BundledWater(WaterRuns):
-    """The bundled example's water (O-H 0.96 Angstrom, not a minimum of the demonstration set, where
-    the SCF converges fast and cleanly): vorn's Hessian runs as entered and rotated against ASE's
-    infrared analysis over vorn's gradients and dipoles."""
+def bundled_water():
+    """The bundled example's coord (Bohr): water at the bundled parameter set's minimum."""
+    with open(os.path.join(EXAMPLES, "coord")) as f:
+        return np.array([[float(v) for v in l.split()[:3]] for l in f.read().split("\n")[1:4]])
 
-    GEOMETRY = np.array([[0.0, 0.0, 0.0], [0.0, 1.43042880875259, 1.10715704429631],
-                         [0.0, -1.43042880875259, 1.10715704429631]])
+
+class BundledWater(WaterRuns):
+    """The bundled example's water as `make run` gives it: vorn's Hessian runs as entered and
+    rotated against ASE's infrared analysis over vorn's gradients and dipoles."""
+
+    GEOMETRY = bundled_water()
 
     @classmethod
     def setUpClass(cls):
@@ -272,13 +274,15 @@ class BundledWater(WaterRuns):
         cls.rotated = cls.run_at("rotated", cls.GEOMETRY @ rot.T + np.array([0.4, -0.3, 0.2]), "-hess", "-raman")
 
     def test_frequencies_and_ir_intensities_match_ase_infrared(self):
-        # Off a minimum the rotations are no null vectors of the Hessian; vorn removes them, ASE does
-        # not, so ASE's Hessian gets the same projection before the comparison.
+        # The optimiser stops at 1e-3 Hartree/Bohr, a little off the minimum, where the rotations
+        # are no exact null vectors of the Hessian; vorn removes them, ASE does not, so ASE's
+        # Hessian gets the same projection before the comparison.
         freq, intensity = projected_spectrum(self.ir, self.GEOMETRY)
         vib = self.plain["vib"]
         np.testing.assert_allclose(vib[:, 0], freq, atol=1.0)
         real = np.abs(freq) > 1.0
-        self.assertEqual(np.sum(real), 3)  # one of them imaginary here
+        self.assertEqual(np.sum(real), 3)
+        self.assertTrue(np.all(freq[real] > 0.0), freq)  # a minimum: three real vibrations
         self.assert_bands(vib[real, 1], intensity[real], 0.02, 0.02)
 
     def test_translations_and_rotations_are_six_zero_modes(self):
