@@ -20,7 +20,8 @@ Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate] [--trial DIR --molecul
   --evaluate  only evaluates the stored result (or the start) and prints the residual summary;
   --trial     a trial fit on the named training molecules (and the training reactions among
               them) that writes its result and parameter files into DIR.
-It runs about 40 minutes on 8 cores (the time is printed at the end).
+It runs about 10 minutes on 8 cores shared with other work (the time is printed at the end);
+the optimiser stops when its steps no longer move the values (xtol).
 """
 import argparse
 import json

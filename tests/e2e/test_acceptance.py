@@ -62,7 +62,10 @@ class WrittenFiles(VornTestCase):
             with self.subTest(options=options, control=sorted(control)):
                 shutil.rmtree(self.work)
                 os.makedirs(self.work)
-                shutil.copy(os.path.join(EXAMPLES, "coord"), self.work)
+                # The reference data of the fixtures belong to the fixtures' water.
+                coord = (os.path.join(FIXTURES, "molecules", "water.coord") if "TZ" in control
+                         else os.path.join(EXAMPLES, "coord"))
+                shutil.copy(coord, os.path.join(self.work, "coord"))
                 for name, text in control.items():
                     if text is None:
                         self.copy_fixture(name)
