@@ -52,7 +52,7 @@ class VornCalculator(Calculator):
         vornrun.run(self.vorn, self.params, self.dir, ["-grad"])
         e = vornrun.energy(self.dir)
         if e is None:
-            raise RuntimeError("no SCF convergence in " + self.dir)
+            raise RuntimeError("no SCF convergence")
         g = np.array(vornrun.gradient(self.dir, len(atoms)))
         self.results = {"energy": e * Hartree, "forces": -g * Hartree / Bohr}
 
