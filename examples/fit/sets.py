@@ -2,7 +2,7 @@
 
 Names are those of ASE's G2 collection (ase.collections.g2); their experimental geometries are the
 starting points of the reference optimisations. Multiplicities follow the collection's magnetic
-moments (doublet radicals, triplet O2, NH and CH2).
+moments (doublet radicals, triplet O2 and CH2).
 """
 
 TRAINING = [
