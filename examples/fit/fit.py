@@ -12,8 +12,10 @@ forward-difference Jacobian whose columns run in parallel, one vorn process per 
 every few steps and updated by Broyden's formula in between. The fit starts
 from start.json, the result of a trial fit on eleven small training molecules that started from
 the rule-based values of params.start() (fit.py --trial DIR --molecules C2H2,C2H6,CH3OH,CH4,CO,
-CO2,H2,H2O,HCN,N2,NH3 --max-nfev 20); the start matters because the rule-based values are too far
-off for a stable SCF on the larger molecules. The fit is deterministic: rerunning it reproduces
+CO2,H2,H2O,HCN,N2,NH3 --max-nfev 20, run with an earlier state of this script: Jacobian step 2e-3,
+full Jacobians every 6 steps, plain least squares, a failed run counting 3.0; start.json is kept
+as the fit's input); the start matters because the rule-based values are too far off for a stable
+SCF on the larger molecules. From start.json the fit is deterministic: rerunning it reproduces
 result.json, and `params.py` then the committed files.
 
 Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate] [--trial DIR --molecules A,B,...]
