@@ -128,8 +128,7 @@ def standard_water(symbols, xyz):
     ez = (a + b) / np.linalg.norm(a + b)
     ey = (a - b) - ((a - b) @ ez) * ez
     ey /= np.linalg.norm(ey)
-    frame = np.array([np.cross(ey, ez), ey, ez])
-    return [[0.0, 0.0, 0.0], (frame @ a).tolist(), (frame @ b).tolist()]
+    return [[0.0, 0.0, 0.0], [0.0, float(ey @ a), float(ez @ a)], [0.0, float(ey @ b), float(ez @ b)]]
 
 
 def safe_study(name, vorn, params, work):
