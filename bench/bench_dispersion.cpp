@@ -38,7 +38,7 @@ lumeno_disp_d4::d4_dispersion container(const cluster& c) {
 }
 
 double cache_bytes(const lumeno_disp_cache::dispersion_cache& cache) {
-  const double n = static_cast<double>(cache.disp_matrix.size() + cache.pair_weights.size() +
+  const double n = static_cast<double>(cache.disp_matrix.size() + cache.pair_damping.size() + cache.pair_weights.size() +
                                        cache.pair_weights_dcn.size() + cache.pair_weights_dq.size() +
                                        cache.cn_dr.size() + cache.cn_dstrain.size() + cache.atom_cn.size());
   return 8.0 * n;

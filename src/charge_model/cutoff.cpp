@@ -5,13 +5,13 @@
 
 namespace quorvane_cutoff {
 
-void get_translations(const farray<double, 2>& lattice, double cutoff, farray<int, 1>& repetitions) {
-  ondal_cutoff::get_translations(lattice, cutoff, repetitions);
+void get_translations(const farray<double, 2>& lattice, double cutoff, farray<int, 1>& repetitions, int* status) {
+  ondal_cutoff::get_translations(lattice, cutoff, repetitions, status);
 }
 
 void get_lattice_points_cutoff(const farray<int, 1>& periodic, const farray<double, 2>& lattice, double cutoff,
-                               farray<double, 2>& trans) {
-  ondal_cutoff::get_lattice_points_cutoff(periodic, lattice, cutoff, trans);
+                               farray<double, 2>& trans, int* status) {
+  ondal_cutoff::get_lattice_points_cutoff(periodic, lattice, cutoff, trans, status);
 }
 
 void get_lattice_points_rep_3d(const farray<double, 2>& lattice, const farray<int, 1>& repetitions, bool origin,

@@ -42,10 +42,12 @@ double rec_dir_diff(double alpha, rec_term_function rec_term, double g, double r
 }
 
 void search_alpha(const farray<double, 2>& lattice, const farray<double, 2>& rec_lat, double volume,
-                  double tolerance, double& alpha) {
+                  double tolerance, double& alpha, bool* found) {
   const double g = shortest_column(rec_lat);
   const double r = shortest_column(lattice);
   auto f = [&](double a) { return rec_dir_diff(a, get_rec_term_3d, g, r, volume); };
+  // Every return below a fallback unless the bisection meets the tolerance in time.
+  if (found) *found = false;
 
   // Double alpha until the difference is no longer below -tolerance: the root lies above alpha/2.
   alpha = alpha_start;
@@ -78,6 +80,7 @@ void search_alpha(const farray<double, 2>& lattice, const farray<double, 2>& rec
   d = f(m);
   if (std::abs(d) <= tolerance) {
     alpha = m;
+    if (found) *found = true;
     return;
   }
   for (int n = 1;; ++n) {
@@ -89,6 +92,7 @@ void search_alpha(const farray<double, 2>& lattice, const farray<double, 2>& rec
     d = f(m);
     if (std::abs(d) <= tolerance) {
       alpha = n <= max_halvings ? m : alpha_fallback;
+      if (found) *found = n <= max_halvings;
       return;
     }
     if (n > max_halvings) {
@@ -98,13 +102,13 @@ void search_alpha(const farray<double, 2>& lattice, const farray<double, 2>& rec
   }
 }
 
-void get_alpha(const farray<double, 2>& lattice, double& alpha) {
+void get_alpha(const farray<double, 2>& lattice, double& alpha, bool* found) {
   const double volume = std::abs(zavo_io_math::matdet_3x3(lattice));
   const auto inverse = zavo_io_math::matinv_3x3(lattice);
   farray<double, 2> rec_lat(3, 3);
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j) rec_lat(i, j) = two_pi * inverse(j, i);
-  search_alpha(lattice, rec_lat, volume, search_tolerance, alpha);
+  search_alpha(lattice, rec_lat, volume, search_tolerance, alpha, found);
 }
 
 }  // namespace quorvane_ewald

@@ -2,10 +2,9 @@
 #include "charge_model/lapack.hpp"
 
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <limits>
-#include <string>
-
-#include "common/stop.hpp"
 
 namespace quorvane_lapack::detail {
 
@@ -22,8 +21,13 @@ void report(int status, int* info, std::string_view routine) {
     *info = status;
     return;
   }
-  if (status != 0)
-    vorn::stop("[quorvane_lapack] " + std::string(routine) + " failed", 128, vorn::stop_stream::err);
+  if (status == 0) return;
+  // The library ends the process itself: its callers are programs of their own, whose main knows
+  // nothing of this library's errors. std::exit is the normal exit path, which writes out what
+  // the streams still buffer.
+  std::cout.flush();
+  std::cerr << "[quorvane_lapack] " << routine << " failed" << std::endl;
+  std::exit(128);
 }
 
 }  // namespace quorvane_lapack::detail

@@ -11,7 +11,7 @@
 //
 // Status: 0 on success, else LAPACK's info (negative: an invalid argument; positive: D(i, i) is
 // exactly zero), or -1000 when a workspace cannot be allocated. With `info` given the status goes
-// there and nothing is printed. Without it a nonzero status ends the run: the member's one-line
+// there and nothing is printed. Without it a nonzero status ends the process: the member's one-line
 // message on standard error ("[quorvane_lapack] dsytrf failed"), exit status 128.
 #pragma once
 
@@ -46,8 +46,8 @@ concept pivots = requires(const std::remove_cvref_t<A>& p) {
 // Work length from LAPACK's size answer: the nearest integer, halves away from zero (63.5 -> 64).
 int work_length(double answer);
 
-// Reports a status: stores it in *info when given; otherwise a nonzero status ends the run with
-// "[quorvane_lapack] <routine> failed" on standard error and exit status 128.
+// Reports a status: stores it in *info when given; otherwise a nonzero status ends the process
+// with "[quorvane_lapack] <routine> failed" on standard error and exit status 128.
 void report(int status, int* info, std::string_view routine);
 
 // A workspace of `n` elements (none for n <= 0), or false when it cannot be allocated.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <string>
 
 #include "charge_model/blas.hpp"
 #include "charge_model/cutoff.hpp"
@@ -135,8 +136,35 @@ int unusable_input(const qorv_model_type& self, const structure_type& mol, const
     if (mol.lattice.extent(1) != 3 || mol.lattice.extent(2) != 3) return status_singular_lattice;
     const double volume = cell_volume(mol.lattice);
     if (!(volume > 0.0) || !std::isfinite(volume)) return status_singular_lattice;
+    // The nearest images are sought among the translations that cover the smallest distance the
+    // solve tells from a coincidence.
+    farray<int, 1> rep(3);
+    int counted = 0;
+    quorvane_cutoff::get_translations(mol.lattice, small, rep, &counted);
+    if (counted != 0) return status_too_many_translations;
   }
   return 0;
+}
+
+// The line that the solve writes to standard error for a status when no status argument is given.
+std::string status_line(int status, const char* failed) {
+  std::string what;
+  switch (status) {
+    case status_coincident_atoms: what = "two atoms (or an atom and a periodic image) at one place"; break;
+    case status_missing_parameters: what = "a species without parameters"; break;
+    case status_singular_lattice: what = "a periodic structure whose lattice has no volume; nothing computed"; break;
+    case status_bad_species: what = "a species index outside the model; nothing computed"; break;
+    case status_short_array: what = "an array too small for the structure; nothing computed"; break;
+    case status_ewald_unconverged:
+      what = "no Ewald parameter converges the lattice sums of this cell; results not converged";
+      break;
+    case status_too_many_translations:
+      what = "a cell too thin to list its lattice translations; nothing computed";
+      break;
+    default:
+      what = std::string("EEQ matrix ") + (failed ? failed : "solve") + " failed, LAPACK status " + std::to_string(status);
+  }
+  return "[quorvane_model] " + what;
 }
 
 // The fixed boxes of -2..2 cells of both sums: their adequacy rests on alpha, which balances the
@@ -163,7 +191,10 @@ void qorv_model_type::solve(const structure_type& mol, const farray<double, 1>& 
                             farray<double, 3>* dqdL, int* status) const {
   int stat = unusable_input(*this, mol, cn, dcndr, dcndL, energy, gradient, sigma, qvec, dqdr, dqdL);
   if (stat != 0) {
-    if (status) *status = stat;
+    if (status)
+      *status = stat;
+    else
+      std::cerr << status_line(stat, nullptr) << std::endl;
     return;
   }
   const int n = mol.atom_count, ndim = n + 1;
@@ -172,11 +203,13 @@ void qorv_model_type::solve(const structure_type& mol, const farray<double, 1>& 
   const bool periodic = is_periodic(mol);
   quorvane_wignerseitz::wignerseitz_cell_type cell;
   double alpha = 0.0;
+  bool alpha_found = true;
   if (periodic) {
     quorvane_wignerseitz::new_wignerseitz_cell(cell, mol);
-    quorvane_ewald::get_alpha(mol.lattice, alpha);
+    quorvane_ewald::get_alpha(mol.lattice, alpha, &alpha_found);
   }
   stat = unsound_input(*this, mol, periodic, periodic ? &cell : nullptr);
+  if (!alpha_found) flag(stat, status_ewald_unconverged);
 
   const bool grad = dcndr && dcndL && gradient && sigma;
   const bool response = dcndr && dcndL && dqdr && dqdL;
@@ -212,12 +245,11 @@ void qorv_model_type::solve(const structure_type& mol, const farray<double, 1>& 
     quorvane_lapack::qorv_dsytrs1(ainv, vrhs, ipiv, 'l', &info);
     if (info != 0) failed = "solve";
   }
-  if (failed) {
-    flag(stat, info);
-    if (!status)
-      std::cerr << "[quorvane_model] EEQ matrix " << failed << " failed, LAPACK status " << info << std::endl;
-  }
-  if (status) *status = stat;
+  if (failed) flag(stat, info);
+  if (status)
+    *status = stat;
+  else if (stat != 0)
+    std::cerr << status_line(stat, failed) << std::endl;
 
   if (qvec)
     for (int i = 1; i <= n; ++i) (*qvec)(i) = vrhs(i);

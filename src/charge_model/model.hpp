@@ -26,6 +26,8 @@ inline constexpr int status_missing_parameters = -2002;   // a species without p
 inline constexpr int status_singular_lattice = -2003;     // a periodic cell without volume: nothing done
 inline constexpr int status_bad_species = -2004;          // a species index outside the record: nothing done
 inline constexpr int status_short_array = -2005;          // cn or an array in use too small: nothing done
+inline constexpr int status_ewald_unconverged = -2006;    // no Ewald parameter balances the sums of this cell
+inline constexpr int status_too_many_translations = -2007;  // a cell too thin for its translation list: nothing done
 
 struct qorv_model_type {
   farray<double, 1> rad;  // charge-width radius per species, Bohr
@@ -44,9 +46,17 @@ struct qorv_model_type {
   // With the status argument: 0, the LAPACK status of a failed factorisation or inversion (the
   // outputs are then computed from the unsolved right-hand side, x and Q, as if it were the
   // solution), or one of the status_ codes above for input the solve cannot treat soundly
-  // (coincident atoms, missing parameters: outputs computed all the same; a singular lattice, a
-  // species index outside the record or an array too small for the structure: no output touched).
-  // Without it, a failed factorisation or inversion writes one line to standard error.
+  // (coincident atoms, missing parameters, a cell so large that the Ewald sums over their fixed
+  // boxes do not converge: outputs computed all the same; a singular lattice, a cell too thin to
+  // list its translations, a species index outside the record or an array too small for the
+  // structure: no output touched). The first of them found is reported. Without the status
+  // argument the same conditions write one line to standard error each call.
+  //
+  // The per-atom energies are E_i = q_i (1/2 (A q)_i + 1/2 lambda - x_i), lambda the multiplier of
+  // the charge constraint; at the solution they sum to -1/2 x.q. The gradient and virial are those
+  // of E(q) = 1/2 q.A.q - x.q, which equals -1/2 x.q - 1/2 lambda Q: for a charged structure
+  // (Q != 0) the energies and the gradient differ by the term 1/2 lambda Q, whose derivative the
+  // gradient leaves out.
   void solve(const structure_type& mol, const farray<double, 1>& cn, const farray<double, 3>* dcndr = nullptr,
              const farray<double, 3>* dcndL = nullptr, farray<double, 1>* energy = nullptr,
              farray<double, 2>* gradient = nullptr, farray<double, 2>* sigma = nullptr,

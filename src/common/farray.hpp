@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -42,6 +43,29 @@ inline constexpr bool is_dim_v = std::is_integral_v<std::decay_t<D>> || std::is_
                           ".." + std::to_string(hi) + " in dimension " + std::to_string(dim + 1));
 }
 
+// The storage allocator of farray: like std::allocator, but a new element that gets no value is
+// default-initialised (left unset for arithmetic types) rather than zeroed, so that
+// resize_for_overwrite does not clear memory that the caller writes next.
+template <class T>
+struct default_init_allocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = default_init_allocator<U>;
+  };
+  default_init_allocator() noexcept = default;
+  template <class U>
+  default_init_allocator(const default_init_allocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 }  // namespace detail
 
 template <class T, int Rank>
@@ -69,18 +93,27 @@ class farray {
   template <class... Dims,
             class = std::enable_if_t<sizeof...(Dims) == Rank && (detail::is_dim_v<Dims> && ...)>>
   void allocate(Dims... dims) {
-    std::array<fbounds, Rank> b{detail::to_bounds(dims)...};
-    index_t total = 1;
-    for (int k = 0; k < Rank; ++k) {
-      lo_[k] = b[k].lo;
-      ext_[k] = std::max<index_t>(0, b[k].hi - b[k].lo + 1);
-      stride_[k] = total;
-      total *= ext_[k];
-    }
-    base_ = 0;
-    for (int k = 0; k < Rank; ++k) base_ += lo_[k] * stride_[k];
-    data_.assign(static_cast<std::size_t>(total), T{});
+    data_.assign(static_cast<std::size_t>(set_shape({detail::to_bounds(dims)...})), T{});
     allocated_ = true;
+  }
+
+  // Gives the array the extents or bounds for an array whose every element the caller writes before
+  // it reads one: the storage is kept when it is large enough (an array reused from one calculation
+  // to the next is not reallocated), and the element values are left as they are, not cleared.
+  template <class... Dims,
+            class = std::enable_if_t<sizeof...(Dims) == Rank && (detail::is_dim_v<Dims> && ...)>>
+  void resize_for_overwrite(Dims... dims) {
+    data_.resize(static_cast<std::size_t>(set_shape({detail::to_bounds(dims)...})));
+    allocated_ = true;
+  }
+
+  // Whether the array has exactly these extents (lower bounds 1).
+  template <class... Ext>
+  bool has_extents(Ext... e) const {
+    const index_t want[Rank] = {static_cast<index_t>(e)...};
+    for (int k = 0; k < Rank; ++k)
+      if (lo_[k] != 1 || ext_[k] != want[k]) return false;
+    return allocated_;
   }
 
   void deallocate() {
@@ -136,6 +169,20 @@ class farray {
   farray_view<const T, Rank> view() const;
 
  private:
+  // Bounds, strides and base offset of the shape b; returns the element count.
+  index_t set_shape(const std::array<fbounds, Rank>& b) {
+    index_t total = 1;
+    for (int k = 0; k < Rank; ++k) {
+      lo_[k] = b[k].lo;
+      ext_[k] = std::max<index_t>(0, b[k].hi - b[k].lo + 1);
+      stride_[k] = total;
+      total *= ext_[k];
+    }
+    base_ = 0;
+    for (int k = 0; k < Rank; ++k) base_ += lo_[k] * stride_[k];
+    return total;
+  }
+
   template <class... Idx>
   index_t offset(Idx... idx) const {
     const index_t ii[Rank] = {static_cast<index_t>(idx)...};
@@ -149,7 +196,7 @@ class farray {
     return off;
   }
 
-  std::vector<T> data_;
+  std::vector<T, detail::default_init_allocator<T>> data_;
   std::array<index_t, Rank> lo_{};
   std::array<index_t, Rank> ext_{};
   std::array<index_t, Rank> stride_{};

@@ -22,6 +22,9 @@ void put_line(std::string_view line) {
   std::ostream& o = out();
   o.write(line.data(), static_cast<std::streamsize>(line.size()));
   o.put('\n');
+  // Each line leaves at once, also into a file or a pipe (where the stream is block-buffered), so
+  // the iterations and stages of a long run can be followed while it runs.
+  o.flush();
 }
 
 namespace ff {

@@ -83,7 +83,8 @@ std::string list(const Args&... args) {
 
 }  // namespace ff
 
-// Writes one already formatted line (edit descriptors joined by the caller) to the report stream.
+// Writes one already formatted line (edit descriptors joined by the caller) to the report stream
+// and flushes it, so that every line appears at once through a pipe or in a file.
 void put_line(std::string_view line);
 
 // Writes one list-directed line ("print *, a, b, ...") to the report stream.

@@ -24,7 +24,7 @@ std::string ramanspec_line(double freq, double activity, double intensity) {
 
 void g98fake(const std::string& name, int n, const farray<int, 1>& at, const farray<double, 2>& xyz,
              const farray<double, 1>& freq, const farray<double, 1>& irint, const farray<double, 1>& ramact,
-             const farray<double, 2>& modes) {
+             const farray<double, 1>& redmass, const farray<double, 1>& frc, const farray<double, 2>& modes) {
   const int n3 = 3 * n;
   std::vector<int> sel;
   for (int m = 1; m <= n3; ++m)
@@ -72,8 +72,8 @@ void g98fake(const std::string& name, int n, const farray<int, 1>& at, const far
     };
     auto zero = [](int) { return 0.0; };
     values(" Frequencies --", [&](int m) { return freq(m); });
-    values(" Red. masses --", zero);
-    values(" Frc consts  --", zero);
+    values(" Red. masses --", [&](int m) { return redmass(m); });
+    values(" Frc consts  --", [&](int m) { return frc(m); });
     values(" IR Inten    --", [&](int m) { return irint(m); });
     values(" Raman Activ --", [&](int m) { return ramact(m); });
     values(" Depolar     --", zero);

@@ -9,10 +9,11 @@
 namespace vorn {
 
 // Writes the file `name`: the geometry (Bohr in, Angstrom out) and every mode with |wavenumber| >
-// 0.5 cm^-1, three to a block, with its IR intensity, Raman activity and mode column (3n, 3n).
+// 0.5 cm^-1, three to a block, with its reduced mass (amu), force constant (mDyne/A), IR intensity,
+// Raman activity and mode column (3n, 3n), the Cartesian displacement that viewers animate.
 void g98fake(const std::string& name, int n, const farray<int, 1>& at, const farray<double, 2>& xyz,
              const farray<double, 1>& freq, const farray<double, 1>& irint, const farray<double, 1>& ramact,
-             const farray<double, 2>& modes);
+             const farray<double, 1>& redmass, const farray<double, 1>& frc, const farray<double, 2>& modes);
 
 // One line of "vibspec": wavenumber and IR intensity (2F14.4).
 std::string vibspec_line(double freq, double irint);

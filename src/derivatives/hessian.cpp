@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/blas_lapack.hpp"
 #include "common/fortran_format.hpp"
@@ -45,16 +46,48 @@ int diagonalise(farray<double, 2>& a, farray<double, 1>& w) {
   return info;
 }
 
-void write_raman(const std::string& name, int n3, const farray<double, 1>& freq, const farray<double, 2>& der,
-                 const farray<double, 2>& modes, const farray<double, 1>& rsqmau, farray<double, 1>& ramact) {
+// The wavenumbers' Raman activities from the derivatives der (6, 3n) and their intensities, zero for
+// the rigid-body modes.
+void raman_spectrum(int n3, const farray<double, 1>& freq, const farray<double, 2>& der, const farray<double, 2>& modes,
+                    const farray<double, 1>& rsqmau, const std::vector<char>& rigid, farray<double, 1>& ramact,
+                    farray<double, 1>& intensity) {
+  for (int m = 1; m <= n3; ++m) {
+    ramact(m) = 0.0, intensity(m) = 0.0;
+    if (!rigid.empty() && rigid[static_cast<std::size_t>(m - 1)]) continue;
+    ramact(m) = raman_activity(der, modes, m, rsqmau);
+    raman_exp_int(laser, temperature, freq(m), ramact(m), intensity(m));
+  }
+}
+
+void write_raman(const std::string& name, int n3, const farray<double, 1>& freq, const farray<double, 1>& ramact,
+                 const farray<double, 1>& intensity) {
   std::ofstream f(name, std::ios::trunc);
   if (!f) stop("cannot write the file " + name, 1);
-  for (int m = 1; m <= n3; ++m) {
-    ramact(m) = raman_activity(der, modes, m, rsqmau);
-    double intensity = 0.0;
-    raman_exp_int(laser, temperature, freq(m), ramact(m), intensity);
-    f << ramanspec_line(freq(m), ramact(m), intensity) << '\n';
-  }
+  for (int m = 1; m <= n3; ++m) f << ramanspec_line(freq(m), ramact(m), intensity(m)) << '\n';
+  if (!f) stop("cannot write the file " + name, 1);
+}
+
+// Stops the run (status 1) naming the quantity and the first of its values that is not finite.
+void stop_unless_finite(const std::string& quantity, const farray<double, 2>& a, const char* what) {
+  for (int j = 1; j <= a.extent(2); ++j)
+    for (int i = 1; i <= a.extent(1); ++i)
+      if (!std::isfinite(a(i, j)))
+        stop("the " + quantity + " is not finite: " + what + " " + std::to_string(i) + ", " + std::to_string(j), 1);
+}
+
+void stop_unless_finite(const std::string& quantity, const farray<double, 1>& a) {
+  for (int m = 1; m <= a.extent(1); ++m)
+    if (!std::isfinite(a(m))) stop("the " + quantity + " of mode " + std::to_string(m) + " is not finite", 1);
+}
+
+// Cartesian displacements, reduced masses and force constants of the modes, then "g98.out"-layout file.
+void write_g98(const std::string& name, int n, const farray<double, 1>& freq, const farray<double, 1>& irint,
+               const farray<double, 1>& ramact, const farray<double, 2>& modes) {
+  const int n3 = 3 * n;
+  farray<double, 2> disp(n3, n3);
+  farray<double, 1> redmass(n3), frc(n3);
+  cartesian_modes(n, bascom::at, modes, freq, disp, redmass, frc);
+  g98fake(name, n, bascom::at, bascom::xyz, freq, irint, ramact, redmass, frc, disp);
 }
 
 }  // namespace
@@ -72,14 +105,69 @@ int mass_weighted_modes(int n, const farray<int, 1>& at, const farray<double, 1>
   return 0;
 }
 
+void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<double, 2>& dipd,
+                          const farray<double, 2>& alpd, bool raman, farray<double, 2>& hess) {
+  const int n = bascom::n, n3 = 3 * n;
+  stop_unless_finite("numerical Hessian", hmw, "element");
+  stop_unless_finite("dipole derivative", dipd, "component, coordinate");
+  if (raman) stop_unless_finite("polarizability derivative", alpd, "component, coordinate");
+  farray<double, 1> hpack(n3 * (n3 + 1) / 2), rsqm(n3), rsqmau(n3), freq(n3), irint(n3), ramact(n3), intensity(n3);
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= i; ++j) {
+      hpack(i * (i - 1) / 2 + j) = (hmw(i, j) + hmw(j, i)) * 0.5;
+      if (std::fabs(hmw(i, j) - hmw(j, i)) > 0.01) put_line(ff::list("Hess ", i, j, " not sym. ", hmw(i, j), hmw(j, i)));
+    }
+  per_coordinate_masses(n, bascom::at, rsqm, rsqmau);
+  // Translations and rotations about the unweighted centre leave the Hessian: six motions, five for
+  // a linear molecule (whose rotation about its line moves no atom).
+  farray<double, 2> centred = bascom::xyz;
+  for (int c = 1; c <= 3; ++c) {
+    double s = 0.0;
+    for (int i = 1; i <= n; ++i) s += bascom::xyz(c, i);
+    for (int i = 1; i <= n; ++i) centred(c, i) -= s / n;
+  }
+  project_rigid_motions(n, centred, linear, hpack);
+  for (int i = 1; i <= n3; ++i)
+    for (int j = 1; j <= i; ++j) hess(i, j) = hess(j, i) = hpack(i * (i - 1) / 2 + j);
+  if (mass_weighted_modes(n, bascom::at, hpack, hmw, freq) != 0) stop("diag error in hess.f", 1);
+  stop_unless_finite("vibrational frequency", freq);
+
+  // The rigid translations and rotations are no vibrations: they carry no intensity (a rotating
+  // polar molecule's dipole derivative, or a translating ion's, is no transition moment).
+  const std::vector<char> rigid = rigid_body_modes(n, bascom::at, centred, linear, hmw);
+  for (int m = 1; m <= n3; ++m)
+    irint(m) = rigid[static_cast<std::size_t>(m - 1)] ? 0.0 : ir_intensity(dipd, hmw, m, rsqmau);
+  stop_unless_finite("IR intensity", irint);
+  if (raman) {
+    raman_spectrum(n3, freq, alpd, hmw, rsqmau, rigid, ramact, intensity);
+    stop_unless_finite("Raman activity", ramact);
+    stop_unless_finite("Raman intensity", intensity);
+  }
+
+  print("vibrational frequencies (cm-1)");
+  preigf(out(), std::span<const double>(freq.data(), n3), n3);
+  {
+    std::ofstream f("vibspec", std::ios::trunc);
+    if (!f) stop("cannot write the file vibspec", 1);
+    for (int m = 1; m <= n3; ++m) f << vibspec_line(freq(m), irint(m)) << '\n';
+    if (!f) stop("cannot write the file vibspec", 1);
+  }
+  print("IR intensities (km/mol)");
+  preigf(out(), std::span<const double>(irint.data(), n3), n3);
+  if (raman) {
+    write_raman("ramanspec", n3, freq, ramact, intensity);
+    print("Raman activities");
+    preigf(out(), std::span<const double>(ramact.data(), n3), n3);
+  }
+  write_g98("g98.out", n, freq, irint, ramact, hmw);
+}
+
 void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double, 2>& dipd, farray<double, 2>& alpd) {
   const int n = bascom::n, n3 = 3 * n;
-  farray<double, 1> hpack(n3 * (n3 + 1) / 2), rsqm(n3), rsqmau(n3), freq(n3), irint(n3), ramact(n3);
   farray<double, 2> hmw(n3, n3), gplus(3, n);
   farray<double, 2> pwork = p;
   static farray<double, 1> dipr(3), dipl(3), alpr(6), alpl(6);
-  const int failed0 = unconverged_runs();
-  int runs = 0;
+  const int failed0 = unconverged_runs(), runs0 = silent_runs();
 
   emit("");
   const char* banner[5] = {"=======================================", "|                                     |",
@@ -101,33 +189,25 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
       pwork = p;
       bascom::xyz(c, i) += step;
       runenergy2(pwork, e, dipr);
-      ++runs;
       // The field SCFs and the gradient below start from this geometry's field-free density, not
       // from the reference geometry's: the silent SCFs stop once an iteration barely changes the
       // energy and density, and from the farther start that leaves errors of several cm-1 in the
       // force constants (and ones that change with the thread count of the linear algebra).
-      if (refcom::raman) {
-        field_polarizability(pwork, alpr);
-        runs += 6;
-      }
+      if (refcom::raman) field_polarizability(pwork, alpr);
       if (!refcom::polgrad) {
         numgrad2(pwork);
-        runs += 6 * (n - 1);
         gplus = bascom::grad;
       }
       pwork = p;
       bascom::xyz(c, i) -= 2.0 * step;
       runenergy2(pwork, e, dipl);
-      ++runs;
       if (refcom::raman) {
         field_polarizability(pwork, alpl);
-        runs += 6;
         const int order[6] = {1, 4, 2, 5, 6, 3};
         for (int q = 1; q <= 6; ++q) alpd(q, k) = (alpr(order[q - 1]) - alpl(order[q - 1])) * factor;
       }
       if (!refcom::polgrad) {
         numgrad2(pwork);
-        runs += 6 * (n - 1);
         for (int a = 1; a <= 3; ++a) dipd(a, k) = (dipr(a) - dipl(a)) * factor;
         for (int j = 1; j <= n; ++j)
           for (int d = 1; d <= 3; ++d) hmw(3 * (j - 1) + d, k) = (gplus(d, j) - bascom::grad(d, j)) * factor;
@@ -135,48 +215,14 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
       bascom::xyz(c, i) += step;
     }
   }
-  warn_unconverged(unconverged_runs() - failed0, runs);
+  warn_unconverged(unconverged_runs() - failed0, silent_runs() - runs0);
   if (refcom::polgrad) return;
 
-  for (int i = 1; i <= n3; ++i)
-    for (int j = 1; j <= i; ++j) {
-      hpack(i * (i - 1) / 2 + j) = (hmw(i, j) + hmw(j, i)) * 0.5;
-      if (std::fabs(hmw(i, j) - hmw(j, i)) > 0.01) put_line(ff::list("Hess ", i, j, " not sym. ", hmw(i, j), hmw(j, i)));
-    }
-  per_coordinate_masses(n, bascom::at, rsqm, rsqmau);
-  if (!linear) {
-    farray<double, 2> centred = bascom::xyz;
-    for (int c = 1; c <= 3; ++c) {
-      double s = 0.0;
-      for (int i = 1; i <= n; ++i) s += bascom::xyz(c, i);
-      for (int i = 1; i <= n; ++i) centred(c, i) -= s / n;
-    }
-    gtrprojm(n, n3, centred, hpack);
-  }
-  for (int i = 1; i <= n3; ++i)
-    for (int j = 1; j <= i; ++j) hess(i, j) = hess(j, i) = hpack(i * (i - 1) / 2 + j);
-  if (mass_weighted_modes(n, bascom::at, hpack, hmw, freq) != 0) stop("diag error in hess.f", 1);
-
-  print("vibrational frequencies (cm-1)");
-  preigf(out(), std::span<const double>(freq.data(), n3), n3);
-  {
-    std::ofstream f("vibspec", std::ios::trunc);
-    if (!f) stop("cannot write the file vibspec", 1);
-    for (int m = 1; m <= n3; ++m) {
-      irint(m) = ir_intensity(dipd, hmw, m, rsqmau);
-      f << vibspec_line(freq(m), irint(m)) << '\n';
-    }
-  }
-  print("IR intensities (km/mol)");
-  preigf(out(), std::span<const double>(irint.data(), n3), n3);
-  if (refcom::raman) {
-    write_raman("ramanspec", n3, freq, alpd, hmw, rsqmau, ramact);
-    print("Raman activities");
-    preigf(out(), std::span<const double>(ramact.data(), n3), n3);
-  }
-  g98fake("g98.out", n, bascom::at, bascom::xyz, freq, irint, ramact, hmw);
+  vibrational_analysis(linear, hmw, dipd, alpd, refcom::raman, hess);
 
   if (refcom::href && std::filesystem::exists("TZ/polgrad")) {
+    farray<double, 1> rsqm(n3), rsqmau(n3), freq(n3), irint(n3), ramact(n3), intensity(n3);
+    per_coordinate_masses(n, bascom::at, rsqm, rsqmau);
     for (int i = 1; i <= n3; ++i)
       for (int j = 1; j <= i; ++j) hmw(i, j) = hmw(j, i) = refcom::hess_ref(j, i) * rsqm(i) * rsqm(j);
     if (diagonalise(hmw, freq) != 0) {
@@ -184,9 +230,9 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
       return;
     }
     for (int m = 1; m <= n3; ++m) freq(m) = wavenumber(freq(m));
-    write_raman("TZ/ramanspectrum", n3, freq, refcom::alpd_ref, hmw, rsqmau, ramact);
-    for (int m = 1; m <= n3; ++m) irint(m) = 0.0;
-    g98fake("g98_TM_RAMAN.out", n, bascom::at, bascom::xyz, freq, irint, ramact, hmw);
+    raman_spectrum(n3, freq, refcom::alpd_ref, hmw, rsqmau, {}, ramact, intensity);
+    write_raman("TZ/ramanspectrum", n3, freq, ramact, intensity);
+    write_g98("g98_TM_RAMAN.out", n, freq, irint, ramact, hmw);
   }
 }
 

@@ -30,6 +30,7 @@ bool displaced_scf(farray<double, 2>& p, double& etot, farray<double, 1>& dip, d
   setupbas(false);
   build_integrals(intcut);
   const bool ok = scf(false, mode, p, etot, dip, false, false, 0, 0);
+  ++silent_runs();
   if (!ok) ++unconverged_runs();
   return ok;
 }
@@ -103,6 +104,11 @@ int& unconverged_runs() {
   return count;
 }
 
+int& silent_runs() {
+  static int count = 0;
+  return count;
+}
+
 void warn_unconverged(int failed, int total) {
   if (failed > 0)
     put_line(ff::list(" warning:", failed, " of", total,
@@ -141,13 +147,11 @@ void numgrad(const farray<double, 2>& p, double etot) {
   put_line(ff::list(std::string(24, ' ') + "V o r n   g r a d i e n t"));
   put_line(ff::list(std::string(21, ' ') + dashes));
   const int n = bascom::n;
-  const int failed0 = unconverged_runs();
-  int runs = 0;
+  const int failed0 = unconverged_runs(), runs0 = silent_runs();
   farray<double, 2> work = p;
   for (auto& v : bascom::grad) v = 0.0;
   if (on_z_axis_pair()) {
     const double de = energy_difference(p, work, 3, 1, main_step);
-    runs += 2;
     bascom::grad(3, 1) = de / (2.0 * main_step);
     bascom::grad(3, 2) = de / (-2.0 * main_step);
   } else {
@@ -160,7 +164,6 @@ void numgrad(const farray<double, 2>& p, double etot) {
         if (sym && zero_by_symmetry(i, c)) continue;
         put_line(ff::list("atom ", i, " dir", c, " degen. by symmetry ", molsym::dgen.empty() ? 1 : molsym::dgen(i)));
         bascom::grad(c, i) = energy_difference(p, work, c, i, main_step) / (2.0 * main_step);
-        runs += 2;
       }
       if (sym) {
         for (auto& v : g) v = 0.0;
@@ -176,12 +179,26 @@ void numgrad(const farray<double, 2>& p, double etot) {
     }
     sum_rule_atom_one();
   }
+  warn_unconverged(unconverged_runs() - failed0, silent_runs() - runs0);
+  stop_unless_finite_gradient();
   double norm = 0.0;
   for (double v : bascom::grad) norm += v * v;
   norm = std::sqrt(norm);
   write_gradient_file(etot, norm);
   put_line(ff::list(" norm of gradient              ", norm));
-  warn_unconverged(unconverged_runs() - failed0, runs);
+}
+
+void stop_unless_finite_gradient() {
+  static const char* const direction[3] = {"x", "y", "z"};
+  // Atoms 2..n first: atom 1 takes minus their sum and is displaced in a two-atom run only.
+  for (int k = 0; k < bascom::n; ++k) {
+    const int i = k + 1 < bascom::n ? k + 2 : 1;
+    for (int c = 1; c <= 3; ++c)
+      if (!std::isfinite(bascom::grad(c, i)))
+        stop("the numerical gradient is not finite: atom " + std::to_string(i) + ", direction " + direction[c - 1] +
+                 " (from the energies of displaced geometries)",
+             1);
+  }
 }
 
 void numgrad2(const farray<double, 2>& p) {

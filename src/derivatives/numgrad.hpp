@@ -8,6 +8,7 @@ namespace vorn {
 
 // Gradient of the main run (step 0.0075 Bohr) into bascom::grad, computing only the first atom of
 // each symmetry orbit among atoms 2..n; prints the progress lines and the norm, writes "gradient".
+// A gradient that is not finite stops the run before the file is written.
 // p: converged packed density (read only); etot: its total energy, written to the file.
 // Records: reads molsym, bascom (n, at, ndim, nspin); writes bascom (xyz moved and put back, grad,
 // and every geometry-dependent array of the last displaced geometry), intcom.
@@ -30,6 +31,13 @@ void grdsym(farray<double, 2>& g, int n, int ntrans, const farray<int, 2>& ict, 
 
 // Silent SCF runs of this process that did not converge (displaced and finite-field runs).
 int& unconverged_runs();
+
+// Silent SCF runs of this process (displaced and finite-field runs), converged or not.
+int& silent_runs();
+
+// Stops the run (status 1), naming the atom and direction, when a component of bascom::grad is not
+// finite.
+void stop_unless_finite_gradient();
 
 // Prints one warning line when `failed` of `total` silent SCF runs did not converge.
 void warn_unconverged(int failed, int total);

@@ -22,6 +22,7 @@ bool field_scf(const farray<double, 2>& p, farray<double, 1>& dip) {
   setupbas(false);
   build_integrals(25.0);
   const int nd = bascom::ndim;
+  if (!intcom::d_diat.has_extents(3, nd, nd)) intcom::d_diat.resize_for_overwrite(3, nd, nd);  // filled below
   farray<double, 2> a(nd, nd), b(nd, nd);
   for (int c = 1; c <= 3; ++c) {
     for (int j = 1; j <= nd; ++j)
@@ -31,6 +32,7 @@ bool field_scf(const farray<double, 2>& p, farray<double, 1>& dip) {
       for (int i = 1; i <= nd; ++i) intcom::d_diat(c, i, j) = b(i, j);
   }
   double etot = 0.0;
+  ++silent_runs();
   return scf(false, 11, work, etot, dip, false, false, 0, 0);
 }
 

@@ -1,8 +1,11 @@
 // Symmetry operations from the point-group symbol: generators, group closure, atom images.
 #include "derivatives/symtrans.hpp"
 
+#include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/fortran_format.hpp"
 #include "derivatives/report_line.hpp"
@@ -137,6 +140,78 @@ bool close_group(const farray<double, 3>& gen, int ngen, farray<double, 3>& tran
   return false;
 }
 
+// Whether operation k maps the n atoms one to one (its column of the image table is a permutation).
+bool permutes_atoms(const farray<int, 2>& ict, int n, int k) {
+  std::vector<char> taken(static_cast<std::size_t>(n) + 1);
+  for (int i = 1; i <= n; ++i) {
+    const int j = ict(i, k);
+    if (j < 1 || taken[static_cast<std::size_t>(j)]) return false;
+    taken[static_cast<std::size_t>(j)] = 1;
+  }
+  return true;
+}
+
+// The largest subgroup of the nt operations whose every member satisfies `allowed`, as ascending
+// operation indices (the identity, operation 1, first). Subgroups are grown one operation at a time
+// from the trivial group and closed under products through the multiplication table, so every
+// subgroup made of allowed operations is met.
+std::vector<int> largest_allowed_subgroup(const farray<double, 3>& trans, int nt, double thr,
+                                          const std::vector<char>& allowed) {
+  using members = std::bitset<120>;
+  // product(a, b): the index of operation a times operation b, 0 when it lies outside the table.
+  std::vector<int> product(static_cast<std::size_t>(nt * nt), 0);
+  for (int a = 1; a <= nt; ++a)
+    for (int b = 1; b <= nt; ++b) {
+      double p[9];
+      matmul(op(trans, a), op(trans, b), p);
+      for (int c = 1; c <= nt; ++c)
+        if (frob(p, op(trans, c)) < thr) {
+          product[static_cast<std::size_t>((a - 1) * nt + b - 1)] = c;
+          break;
+        }
+    }
+  struct subgroup {
+    members set;
+    std::vector<int> generators;
+  };
+  // The closure of a subgroup and one more generator g, or an empty set when it needs an operation
+  // that is not allowed or a product outside the table.
+  auto close = [&](const subgroup& h, int g) {
+    subgroup out{h.set, h.generators};
+    out.generators.push_back(g);
+    std::vector<int> queue;
+    for (int k = 1; k <= nt; ++k)
+      if (h.set[static_cast<std::size_t>(k - 1)]) queue.push_back(k);
+    out.set.set(static_cast<std::size_t>(g - 1));
+    queue.push_back(g);
+    for (std::size_t q = 0; q < queue.size(); ++q)
+      for (int s : out.generators) {
+        const int c = product[static_cast<std::size_t>((queue[q] - 1) * nt + s - 1)];
+        if (c == 0 || !allowed[static_cast<std::size_t>(c)]) return subgroup{};
+        if (!out.set[static_cast<std::size_t>(c - 1)]) {
+          out.set.set(static_cast<std::size_t>(c - 1));
+          queue.push_back(c);
+        }
+      }
+    return out;
+  };
+  std::vector<subgroup> found{{members().set(0), {}}};
+  std::size_t best = 0;
+  for (std::size_t f = 0; f < found.size(); ++f)
+    for (int g = 2; g <= nt; ++g) {
+      if (!allowed[static_cast<std::size_t>(g)] || found[f].set[static_cast<std::size_t>(g - 1)]) continue;
+      subgroup grown = close(found[f], g);
+      if (grown.set.none()) continue;
+      if (std::any_of(found.begin(), found.end(), [&](const subgroup& s) { return s.set == grown.set; })) continue;
+      found.push_back(std::move(grown));
+      if (found.back().set.count() > found[best].set.count()) best = found.size() - 1;
+    }
+  std::vector<int> ops;
+  for (int k = 1; k <= nt; ++k)
+    if (found[best].set[static_cast<std::size_t>(k - 1)]) ops.push_back(k);
+  return ops;
+}
+
 }  // namespace
 
 void grpsmb(const char sym[4], char& g, char& s, int& n) {
@@ -255,19 +330,26 @@ void nucex(farray<int, 2>& ict, int n, const farray<double, 3>& trans, int nt, d
   ierr = 0;
   for (int i = 1; i <= n; ++i) ict(i, 1) = i;
   if (nt > 1) {
-    for (int i = 1; i <= n && ierr == 0; ++i) {
-      for (int k = 2; k <= nt; ++k) {
-        const double* t = op(trans, k);
+    std::vector<char> taken(static_cast<std::size_t>(n) + 1);
+    for (int k = 2; k <= nt && ierr != 1; ++k) {
+      const double* t = op(trans, k);
+      std::fill(taken.begin(), taken.end(), 0);
+      bool one_to_one = true;
+      for (int i = 1; i <= n; ++i) {
         double y[3];
         for (int r = 0; r < 3; ++r)
           y[r] = t[r] * xyz(1, i) + t[r + 3] * xyz(2, i) + t[r + 6] * xyz(3, i);
+        // The image is the nearest atom of the same element within thr: with a loose threshold
+        // the first one in index order may be a neighbour of the true image.
         int image = 0;
+        double nearest = thr;
         for (int j = 1; j <= n; ++j) {
           if (!at.empty() && at(j) != at(i)) continue;
           const double d[3] = {y[0] - xyz(1, j), y[1] - xyz(2, j), y[2] - xyz(3, j)};
-          if (std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) <= thr) {
+          const double dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+          if (dist < nearest || (image == 0 && dist <= nearest)) {
             image = j;
-            break;
+            nearest = dist;
           }
         }
         ict(i, k) = image;
@@ -276,10 +358,13 @@ void nucex(farray<int, 2>& ict, int n, const farray<double, 3>& trans, int nt, d
           ierr = 1;
           break;
         }
+        if (taken[static_cast<std::size_t>(image)]) one_to_one = false;
+        taken[static_cast<std::size_t>(image)] = 1;
       }
+      if (!one_to_one && ierr == 0) ierr = 2;
     }
   }
-  if (!print_table || ierr != 0) return;
+  if (!print_table || ierr == 1) return;
   emit("");
   emit(ff::X(10), "nuclear exchange table :");
   emit("");
@@ -317,7 +402,26 @@ void symtrans(const char sym[4], double thr, const farray<double, 2>& xyz, int n
     return;
   }
   nucex(ict, n, trans, nt, thr, xyz, ierr, false, at);
-  ntrans = ierr != 0 ? 1 : nt;
+  if (ierr == 1) {
+    ntrans = 1;
+    return;
+  }
+  if (ierr == 2) {
+    // A threshold so loose that some operations send two atoms onto one: keep the largest subgroup
+    // of the operations that permute the atoms, moved to the front of the tables.
+    std::vector<char> allowed(static_cast<std::size_t>(nt) + 1);
+    for (int k = 1; k <= nt; ++k) allowed[static_cast<std::size_t>(k)] = permutes_atoms(ict, n, k);
+    const std::vector<int> kept = largest_allowed_subgroup(trans, nt, thr, allowed);
+    nt = static_cast<int>(kept.size());
+    for (int m = 1; m <= nt; ++m) {
+      const int k = kept[static_cast<std::size_t>(m - 1)];
+      for (int e = 0; e < 9; ++e) op(trans, m)[e] = op(trans, k)[e];
+      for (int i = 1; i <= n; ++i) ict(i, m) = ict(i, k);
+    }
+    for (int m = nt + 1; m <= 120; ++m)
+      for (int i = 1; i <= n; ++i) ict(i, m) = 0;
+  }
+  ntrans = nt;
 }
 
 void mult3(farray<double, 2>& out, const double T[9], const farray<double, 2>& in, int n) {

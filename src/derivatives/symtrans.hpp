@@ -12,7 +12,9 @@ namespace vorn {
 // ntrans 1 when the group exceeds 120 operations or an atom has no image; stops the run after
 // "<symmetry> : Error in getgen" (status 1) when more than three generators would be needed.
 // ict (n, 120) is allocated by the caller; trans is (3, 3, 120). at (n) holds the atomic numbers:
-// an atom is mapped only onto an atom of the same element.
+// an atom is mapped only onto an atom of the same element. When some operations send two atoms
+// onto one (a threshold near the distance of two atoms), trans and ict keep only the largest
+// subgroup of operations that permute the atoms, and ntrans is its order.
 void symtrans(const char sym[4], double thr, const farray<double, 2>& xyz, int n, int& ntrans, farray<int, 2>& ict,
               farray<double, 3>& trans, const farray<int, 1>& at);
 
@@ -28,8 +30,10 @@ void getgen(char g, int n, char s, farray<double, 3>& gen, int& ngen, int& ierr,
 void group(const farray<double, 3>& gen, int ngen, farray<double, 3>& trans, int& nt, int limit, double thr,
            farray<int, 1>& invt, farray<int, 1>& mi, farray<int, 1>& mj, int& ierr, int iprint);
 
-// Atom-image table: ict(i, k) the first atom of the same element within thr of operation k applied
-// to atom i; ierr 1 (and ict(i, k) = 0) when there is none. at may be empty (no element check).
+// Atom-image table: ict(i, k) the nearest atom of the same element within thr of operation k
+// applied to atom i (the first in index order among equally near ones); ierr 1 (and ict(i, k) = 0)
+// when there is none, else ierr 2 when some operation maps two atoms onto one, else 0. at may be
+// empty (no element check).
 void nucex(farray<int, 2>& ict, int n, const farray<double, 3>& trans, int nt, double thr,
            const farray<double, 2>& xyz, int& ierr, bool print, const farray<int, 1>& at);
 

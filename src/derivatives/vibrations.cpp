@@ -17,6 +17,8 @@ constexpr double sqrt_amu_in_me = 42.69529816422847;
 constexpr double hartree_in_wavenumbers = 219474.63067;
 constexpr double ir_factor = 1777096.9;
 constexpr double raman_factor = 142.9434;
+// Hartree / Bohr^2 in mDyne / Angstrom (100 N/m), from the CODATA 2018 Hartree energy and Bohr radius.
+constexpr double hartree_bohr2_in_mdyne_angstrom = 15.568931028218946;
 
 }  // namespace
 
@@ -130,20 +132,61 @@ void dsyprj(int ldx, int k, const double* x, int n, double* h) {
     for (int i = 1; i <= j; ++i) h[static_cast<std::size_t>(j) * (j - 1) / 2 + i - 1] += F(j, i);
 }
 
-void gtrprojm(int n, int n3, const farray<double, 2>& xyz, farray<double, 1>& h) {
-  farray<double, 2> trrot(n3, 6);
-  for (int i = 1; i <= n; ++i) {
-    const double x = xyz(1, i), y = xyz(2, i), z = xyz(3, i);
-    const int r = 3 * (i - 1);
-    trrot(r + 1, 1) = 1.0;
-    trrot(r + 2, 2) = 1.0;
-    trrot(r + 3, 3) = 1.0;
-    trrot(r + 2, 4) = -z, trrot(r + 3, 4) = y;
-    trrot(r + 1, 5) = z, trrot(r + 3, 5) = -x;
-    trrot(r + 1, 6) = -y, trrot(r + 2, 6) = x;
+void rigid_body_vectors(int n, const farray<double, 2>& xyz, bool linear, farray<double, 2>& v) {
+  v.allocate(3 * n, 6);
+  // Rotation axes: x, y and z; for a linear molecule the two axes perpendicular to its line, which
+  // runs from the origin to the atom farthest from it (the rotation about the line moves nothing).
+  double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  int nrot = 3;
+  if (linear) {
+    nrot = 0;
+    double e[3] = {0.0, 0.0, 0.0}, far = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      const double r2 = xyz(1, i) * xyz(1, i) + xyz(2, i) * xyz(2, i) + xyz(3, i) * xyz(3, i);
+      if (r2 > far) {
+        far = r2;
+        for (int c = 0; c < 3; ++c) e[c] = xyz(c + 1, i) / std::sqrt(r2);
+      }
+    }
+    if (far > 0.0) {
+      // u: e times the Cartesian axis least aligned with e; w = e x u.
+      int least = 0;
+      for (int c = 1; c < 3; ++c)
+        if (std::fabs(e[c]) < std::fabs(e[least])) least = c;
+      double a[3] = {0.0, 0.0, 0.0};
+      a[least] = 1.0;
+      double u[3] = {e[1] * a[2] - e[2] * a[1], e[2] * a[0] - e[0] * a[2], e[0] * a[1] - e[1] * a[0]};
+      const double un = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+      for (double& x : u) x /= un;
+      const double w[3] = {e[1] * u[2] - e[2] * u[1], e[2] * u[0] - e[0] * u[2], e[0] * u[1] - e[1] * u[0]};
+      for (int c = 0; c < 3; ++c) axes[0][c] = u[c], axes[1][c] = w[c];
+      nrot = 2;
+    }
   }
+  for (int i = 1; i <= n; ++i) {
+    const double r[3] = {xyz(1, i), xyz(2, i), xyz(3, i)};
+    const int row = 3 * (i - 1);
+    for (int c = 1; c <= 3; ++c) v(row + c, c) = 1.0;
+    // Rotation about axis a: a x r.
+    for (int k = 0; k < nrot; ++k) {
+      const double* a = axes[k];
+      v(row + 1, 4 + k) = a[1] * r[2] - a[2] * r[1];
+      v(row + 2, 4 + k) = a[2] * r[0] - a[0] * r[2];
+      v(row + 3, 4 + k) = a[0] * r[1] - a[1] * r[0];
+    }
+  }
+}
+
+void project_rigid_motions(int n, const farray<double, 2>& xyz, bool linear, farray<double, 1>& h) {
+  const int n3 = 3 * n;
+  farray<double, 2> trrot;
+  rigid_body_vectors(n, xyz, linear, trrot);
   blckmgs(n3, 6, n3, trrot.data());
   dsyprj(n3, 6, trrot.data(), n3, h.data());
+}
+
+void gtrprojm(int n, int, const farray<double, 2>& xyz, farray<double, 1>& h) {
+  project_rigid_motions(n, xyz, false, h);
 }
 
 void trproj(int n, int n3, const farray<double, 2>& xyz, farray<double, 1>& h) {
@@ -195,6 +238,63 @@ double raman_activity(const farray<double, 2>& alpd, const farray<double, 2>& l,
   for (int q = 1; q <= 6; ++q)
     for (int k = 1; k <= l.extent(1); ++k) d[q - 1] += alpd(q, k) * l(k, m) * rsqmau(k);
   return raman_activity_of(d);
+}
+
+std::vector<char> rigid_body_modes(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, bool linear,
+                                   const farray<double, 2>& l) {
+  const int n3 = 3 * n;
+  // The rigid motions in mass-weighted coordinates (each row times the square root of its mass),
+  // orthonormalised: their span is the null space that the projection leaves in the mass-weighted
+  // Hessian.
+  farray<double, 2> x;
+  rigid_body_vectors(n, xyz, linear, x);
+  for (int i = 1; i <= n; ++i)
+    for (int c = 1; c <= 3; ++c)
+      for (int k = 1; k <= 6; ++k) x(3 * (i - 1) + c, k) *= std::sqrt(ams()(at(i)));
+  blckmgs(n3, 6, n3, x.data());
+  int rank = 0;
+  for (int k = 1; k <= 6; ++k) {
+    double s = 0.0;
+    for (int r = 1; r <= n3; ++r) s += x(r, k) * x(r, k);
+    if (s > 0.5) ++rank;
+  }
+  // The rank modes with the largest weight in that span.
+  std::vector<double> weight(static_cast<std::size_t>(n3), 0.0);
+  for (int m = 1; m <= n3; ++m)
+    for (int k = 1; k <= 6; ++k) {
+      double d = 0.0;
+      for (int r = 1; r <= n3; ++r) d += x(r, k) * l(r, m);
+      weight[static_cast<std::size_t>(m - 1)] += d * d;
+    }
+  std::vector<int> order(static_cast<std::size_t>(n3));
+  for (int m = 0; m < n3; ++m) order[static_cast<std::size_t>(m)] = m;
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return weight[static_cast<std::size_t>(a)] > weight[static_cast<std::size_t>(b)];
+  });
+  std::vector<char> rigid(static_cast<std::size_t>(n3), 0);
+  for (int k = 0; k < rank && k < n3; ++k) rigid[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])] = 1;
+  return rigid;
+}
+
+void cartesian_modes(int n, const farray<int, 1>& at, const farray<double, 2>& l, const farray<double, 1>& freq,
+                     farray<double, 2>& disp, farray<double, 1>& redmass, farray<double, 1>& frc) {
+  const int n3 = 3 * n;
+  for (int m = 1; m <= n3; ++m) {
+    // d = M^-1/2 L_m; reduced mass 1 / |d|^2 (amu); force constant lambda mu.
+    double s = 0.0;
+    for (int i = 1; i <= n; ++i)
+      for (int c = 1; c <= 3; ++c) {
+        const int k = 3 * (i - 1) + c;
+        disp(k, m) = l(k, m) / std::sqrt(ams()(at(i)));
+        s += disp(k, m) * disp(k, m);
+      }
+    redmass(m) = s > 0.0 ? 1.0 / s : 0.0;
+    const double scale = s > 0.0 ? 1.0 / std::sqrt(s) : 0.0;
+    for (int k = 1; k <= n3; ++k) disp(k, m) *= scale;
+    const double root = freq(m) * sqrt_amu_in_me / hartree_in_wavenumbers;  // signed sqrt of lambda
+    const double lambda = freq(m) < 0.0 ? -root * root : root * root;
+    frc(m) = lambda * redmass(m) * hartree_bohr2_in_mdyne_angstrom;
+  }
 }
 
 }  // namespace vorn

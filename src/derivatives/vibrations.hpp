@@ -3,6 +3,8 @@
 // activities and the temperature- and laser-dependent Raman intensity.
 #pragma once
 
+#include <vector>
+
 #include "common/farray.hpp"
 
 namespace vorn {
@@ -18,6 +20,15 @@ void axis(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, const f
 // h (packed, n3 = 3n) := (1 - P) h (1 - P), P the projector onto the three translations and the
 // three rotations about the origin of xyz (the caller centres the coordinates).
 void gtrprojm(int n, int n3, const farray<double, 2>& xyz, farray<double, 1>& h);
+
+// The rigid motions of the atoms at xyz (3, n; the caller centres them) as the columns of v (3n, 6,
+// allocated here): translations along x, y, z, then rotations about the origin, about x, y and z;
+// for a linear molecule about the two axes perpendicular to its line, column 6 zero.
+void rigid_body_vectors(int n, const farray<double, 2>& xyz, bool linear, farray<double, 2>& v);
+
+// h (packed, order 3n) := (1 - P) h (1 - P), P the projector onto the rigid motions of
+// rigid_body_vectors: six for a non-linear molecule, five for a linear one.
+void project_rigid_motions(int n, const farray<double, 2>& xyz, bool linear, farray<double, 1>& h);
 
 // As gtrprojm, centring a copy of the coordinates on their unweighted mean first.
 void trproj(int n, int n3, const farray<double, 2>& xyz, farray<double, 1>& h);
@@ -49,5 +60,19 @@ double raman_activity(const farray<double, 2>& alpd, const farray<double, 2>& l,
 
 // Raman activity (A^4/amu) of a packed polarizability derivative (xx, xy, yy, xz, yz, zz).
 double raman_activity_of(const double d[6]);
+
+// Which of the normal modes l (3n, 3n; columns of the mass-weighted Hessian's eigenvectors) are the
+// rigid translations and rotations: as many modes as there are independent rigid motions of the
+// (centred) coordinates xyz (six, five for a linear molecule, three for one atom), those with the
+// largest weight in their mass-weighted span.
+std::vector<char> rigid_body_modes(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, bool linear,
+                                   const farray<double, 2>& l);
+
+// Normal modes as spectrum viewers take them: disp (3n, 3n) column m the Cartesian displacement of
+// mode m (the mass-weighted mode l divided by the square roots of the masses, normalised), redmass
+// the reduced mass (amu) and frc the force constant (mDyne/A, negative for a negative wavenumber)
+// of the mode of wavenumber freq (cm^-1).
+void cartesian_modes(int n, const farray<int, 1>& at, const farray<double, 2>& l, const farray<double, 1>& freq,
+                     farray<double, 2>& disp, farray<double, 1>& redmass, farray<double, 1>& frc);
 
 }  // namespace vorn

@@ -16,8 +16,9 @@ void cross(const vorn::farray<double, 2>& lat, int a, int b, double out[3]) {
 }  // namespace
 
 void get_lattice_points_cutoff(const vorn::farray<int, 1>& periodic, const vorn::farray<double, 2>& lat, double rthr,
-                               vorn::farray<double, 2>& trans) {
+                               vorn::farray<double, 2>& trans, int* status) {
   trans.deallocate();
+  if (status) *status = 0;
   bool any = false;
   for (const int flag : periodic) any = any || flag != 0;
   // periodicity flags without a full 3 x 3 lattice give no images to sum over
@@ -27,11 +28,12 @@ void get_lattice_points_cutoff(const vorn::farray<int, 1>& periodic, const vorn:
     return;
   }
   vorn::farray<int, 1> rep(3);
-  get_translations(lat, rthr, rep);
+  get_translations(lat, rthr, rep, status);
   get_lattice_points_rep_3d(lat, rep, true, trans);
 }
 
-void get_translations(const vorn::farray<double, 2>& lat, double rthr, vorn::farray<int, 1>& rep) {
+void get_translations(const vorn::farray<double, 2>& lat, double rthr, vorn::farray<int, 1>& rep, int* status) {
+  if (status) *status = 0;
   // Unit normal u_k of the faces spanned by the two other vectors; d_k = u_k . a_k.
   const int pairs[3][2] = {{2, 3}, {3, 1}, {1, 2}};
   for (int k = 1; k <= 3; ++k) {
@@ -40,9 +42,13 @@ void get_translations(const vorn::farray<double, 2>& lat, double rthr, vorn::far
     const double inv_len = 1.0 / std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
     for (double& x : u) x *= inv_len;
     const double d = u[0] * lat(1, k) + u[1] * lat(2, k) + u[2] * lat(3, k);
-    // a degenerate cell (parallel or zero vectors) has no face distance: no repetitions
+    // a degenerate cell (parallel or zero vectors) has no face distance, and a count of 1e6 or
+    // more cells along one direction is no list one could hold: no repetitions, and the status
+    // says so
     const double reps = std::ceil(std::abs(rthr / d));
-    rep(k) = std::isfinite(reps) && reps < 1e6 ? static_cast<int>(reps) : 0;
+    const bool countable = std::isfinite(reps) && reps < 1e6;
+    rep(k) = countable ? static_cast<int>(reps) : 0;
+    if (!countable && status) *status = status_too_many_repetitions;
   }
 }
 

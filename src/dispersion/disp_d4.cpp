@@ -15,24 +15,34 @@ namespace {
 
 constexpr double tiny = 2.220446049250313e-16;  // 2^-52: coincident atoms are skipped
 
+// Allocates a cache array on first use and again whenever the container's molecule asks for
+// other extents (a cache reused for another molecule); an array of the right shape is kept as it is.
 template <class A, class... Ext>
-void allocate_once(A& a, Ext... extents) {
-  if (!a.allocated()) a.allocate(extents...);
+void allocate_sized(A& a, Ext... extents) {
+  const vorn::index_t e[] = {static_cast<vorn::index_t>(extents)...};
+  bool same = a.allocated();
+  for (int k = 0; k < A::rank && same; ++k) same = a.extent(k + 1) == e[k];
+  if (!same) a.allocate(extents...);
 }
 
-// out(A) += scale sum_B sum_ij left(i, A, B) M(i, A, j, B) pw(j, B, A) over all ordered pairs.
-void pair_contraction(const lumeno_disp_d4::d4_dispersion& d, const vorn::farray<double, 4>& m,
+// out(A) += scale sum_B sum_ij left(i, A, B) M(i, A, j, B) pw(j, B, A) over all ordered pairs, with
+// the pair dispersion matrix M(i, A, j, B) = de(A, B) c6(i, j, zA, zB) formed element by element from
+// the pair damping de: the values of the full matrix, without its mref^2 nat^2 storage.
+void pair_contraction(const lumeno_disp_d4::d4_dispersion& d, const vorn::farray<double, 2>& de,
                       const vorn::farray<double, 3>& left, const vorn::farray<double, 3>& pw, double scale,
                       vorn::farray<double, 1>& out) {
   const int nat = d.molecule.atom_count;
+  const auto& c6 = d.model.c6;
   for (int a = 1; a <= nat; ++a) {
     const int za = d.molecule.species_index(a);
+    const int na = d.model.ref(za);
     for (int b = 1; b <= nat; ++b) {
       const int zb = d.molecule.species_index(b);
+      const double dab = de(a, b);
       double s = 0.0;
       for (int j = 1; j <= d.model.ref(zb); ++j) {
         double mw = 0.0;
-        for (int i = 1; i <= d.model.ref(za); ++i) mw += left(i, a, b) * m(i, a, j, b);
+        for (int i = 1; i <= na; ++i) mw += left(i, a, b) * (dab * c6(i, j, za, zb));
         s += mw * pw(j, b, a);
       }
       out(a) += scale * s;
@@ -56,37 +66,43 @@ void new_d4_dispersion(d4_dispersion& self, const vorn::farray<int, 1>& num, con
 void d4_dispersion::update(lumeno_disp_cache::dispersion_cache& cache) const {
   const int mref = model.mref;
   const int nat = molecule.atom_count;
-  allocate_once(cache.atom_cn, nat);
-  allocate_once(cache.cn_dr, 3, nat, nat);
-  allocate_once(cache.cn_dstrain, 3, 3, nat);
+  allocate_sized(cache.atom_cn, nat);
+  allocate_sized(cache.cn_dr, 3, nat, nat);
+  allocate_sized(cache.cn_dstrain, 3, 3, nat);
 
   vorn::farray<double, 2> trans;
   ondal_cutoff::get_lattice_points_cutoff(molecule.periodic, molecule.lattice, cutoffs.cn_cutoff, trans);
   ondal_ncoord::ncoord_derf(molecule, trans, cutoffs.cn_cutoff, model.rcov, model.en, cache.atom_cn, cache.cn_dr,
                             cache.cn_dstrain);
 
-  allocate_once(cache.disp_matrix, mref, nat, mref, nat);
   if (use_pair_weights) {
-    allocate_once(cache.pair_weights_dcn, mref, nat, nat);
-    allocate_once(cache.pair_weights, mref, nat, nat);
-    allocate_once(cache.pair_weights_dq, mref, nat, nat);
+    cache.disp_matrix.deallocate();
+    allocate_sized(cache.pair_weights_dcn, mref, nat, nat);
+    allocate_sized(cache.pair_weights, mref, nat, nat);
+    allocate_sized(cache.pair_weights_dq, mref, nat, nat);
   } else {
-    allocate_once(cache.mw_product, mref, nat);
-    allocate_once(cache.ref_weights, mref, nat);
-    allocate_once(cache.ref_weights_dq, mref, nat);
+    cache.pair_damping.deallocate();
+    allocate_sized(cache.disp_matrix, mref, nat, mref, nat);
+    allocate_sized(cache.mw_product, mref, nat);
+    allocate_sized(cache.ref_weights, mref, nat);
+    allocate_sized(cache.ref_weights_dq, mref, nat);
   }
 
   ondal_cutoff::get_lattice_points_cutoff(molecule.periodic, molecule.lattice, cutoffs.two_body_cutoff, trans);
-  get_dispersion_matrix(molecule, model, damping, trans, cutoffs.two_body_cutoff, model.r4r2, cache.disp_matrix);
+  if (use_pair_weights)
+    get_pair_damping(molecule, damping, trans, cutoffs.two_body_cutoff, model.r4r2, cache.pair_damping);
+  else
+    get_dispersion_matrix(molecule, model, damping, trans, cutoffs.two_body_cutoff, model.r4r2, cache.disp_matrix);
 }
 
-void get_dispersion_matrix(const zavo_io_structure::structure_type& molecule, const ondal_model::d4_model& model,
-                           const d4_damping& damping, const vorn::farray<double, 2>& trans, double cutoff,
-                           const vorn::farray<double, 1>& r4r2, vorn::farray<double, 4>& disp_matrix) {
-  disp_matrix.fill(0.0);
+void get_pair_damping(const zavo_io_structure::structure_type& molecule, const d4_damping& damping,
+                      const vorn::farray<double, 2>& trans, double cutoff, const vorn::farray<double, 1>& r4r2,
+                      vorn::farray<double, 2>& de) {
+  const int nat = molecule.atom_count;
+  if (!de.has_extents(nat, nat)) de.resize_for_overwrite(nat, nat);  // every element is written below
   const double cutoff2 = cutoff * cutoff;
   const int ntrans = static_cast<int>(trans.extent(2));
-  for (int a = 1; a <= molecule.atom_count; ++a) {
+  for (int a = 1; a <= nat; ++a) {
     const int za = molecule.species_index(a);
     for (int b = 1; b <= a; ++b) {
       const int zb = molecule.species_index(b);
@@ -94,7 +110,7 @@ void get_dispersion_matrix(const zavo_io_structure::structure_type& molecule, co
       const double rr = 3.0 * r4r2(za) * r4r2(zb);
       const double r0 = damping.a1 * std::sqrt(rr) + damping.a2;
       const double r0_6 = std::pow(r0, 6), r0_8 = std::pow(r0, 8);
-      double de = 0.0;
+      double d = 0.0;
       for (int t = 1; t <= ntrans; ++t) {
         double r2 = 0.0;
         for (int c = 1; c <= 3; ++c) {
@@ -103,12 +119,27 @@ void get_dispersion_matrix(const zavo_io_structure::structure_type& molecule, co
         }
         if (r2 > cutoff2 || r2 < tiny) continue;
         const double r6 = r2 * r2 * r2, r8 = r6 * r2;
-        de -= damping.s6 / (r6 + r0_6) + damping.s8 * rr / (r8 + r0_8);
+        d -= damping.s6 / (r6 + r0_6) + damping.s8 * rr / (r8 + r0_8);
       }
+      de(a, b) = de(b, a) = d;
+    }
+  }
+}
+
+void get_dispersion_matrix(const zavo_io_structure::structure_type& molecule, const ondal_model::d4_model& model,
+                           const d4_damping& damping, const vorn::farray<double, 2>& trans, double cutoff,
+                           const vorn::farray<double, 1>& r4r2, vorn::farray<double, 4>& disp_matrix) {
+  vorn::farray<double, 2> de;
+  get_pair_damping(molecule, damping, trans, cutoff, r4r2, de);
+  disp_matrix.fill(0.0);
+  for (int a = 1; a <= molecule.atom_count; ++a) {
+    const int za = molecule.species_index(a);
+    for (int b = 1; b <= a; ++b) {
+      const int zb = molecule.species_index(b);
       for (int i = 1; i <= model.ref(za); ++i)
         for (int j = 1; j <= model.ref(zb); ++j) {
-          disp_matrix(i, a, j, b) = de * model.c6(i, j, za, zb);
-          disp_matrix(j, b, i, a) = de * model.c6(j, i, zb, za);
+          disp_matrix(i, a, j, b) = de(a, b) * model.c6(i, j, za, zb);
+          disp_matrix(j, b, i, a) = de(a, b) * model.c6(j, i, zb, za);
         }
     }
   }
@@ -122,7 +153,7 @@ void d4_dispersion::get_energy(lumeno_disp_cache::dispersion_cache& cache, const
   if (use_pair_weights) {
     // E2 = 1/2 sum_AB sum_ij w_i(A, B) M(i, A, j, B) w_j(B, A)
     model.weight_references_pair(molecule, cache.atom_cn, qat, cache.pair_weights);
-    pair_contraction(*this, m, cache.pair_weights, cache.pair_weights, 0.5, e);
+    pair_contraction(*this, cache.pair_damping, cache.pair_weights, cache.pair_weights, 0.5, e);
   } else {
     // E2 = 1/2 w^T M w as one matrix-vector product
     model.weight_references(molecule, cache.atom_cn, qat, cache.ref_weights);
@@ -146,7 +177,7 @@ void d4_dispersion::get_potential(lumeno_disp_cache::dispersion_cache& cache, co
     // dE2/dq(A) = sum_B sum_ij dw_i(A, B)/dq(A) M(i, A, j, B) w_j(B, A), M symmetric
     model.weight_references_pair(molecule, cache.atom_cn, qat, cache.pair_weights, &cache.pair_weights_dcn,
                                  &cache.pair_weights_dq);
-    pair_contraction(*this, m, cache.pair_weights_dq, cache.pair_weights, 1.0, vat);
+    pair_contraction(*this, cache.pair_damping, cache.pair_weights_dq, cache.pair_weights, 1.0, vat);
   } else {
     // dE2/dq(A) = sum_i dw_i(A)/dq(A) (M w)(i, A)
     model.weight_references(molecule, cache.atom_cn, qat, cache.ref_weights, &cache.mw_product,

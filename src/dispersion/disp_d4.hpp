@@ -59,8 +59,14 @@ void new_d4_dispersion(d4_dispersion& self, const vorn::farray<int, 1>& num, con
                        double charge, double s6, double s8, double s9, double a1, double a2, double ga, double gc,
                        bool pair, int ref);
 
-// disp_matrix(i, A, j, B) = -[s6 / (r^6 + r0^6) + s8 rr / (r^8 + r0^8)] c6(i, j, zA, zB), summed over
-// the translations within the cutoff, rr = 3 r4r2(zA) r4r2(zB), r0 = a1 sqrt(rr) + a2.
+// The pair damping de(A, B) = -[s6 / (r^6 + r0^6) + s8 rr / (r^8 + r0^8)], summed over the
+// translations within the cutoff (coincident images skipped), rr = 3 r4r2(zA) r4r2(zB),
+// r0 = a1 sqrt(rr) + a2; symmetric, (nat, nat).
+void get_pair_damping(const zavo_io_structure::structure_type& molecule, const d4_damping& damping,
+                      const vorn::farray<double, 2>& trans, double cutoff, const vorn::farray<double, 1>& r4r2,
+                      vorn::farray<double, 2>& de);
+
+// disp_matrix(i, A, j, B) = de(A, B) c6(i, j, zA, zB) with the pair damping above.
 void get_dispersion_matrix(const zavo_io_structure::structure_type& molecule, const ondal_model::d4_model& model,
                            const d4_damping& damping, const vorn::farray<double, 2>& trans, double cutoff,
                            const vorn::farray<double, 1>& r4r2, vorn::farray<double, 4>& disp_matrix);

@@ -22,6 +22,8 @@ vec3 symmetric_eigenvalues(double a11, double a12, double a13, double a22, doubl
   const double m = (a11 + a22 + a33) / 3.0;
   const double b11 = a11 - m, b22 = a22 - m, b33 = a33 - m;
   const double p2 = (b11 * b11 + b22 * b22 + b33 * b33 + 2.0 * (a12 * a12 + a13 * a13 + a23 * a23)) / 6.0;
+  // A multiple of the unit matrix (B = 0) has the triple eigenvalue m; r below would be 0/0.
+  if (!(p2 > 0.0)) return {m, m, m};
   const double p = std::sqrt(p2);
   const double detb = b11 * (b22 * b33 - a23 * a23) - a12 * (a12 * b33 - a13 * a23) + a13 * (a12 * a23 - b22 * a13);
   const double r = detb / (p2 * p) * 0.5;
@@ -112,8 +114,20 @@ void eigvec_3x3(vorn::farray<double, 2>& a, vorn::farray<double, 1>& e, vorn::fa
             m13 * x[0] + m23 * x[1] + m33 * x[2]};
   };
 
-  // First eigenvector: the largest cross product of two rows of M - lambda1 I.
-  const vec3 r1{m11 - lam[0], m12, m13}, r2{m12, m22 - lam[0], m23}, r3{m13, m23, m33 - lam[0]};
+  // A multiple of the unit matrix: every vector is an eigenvector.
+  if (lam[0] == lam[2]) {
+    for (int r = 1; r <= 3; ++r) {
+      e(r) = lam[r - 1] * s;
+      for (int c = 1; c <= 3; ++c) v(r, c) = r == c ? 1.0 : 0.0;
+    }
+    return;
+  }
+  // The first eigenvector is that of the eigenvalue farther from its neighbour (a simple one, also
+  // when the other two coincide): the largest cross product of two rows of M - lambda I. The
+  // second lies in the plane perpendicular to it, the third completes the set.
+  const bool lowest_first = lam[1] - lam[0] >= lam[2] - lam[1];
+  const double l1 = lowest_first ? lam[0] : lam[2];
+  const vec3 r1{m11 - l1, m12, m13}, r2{m12, m22 - l1, m23}, r3{m13, m23, m33 - l1};
   const vec3 c12 = cross(r1, r2), c13 = cross(r1, r3), c23 = cross(r2, r3);
   const double n12 = dot(c12, c12), n13 = dot(c13, c13), n23 = dot(c23, c23);
   vec3 z1;
@@ -167,11 +181,13 @@ void eigvec_3x3(vorn::farray<double, 2>& a, vorn::farray<double, 1>& e, vorn::fa
   a(1, 3) = mw[0];
   a(2, 3) = mw[1];
   a(3, 3) = mw[2];
+  const vec3& lowest = lowest_first ? z1 : z3;
+  const vec3& highest = lowest_first ? z3 : z1;
   for (int k = 1; k <= 3; ++k) {
     e(k) = lam[k - 1] * s;
-    v(k, 1) = z1[k - 1];
+    v(k, 1) = lowest[k - 1];
     v(k, 2) = z2[k - 1];
-    v(k, 3) = z3[k - 1];
+    v(k, 3) = highest[k - 1];
   }
 }
 

@@ -51,10 +51,14 @@ void atom_weights(const d4_model& m, int s, double cn_i, double k, double big_n,
   const int nref = m.ref(s);
   if (nref == 0) return;
   double norm_sum = 0.0, dnorm_sum = 0.0, maxcn = -std::numeric_limits<double>::infinity();
+  for (int iref = 1; iref <= nref; ++iref) maxcn = std::max(maxcn, m.cn(iref, s));
+  // References that share the largest coordination number share the weight of an underflowed
+  // normalisation, so that the weights still sum to one.
+  int at_max = 0;
+  for (int iref = 1; iref <= nref; ++iref) at_max += std::abs(maxcn - m.cn(iref, s)) < 1e-12;
   for (int iref = 1; iref <= nref; ++iref) {
     const double cr = m.cn(iref, s);
     const double dcn = cn_i - cr;
-    maxcn = std::max(maxcn, cr);
     double e_ref = 0.0, de_ref = 0.0;
     for (int g = 1; g <= m.ngw(iref, s); ++g) {
       const double x = std::exp(-g * k * dcn * dcn);
@@ -70,7 +74,7 @@ void atom_weights(const d4_model& m, int s, double cn_i, double k, double big_n,
   for (int iref = 1; iref <= nref; ++iref) {
     const double cr = m.cn(iref, s);
     double wt = e[iref - 1] * norm;
-    if (is_exceptional(wt)) wt = std::abs(maxcn - cr) < 1e-12 ? 1.0 : 0.0;
+    if (is_exceptional(wt)) wt = std::abs(maxcn - cr) < 1e-12 ? 1.0 / at_max : 0.0;
     w[iref - 1] = wt * big_n / big_d[iref - 1];
     if (derivatives) {
       wdq[iref - 1] = wt * dn / big_d[iref - 1];

@@ -29,6 +29,7 @@ struct structure_type {
   zavo_io_structure_info::structure_info format_hints;
   vorn::farray<zavo_io_structure_info::sdf_data, 1> sdf_records;  // set by the molfile reader
   vorn::farray<zavo_io_structure_info::pdb_data, 1> pdb_records;  // set by the PDB reader
+  vorn::farray<int, 2> selective_flags;  // (3, nat) POSCAR selective dynamics: 1 free (T), 0 fixed (F)
 };
 
 // Builds self from atomic numbers and symbols (only their first 4 characters count) and

@@ -4,7 +4,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "charge_model/cutoff.hpp"
 #include "charge_model/data_covrad.hpp"
 #include "charge_model/model.hpp"
 #include "charge_model/ncoord.hpp"
@@ -20,7 +19,7 @@ constexpr double cn_max = 8.0;      // cap of the coordination numbers of the ch
 
 void get_charges(const zavo_io_structure::structure_type& mol, vorn::farray<double, 1>& qvec,
                  vorn::farray<double, 3>* dqdr, vorn::farray<double, 3>* dqdL) {
-  ondal_structure_checks::require_molecule_or_3d_cell(mol);
+  ondal_structure_checks::require_molecule_or_cell(mol);
   ondal_structure_checks::require_eeq_elements(mol);
   const int n = mol.atom_count;
   const bool derivatives = dqdr && dqdL;
@@ -29,7 +28,7 @@ void get_charges(const zavo_io_structure::structure_type& mol, vorn::farray<doub
   quorvane_param::new_eeq2019_model(mol, model);
 
   vorn::farray<double, 2> trans;
-  quorvane_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cn_cutoff, trans);
+  ondal_structure_checks::lattice_points(mol, cn_cutoff, trans);
 
   vorn::farray<double, 1> rcov(mol.species_count);
   for (int s = 1; s <= mol.species_count; ++s)

@@ -34,7 +34,7 @@ using ondal_weights_c6::sum;
 void charged_c6(const structure_type& mol, const ondal_model::d4_model& disp, const distance_cutoffs& cutoff,
                 farray<double, 1>& cn, farray<double, 1>& q, c6_of_weights& w) {
   farray<double, 2> trans;
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.cn, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.cn, trans);
   cn.allocate(mol.atom_count);
   ondal_ncoord::ncoord_erf(mol, trans, cutoff.cn, disp.rcov, disp.en, cn);
   ondal_charge::get_charges(mol, q);
@@ -46,13 +46,13 @@ void charged_c6(const structure_type& mol, const ondal_model::d4_model& disp, co
 void get_dispersion(const structure_type& mol, const ondal_model::d4_model& disp,
                     const ondal_damping::damping_param& param, const distance_cutoffs& cutoff, double& energy,
                     farray<double, 2>* gradient, farray<double, 2>* sigma) {
-  ondal_structure_checks::require_molecule_or_3d_cell(mol);
+  ondal_structure_checks::require_molecule_or_cell(mol);
   const bool grad = gradient && sigma;
   const int n = mol.atom_count;
   const int mref = max_reference_count(disp);
 
   farray<double, 2> trans;
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.cn, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.cn, trans);
   farray<double, 1> cn(n);
   farray<double, 3> dcndr, dcndL;
   if (grad) dcndr.allocate(3, n, n), dcndL.allocate(3, 3, n);
@@ -77,7 +77,7 @@ void get_dispersion(const structure_type& mol, const ondal_model::d4_model& disp
   auto* de_dcn = grad ? &dEdcn : nullptr;
   auto* de_dq = grad ? &dEdq : nullptr;
 
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.two_body, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.two_body, trans);
   param.get_dispersion2(mol, trans, cutoff.two_body, disp.r4r2, w.c6, dc6dcn, dc6dq, energies, de_dcn, de_dq, gradient,
                         sigma);
   if (grad) {
@@ -89,7 +89,7 @@ void get_dispersion(const structure_type& mol, const ondal_model::d4_model& disp
   // the three-body term uses the weights of neutral atoms
   q.fill(0.0);
   w.compute(disp, mol, cn, q, grad);
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.three_body, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.three_body, trans);
   param.get_dispersion3(mol, trans, cutoff.three_body, disp.r4r2, w.c6, dc6dcn, dc6dq, energies, de_dcn, de_dq,
                         gradient, sigma);
   if (grad) {
@@ -102,7 +102,7 @@ void get_dispersion(const structure_type& mol, const ondal_model::d4_model& disp
 
 void get_properties(const structure_type& mol, const ondal_model::d4_model& disp, const distance_cutoffs& cutoff,
                     farray<double, 1>& cn, farray<double, 1>& q, farray<double, 2>& c6, farray<double, 1>& alpha) {
-  ondal_structure_checks::require_molecule_or_3d_cell(mol);
+  ondal_structure_checks::require_molecule_or_cell(mol);
   c6_of_weights w(max_reference_count(disp), mol.atom_count, false);
   charged_c6(mol, disp, cutoff, cn, q, w);
   c6 = w.c6;
@@ -113,7 +113,7 @@ void get_properties(const structure_type& mol, const ondal_model::d4_model& disp
 void get_pairwise_dispersion(const structure_type& mol, const ondal_model::d4_model& disp,
                              const ondal_damping::damping_param& param, const distance_cutoffs& cutoff,
                              farray<double, 2>& energy2, farray<double, 2>& energy3) {
-  ondal_structure_checks::require_molecule_or_3d_cell(mol);
+  ondal_structure_checks::require_molecule_or_cell(mol);
   const int n = mol.atom_count;
   farray<double, 1> cn, q;
   c6_of_weights w(max_reference_count(disp), n, false);
@@ -122,12 +122,12 @@ void get_pairwise_dispersion(const structure_type& mol, const ondal_model::d4_mo
   shape_result(energy2, n, n), shape_result(energy3, n, n);
   energy2.fill(0.0), energy3.fill(0.0);
   farray<double, 2> trans;
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.two_body, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.two_body, trans);
   param.get_pairwise_dispersion2(mol, trans, cutoff.two_body, disp.r4r2, w.c6, energy2);
 
   q.fill(0.0);
   w.compute(disp, mol, cn, q, false);
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.three_body, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.three_body, trans);
   param.get_pairwise_dispersion3(mol, trans, cutoff.three_body, disp.r4r2, w.c6, energy3);
 }
 

@@ -24,7 +24,7 @@ void two_and_three_body(const structure_type& mol, const ondal_model::d4_model& 
   const int n = mol.atom_count;
 
   farray<double, 2> trans;
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.cn, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.cn, trans);
   farray<double, 1> cn(n);
   farray<double, 3> dcndr, dcndL;
   if (grad) dcndr.allocate(3, n, n), dcndL.allocate(3, 3, n);
@@ -45,7 +45,7 @@ void two_and_three_body(const structure_type& mol, const ondal_model::d4_model& 
   auto* de_dcn = grad ? &dEdcn : nullptr;
   auto* de_dq = grad ? &dEdq : nullptr;
 
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.two_body, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.two_body, trans);
   param.get_dispersion2(mol, trans, cutoff.two_body, disp.r4r2, w.c6, dc6dcn, dc6dq, energies, de_dcn, de_dq, gradient,
                         sigma);
   energy2 = ondal_weights_c6::sum(energies);
@@ -54,7 +54,7 @@ void two_and_three_body(const structure_type& mol, const ondal_model::d4_model& 
   const farray<double, 1> neutral(n);
   w.compute(disp, mol, cn, neutral, grad);
   energies.fill(0.0);
-  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff.three_body, trans);
+  ondal_structure_checks::lattice_points(mol, cutoff.three_body, trans);
   param.get_dispersion3(mol, trans, cutoff.three_body, disp.r4r2, w.c6, dc6dcn, dc6dq, energies, de_dcn, de_dq,
                         gradient, sigma);
   if (grad) {
@@ -71,7 +71,7 @@ void get_dispersion(const structure_type& mol, const ondal_model::d4_model& disp
                     const ondal_damping::damping_param& param, const ondal_disp::distance_cutoffs& cutoff,
                     const farray<double, 1>& q, bool pair, double& energy2, double& energy3,
                     farray<double, 2>* gradient, farray<double, 2>* sigma) {
-  ondal_structure_checks::require_molecule_or_3d_cell(mol);
+  ondal_structure_checks::require_molecule_or_cell(mol);
   if (pair)
     two_and_three_body<3>(mol, disp, param, cutoff, q, energy2, energy3, gradient, sigma);
   else

@@ -1,6 +1,7 @@
 // Text reports, Turbomole gradient files, JSON and tagged records of the D4 front ends.
 #include "dispersion_frontends/output.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -318,6 +319,18 @@ bool replace_file(const std::string& file, const std::string& text) {
   return true;
 }
 
+// D22.13, and for a magnitude below 1e-99 or from 1e100 on, whose exponent has three digits, the
+// same field with the exponent letter kept (Fortran's D22.13 drops it: "0.1000000000000-119",
+// which neither this file's reader nor Turbomole-style readers take for a number).
+std::string gradient_component(double x) {
+  std::string s = ff::D(x, 22, 13);
+  if (std::isfinite(x) && s.find('D') == std::string::npos) {
+    s = ff::E(x, 22, 13, 3);
+    std::replace(s.begin(), s.end(), 'E', 'D');
+  }
+  return s;
+}
+
 // The common road of both writers: geometry (3, rows) to compare with the last cycle, gradient
 // (3, rows) to add to it, per-row symbols (empty for lattice vectors).
 void write_gradient_file(const gradient_file& kind, const std::string& file, double energy,
@@ -381,7 +394,7 @@ void write_gradient_file(const gradient_file& kind, const std::string& file, dou
     text += '\n';
   }
   for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= 3; ++c) text += ff::D(total(c, r), 22, 13);
+    for (int c = 1; c <= 3; ++c) text += gradient_component(total(c, r));
     text += '\n';
   }
   text += "$end\n";

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "dispersion/cutoff.hpp"
 #include "dispersion/io_math.hpp"
 
 namespace ondal_structure_checks {
@@ -18,14 +19,20 @@ bool regular_lattice(const vorn::farray<double, 2>& lattice) {
   return std::isfinite(det) && std::isfinite(lengths) && std::abs(det) > 1e-10 * lengths;
 }
 
-void require_molecule_or_3d_cell(const zavo_io_structure::structure_type& mol) {
+void require_molecule_or_cell(const zavo_io_structure::structure_type& mol) {
   int flags = 0;
   for (int k = 1; k <= mol.periodic.extent(1); ++k) flags += mol.periodic(k) != 0;
   if (flags == 0) return;
-  if (flags != 3 || mol.periodic.extent(1) != 3)
-    throw std::invalid_argument("dispersion: a structure periodic in fewer than three directions is not supported");
   if (!regular_lattice(mol.lattice))
     throw std::invalid_argument("dispersion: the lattice is not a regular 3 x 3 matrix (a cell without volume)");
+}
+
+void lattice_points(const zavo_io_structure::structure_type& mol, double cutoff, vorn::farray<double, 2>& trans) {
+  int status = 0;
+  ondal_cutoff::get_lattice_points_cutoff(mol.periodic, mol.lattice, cutoff, trans, &status);
+  if (status != 0)
+    throw std::invalid_argument("dispersion: the cell is too thin to list its lattice translations within " +
+                                std::to_string(cutoff) + " Bohr (1e6 or more cells along a lattice vector)");
 }
 
 void require_eeq_elements(const zavo_io_structure::structure_type& mol) {

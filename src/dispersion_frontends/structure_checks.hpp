@@ -12,9 +12,14 @@ namespace ondal_structure_checks {
 // vector lengths (a relative test, so rounding in a flat cell does not pass as a volume).
 bool regular_lattice(const vorn::farray<double, 2>& lattice);
 
-// Throws std::invalid_argument when a periodicity flag is set but the structure is not periodic in
-// all three directions or its lattice is not a regular 3 x 3 matrix (zero or non-finite volume).
-void require_molecule_or_3d_cell(const zavo_io_structure::structure_type& mol);
+// Throws std::invalid_argument when a periodicity flag is set but the lattice is not a regular
+// 3 x 3 matrix (zero or non-finite volume). Any flag makes the lattice sums run over all three
+// directions, so a structure flagged periodic in one or two needs a regular cell as well.
+void require_molecule_or_cell(const zavo_io_structure::structure_type& mol);
+
+// trans := the lattice translations covering a sphere of radius cutoff (Bohr); throws
+// std::invalid_argument when the cell needs 1e6 or more cells along a direction for it.
+void lattice_points(const zavo_io_structure::structure_type& mol, double cutoff, vorn::farray<double, 2>& trans);
 
 // Throws std::invalid_argument naming the first atom whose atomic number lies outside 1..86.
 void require_eeq_elements(const zavo_io_structure::structure_type& mol);

@@ -8,6 +8,7 @@
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
+#include "driver/input_bounds.hpp"
 #include "driver/input_file.hpp"
 #include "driver/readl.hpp"
 
@@ -54,6 +55,12 @@ void rdbas(std::string_view fname) {
     f.require_finite(std::span<const double>(&numbers(1), 4));
     if (!(numbers(1) >= 1.0 && numbers(1) < 104.0)) break;  // Z truncated to an integer must be 1..103
     const int z = static_cast<int>(numbers(1));
+    static const char* coefficient_name[] = {"b (sqrt(CN))", "a (q^2)", "c (q CN)"};
+    for (int k = 1; k <= 3; ++k)
+      if (std::abs(numbers(k + 1)) > max_charge_coefficient)
+        f.fail("the effective-charge coefficient " + std::string(coefficient_name[k - 1]) + " of " +
+               value_text(numbers(k + 1)) + " is beyond the bound of " + value_text(max_charge_coefficient) +
+               " in magnitude");
     for (int k = 1; k <= 3; ++k) bascom::bas_par(k, z) = numbers(k + 1);
 
     bool closed = false;
@@ -79,6 +86,11 @@ void rdbas(std::string_view fname) {
       for (int p = 1; p <= nprim; ++p) {
         double v[3] = {};
         if (!f.read_record(v)) f.fail("the file ends inside the primitives of a shell");
+        if (!(v[0] > 0.0 && v[0] <= max_exponent))
+          f.fail("a primitive exponent of " + value_text(v[0]) + " (it must be positive and at most " +
+                 value_text(max_exponent) + ")");
+        if (std::abs(v[1]) > max_contraction || std::abs(v[2]) > max_contraction)
+          f.fail("a contraction coefficient beyond the bound of " + value_text(max_contraction) + " in magnitude");
         for (int k = 0; k < 3; ++k) bascom::bas_ec(k + 1, p, ish, z) = v[k];
         if (std::abs(bascom::bas_ec(3, p, ish, z)) < 1e-6) bascom::bas_ec(3, p, ish, z) = 0.0;
       }

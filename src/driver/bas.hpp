@@ -13,7 +13,9 @@ namespace vorn {
 // p, d or f, the later of s, p, d, f winning) followed by one free-format record per primitive
 // (exponent, c0, c1; |c1| < 1e-6 becomes 0). A header with Z outside 1..103 ends the reading.
 // Stops the run for a missing file, more than 9 primitives, a fifth shell of one element, a shell
-// line without an angular-momentum letter, and a file ending inside a primitive list.
+// line without an angular-momentum letter, a file ending inside a primitive list, and values out of
+// their bounds (driver/input_bounds.hpp): header coefficients beyond max_charge_coefficient in
+// magnitude, an exponent not in (0, max_exponent], a contraction coefficient beyond max_contraction.
 // Records: writes bascom (bas_nsh, bas_lsh, bas_npr, bas_ec, bas_par).
 void rdbas(std::string_view fname);
 

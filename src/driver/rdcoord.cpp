@@ -11,6 +11,7 @@
 #include "common/fortran_input.hpp"
 #include "common/stop.hpp"
 #include "driver/elem.hpp"
+#include "driver/input_bounds.hpp"
 #include "driver/input_file.hpp"
 #include "driver/readl.hpp"
 #include "driver/readline.hpp"
@@ -43,6 +44,45 @@ coord_line classify(const std::string& text, double (&x)[3], std::string& symbol
     if (!std::isfinite(x[k])) return coord_line::not_finite;
   symbol = words(1);
   return coord_line::atom;
+}
+
+// The line without leading blanks and tabs starts with `key`.
+bool starts_with_key(const std::string& line, std::string_view key) {
+  const auto first = line.find_first_not_of(" \t");
+  return first != std::string::npos && std::string_view(line).substr(first).starts_with(key);
+}
+
+// Unit of a coord file's atom lines, from its first line: Angstrom when it is "$coord" with " angs"
+// (a blank first), else Bohr. Fractional coordinates ("$coord frac") belong to periodic systems,
+// which the program does not treat: the run stops naming the file and the line.
+bool angstrom_coord_header(const input_file& f, const std::string& first) {
+  if (!starts_with_key(first, "$coord")) return false;
+  if (first.find(" frac") != std::string::npos)
+    f.fail("fractional coordinates (\"frac\"): periodic systems are not supported");
+  return first.find(" angs") != std::string::npos;
+}
+
+// A "$periodic" group with a periodicity other than 0 stops the run: periodic systems are not
+// treated ("$periodic 0", as structure writers put it into a molecule's file, is a molecule).
+void refuse_periodic(const input_file& f, const std::string& line) {
+  if (!starts_with_key(line, "$periodic")) return;
+  const std::string rest = line.substr(line.find("$periodic") + 9);
+  ff::list_reader r(rest);
+  int p = -1;
+  if (r.read_ints(std::span<int>(&p, 1)) && p == 0) return;
+  f.fail("\"" + line.substr(line.find('$')) + "\": periodic systems are not supported");
+}
+
+// Coordinates in Bohr from an atom's values in the file's unit, which must lie within the bound.
+void to_bohr(const input_file& f, double (&x)[3], bool angstrom) {
+  for (double& v : x) {
+    const double bohr = angstrom ? v / bohr_angstrom_single : v;
+    if (!(std::abs(bohr) < max_coordinate))
+      f.fail("a coordinate of " + value_text(v) + (angstrom ? " Angstrom" : " Bohr") + ", beyond the bound of " +
+             value_text(max_coordinate) + " Bohr (" + ff::F(max_coordinate * bohr_angstrom_single, 0, 2) +
+             " Angstrom) in magnitude");
+    v = bohr;
+  }
 }
 
 [[noreturn]] void bad_line(const input_file& f, coord_line kind) {
@@ -93,13 +133,28 @@ void rd0(std::string_view fname, int& n) {
   }
   std::string line;
   if (!f.getline(line)) stop("coordinate file " + f.name() + " is empty");
+  const bool angstrom = angstrom_coord_header(f, line);
+  refuse_periodic(f, line);
   double x[3] = {};
   std::string symbol;
+  bool more = false;  // the atom block ended at a line of a data group, which is in `line`
   while (f.getline(line)) {
     const coord_line kind = classify(line, x, symbol);
-    if (kind == coord_line::end) break;
+    if (kind == coord_line::end) {
+      more = true;
+      break;
+    }
     if (kind == coord_line::bad || kind == coord_line::not_finite) bad_line(f, kind);
-    if (kind == coord_line::atom) ++n;
+    if (kind == coord_line::atom) {
+      to_bohr(f, x, angstrom);
+      ++n;
+    }
+  }
+  // The data groups after the atoms, up to "$end": a periodic system stops here, before its atoms
+  // are taken for a molecule.
+  for (; more; more = f.getline(line)) {
+    refuse_periodic(f, line);
+    if (starts_with_key(line, "$end")) break;
   }
 }
 
@@ -113,14 +168,14 @@ void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray
       std::string symbol;
       double v[3] = {};
       if (!f.read_record(symbol, v)) too_few_atoms(f, i - 1, n);
+      to_bohr(f, v, true);
       for (int k = 0; k < 3; ++k) xyz(k + 1, i) = v[k];
       at(i) = element_of(symbol.substr(0, 3), i, f);
     }
-    for (int i = 1; i <= n; ++i)
-      for (int k = 1; k <= 3; ++k) xyz(k, i) /= bohr_angstrom_single;
     return;
   }
   f.getline(line);
+  const bool angstrom = angstrom_coord_header(f, line);
   int i = 0;
   double x[3] = {};
   std::string symbol;
@@ -131,6 +186,7 @@ void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray
     if (kind == coord_line::bad || kind == coord_line::not_finite) bad_line(f, kind);
     if (kind == coord_line::skip) continue;
     ++i;
+    to_bohr(f, x, angstrom);
     for (int k = 0; k < 3; ++k) xyz(k + 1, i) = x[k];
     at(i) = element_of(symbol, i, f);
   }
@@ -141,16 +197,16 @@ void rdxyz(std::string_view fname, int n, farray<double, 2>& xyz) {
   std::string line;
   const bool xyz_file = is_xyz_name(fname);
   f.getline(line);
+  const bool angstrom = xyz_file || angstrom_coord_header(f, line);
   if (xyz_file) f.getline(line);
   for (int i = 1; i <= n; ++i) {
     double v[4] = {};
     const std::span<double> values = xyz_file ? std::span<double>(v, 4) : std::span<double>(v + 1, 3);
     if (!f.read_record(values)) too_few_atoms(f, i - 1, n);
-    for (int k = 1; k <= 3; ++k) xyz(k, i) = v[k];
+    double x[3] = {v[1], v[2], v[3]};
+    to_bohr(f, x, angstrom);
+    for (int k = 1; k <= 3; ++k) xyz(k, i) = x[k - 1];
   }
-  if (xyz_file)
-    for (int i = 1; i <= n; ++i)
-      for (int k = 1; k <= 3; ++k) xyz(k, i) /= bohr_angstrom_single;
 }
 
 void calcrab(int n, const farray<int, 1>& /*at*/, const farray<double, 2>& xyz, farray<double, 1>& rab) {

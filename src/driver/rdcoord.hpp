@@ -9,6 +9,10 @@
 //     followed by the freeze marker "f" as a second word;
 //   - a blank line or a comment line (first non-blank character "#"), skipped;
 // anything else stops the run naming the file and the line. Counting and reading use this one rule.
+// A first line "$coord angs" (a blank before "angs") gives the atom lines in Angstrom, converted
+// like xyz coordinates. Periodic systems are not treated: "frac" on the "$coord" line, or a
+// "$periodic" group with a periodicity other than 0 before "$end", stops the run. Every coordinate
+// must lie within max_coordinate Bohr of the origin (driver/input_bounds.hpp), in xyz files too.
 #pragma once
 
 #include <string>

@@ -2,6 +2,7 @@
 #include "driver/rdpar.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
+#include "driver/input_bounds.hpp"
 #include "driver/input_file.hpp"
 #include "driver/parcom.hpp"
 #include "driver/refcom.hpp"
@@ -59,6 +61,10 @@ void rdpar(std::string_view fname) {
   auto record = [&](std::span<double> v) {
     std::fill(v.begin(), v.end(), 0.0);
     if (!f.read_record(v)) f.fail("the file ends inside the global parameters or an element block");
+    for (const double x : v)
+      if (std::abs(x) > max_parameter)
+        f.fail("a parameter value of " + value_text(x) + ", beyond the bound of " + value_text(max_parameter) +
+               " in magnitude");
   };
   double g[10] = {};
   record(g);

@@ -11,7 +11,8 @@ namespace vorn {
 // overlap factors, charge scalings, atomic energy, repulsion exponent, projector CN slope;
 // projector strengths and exponents). An element given twice keeps its last block. Prints
 // "reading Vorn parameter file " and the name. A missing file, a file ending inside a block, a
-// value that is not a number or an atomic number outside 1..103 stops the run naming the file.
+// value that is not a number, a value beyond max_parameter in magnitude (driver/input_bounds.hpp) or
+// an atomic number outside 1..103 stops the run naming the file and the line.
 // Records: writes parcom (zr3_glob and every per-element array of the file).
 void rdpar(std::string_view fname);
 

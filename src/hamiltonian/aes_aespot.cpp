@@ -155,11 +155,14 @@ void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farra
   dipm.fill(0.0);
   qp.fill(0.0);
   if (ndim <= 0) return;
+  // The total density, packed: the channel itself, or the sum of the alpha and beta channels.
   const auto np = vorn::packed_size(ndim);
-  farray<double, 1> pt(np);
-  for (int k = 1; k <= np; ++k) pt(k) = nspin == 2 ? p(k, 1) + p(k, 2) : p(k, 1);
-  farray<double, 2> P(ndim, ndim);
-  vorn::blowsym(ndim, pt, P);
+  farray<double, 1> sum;
+  if (nspin == 2) {
+    sum.resize_for_overwrite(np);
+    for (int k = 1; k <= np; ++k) sum(k) = p(k, 1) + p(k, 2);
+  }
+  const double* pt = nspin == 2 ? sum.data() : p.data();
   // Moments of the pair (nu, mu) about atom A at R: dipole R ps - pd, second moment
   // -(pq_kl - R_k pd_l - R_l pd_k + R_k R_l ps).
   auto add = [&](int A, double ps, const double pd[3], const double pq[6]) {
@@ -171,9 +174,9 @@ void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farra
         qp(c, A) += -(pq[packed_to_integral[c - 1] - 1] - r[k] * pd[l] - r[l] * pd[k] + r[k] * r[l] * ps);
       }
   };
-  for (int mu = 1; mu <= ndim; ++mu)
-    for (int nu = 1; nu <= mu; ++nu) {
-      const double pm = P(nu, mu);
+  for (int mu = 1, kp = 0; mu <= ndim; ++mu)
+    for (int nu = 1; nu <= mu; ++nu, ++kp) {
+      const double pm = pt[kp];  // P(nu, mu), packed in the order of lin
       const double ps = pm * s_at(nu, mu);
       double pd[3], pq[6];
       for (int k = 0; k < 3; ++k) pd[k] = pm * d_at(k + 1, nu, mu);

@@ -40,16 +40,17 @@ void expand(int n, const Packed& p, farray<float, 2>& full) {
 }
 
 // One density channel in precision T (double, or float for the single-precision twin). Sf is the
-// expanded overlap and p the packed density of the channel; on return SP holds S P and fx (packed,
-// overwritten) the Fock term with spin factor f; the channel's energy is added to e.
+// expanded overlap and p the packed density of the channel, Pf, A and B n x n scratch (every element
+// written before it is read); on return sp (when given) holds S P and fx (packed, overwritten) the
+// Fock term with spin factor f; the channel's energy is added to e.
 template <class T, class Packed, class PackedOut>
 void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf, const Packed& p, double f,
-                      farray<T, 2>& SP, PackedOut&& fx, double& e) {
-  farray<T, 2> Pf(n, n), A(n, n), B(n, n);
+                      farray<T, 2>& Pf, farray<T, 2>& A, farray<T, 2>& B, T* sp, PackedOut&& fx, double& e) {
+  Pf.resize_for_overwrite(n, n), A.resize_for_overwrite(n, n), B.resize_for_overwrite(n, n);
   expand(n, p, Pf);
   // A = S P, B = S P S
   symm(n, T(1), Sf.data(), Pf.data(), T(0), A.data());
-  SP = A;
+  if (sp) std::copy(A.begin(), A.end(), sp);
   gemm(n, T(1), A.data(), Sf.data(), T(0), B.data());
   // Element-wise kernel products, each formed in double precision:
   //   B = 1/2 (S P S) o W,  A = (S P) o W,  Pf = 1/2 P o W
@@ -80,18 +81,27 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
 }  // namespace
 
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
-                 farray<double, 3>& X, farray<double, 2>& Fx, double& E) {
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch) {
   const int n = bascom::ndim;
   const int nspin = bascom::nspin;
   const double f = nspin == 1 ? 0.5 : 1.0;  // spin factor
+  (void)S;  // expanded in scratch.Sf
   E = 0.0;
   if (n <= 0) return;
-  farray<double, 2> Sf(n, n), SP;
-  blowsym(n, S, Sf);
-  for (int s = 1; s <= nspin; ++s) {
-    exchange_channel(n, W, Sf, column(P, s), f, SP, column(Fx, s), E);
-    std::copy(SP.begin(), SP.end(), X.ptr(1, 1, s));
+  for (int s = 1; s <= nspin; ++s)
+    exchange_channel(n, W, scratch.Sf, column(P, s), f, scratch.Pf, scratch.A, scratch.B, X.ptr(1, 1, s),
+                     column(Fx, s), E);
+}
+
+void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E) {
+  exchange_scratch scratch;
+  const int n = bascom::ndim;
+  if (n > 0) {
+    scratch.Sf.resize_for_overwrite(n, n);
+    blowsym(n, S, scratch.Sf);
   }
+  setfock_mat(W, S, P, X, Fx, E, scratch);
 }
 
 void setfock_mat4(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 1>& P,
@@ -99,9 +109,9 @@ void setfock_mat4(const farray<double, 2>& W, const farray<double, 1>& S, const 
   const int n = bascom::ndim;
   E = 0.0;
   if (n <= 0) return;
-  farray<float, 2> Sf(n, n), SP;
+  farray<float, 2> Sf(n, n), Pf, A, B;
   blowsym84(n, S, Sf);
-  exchange_channel(n, W, Sf, P, 1.0, SP, Fx, E);
+  exchange_channel(n, W, Sf, P, 1.0, Pf, A, B, static_cast<float*>(nullptr), Fx, E);
 }
 
 }  // namespace vorn

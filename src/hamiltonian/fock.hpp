@@ -19,6 +19,16 @@ namespace vorn {
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
                  farray<double, 3>& X, farray<double, 2>& Fx, double& E);
 
+// The full matrices the term works on, which an SCF keeps over its iterations: Sf, the expanded
+// overlap (blowsym of S, set by the caller), and the density and product matrices of one channel.
+struct exchange_scratch {
+  farray<double, 2> Sf, Pf, A, B;
+};
+
+// setfock_mat with the caller's scratch; scratch.Sf must hold the expanded S.
+void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch);
+
 // The same for one density in single-precision products, without X and with f = 1: Fx is the
 // single-precision -1/4 (K + K^T). P and Fx are packed (ndim(ndim+1)/2).
 // Records: reads bascom (ndim).

@@ -1,6 +1,8 @@
 // Start shell populations and start density of the SCF from the reference shell occupations.
 #include "hamiltonian/guess.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -10,6 +12,7 @@
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/elem.hpp"
+#include "driver/input_bounds.hpp"
 #include "driver/packed.hpp"
 #include "hamiltonian/shellocc_ref.hpp"
 
@@ -18,6 +21,10 @@ namespace vorn {
 namespace {
 
 constexpr const char* occupation_file = ".zr3_shell_occ";
+
+// The populations of the file must give the electron count to this (whole electrons written with
+// a few decimals per shell).
+constexpr double electron_count_tolerance = 1e-4;
 
 double spin_factor() { return bascom::nspin == 2 ? 0.5 : 1.0; }
 
@@ -53,34 +60,59 @@ void guess_p(double fac, const farray<double, 1>& q, farray<double, 2>& P) {
     reader.emplace(file);
   }
   const double f = spin_factor();
-  int ao = 0;  // AOs of the shells before
+  const int nspin = bascom::nspin;
+  int ao = 0;              // AOs of the shells before
+  double electrons = 0.0;  // sum of the file's populations
   for_each_reference_shell([&](int a, int z, int k, int j, double occ) {
     const int m = 2 * bascom::bas_lsh(k, z) + 1;
     if (!reader) {
       // The shell's population spread evenly over its functions.
       const double d = scaled_population(a, fac, q, occ) / m * f;
       for (int mu = ao + 1; mu <= ao + m; ++mu)
-        for (int s = 1; s <= bascom::nspin; ++s) P(lin(mu, mu), s) = d;
-    } else {
-      double p[2] = {0.0, 0.0};
-      if (!reader->read(p)) {
-        const std::string where = std::string("occupation file ") + occupation_file + ", record " + std::to_string(j) +
-                                  " (atom " + std::to_string(a) + " " + trimmed_symbol(z) + ", shell " +
-                                  std::to_string(k) + ")";
-        if (reader->status() == ff::read_status::bad_item)
-          stop(where + ", line " + std::to_string(reader->line()) + ": '" + reader->item() + "' is not a number");
-        stop(where + ": the file ends before the record holds two numbers");
-      }
-      // One electron on each of the first ceiling(p_s) functions of the shell.
-      for (int mu = ao + 1; mu <= ao + m; ++mu) {
-        for (int s = 1; s <= bascom::nspin; ++s) {
+        for (int s = 1; s <= nspin; ++s) P(lin(mu, mu), s) = d;
+      ao += m;
+      return;
+    }
+    double p[2] = {0.0, 0.0};
+    const std::string where = std::string("occupation file ") + occupation_file + ", record " + std::to_string(j) +
+                              " (atom " + std::to_string(a) + " " + trimmed_symbol(z) + ", shell " +
+                              std::to_string(k) + ")";
+    if (!reader->read(p)) {
+      if (reader->status() == ff::read_status::bad_item)
+        stop(where + ", line " + std::to_string(reader->line()) + ": '" + reader->item() + "' is not a number");
+      stop(where + ": the file ends before the record holds two numbers");
+    }
+    // A shell of m functions holds 2m electrons with one channel, m in each of two; populations
+    // beyond that would be dropped from the start density.
+    const double held = nspin == 2 ? std::max(p[0], p[1]) : p[0] + p[1];
+    const double room = nspin == 2 ? m : 2.0 * m;
+    if (p[0] < 0.0 || p[1] < 0.0 || held > room)
+      stop(where + ", line " + std::to_string(reader->line()) + ": populations " + value_text(p[0]) + " and " +
+           value_text(p[1]) + " do not fit a shell of " + std::to_string(m) + " functions (0 to " +
+           value_text(room) + (nspin == 2 ? " in each spin channel)" : " electrons in all)"));
+    electrons += p[0] + p[1];
+    if (nspin == 2) {
+      // The populations of the two spin channels: one electron on each of the first ceiling(p_s)
+      // functions of the shell.
+      for (int mu = ao + 1; mu <= ao + m; ++mu)
+        for (int s = 1; s <= 2; ++s) {
           if (p[s - 1] > 0.0) P(lin(mu, mu), s) = 1.0;
           p[s - 1] -= 1.0;
         }
+    } else {
+      // One channel holds the total density: the shell's population p_1 + p_2 fills its functions
+      // in order with up to two electrons each.
+      double left = p[0] + p[1];
+      for (int mu = ao + 1; mu <= ao + m && left > 0.0; ++mu) {
+        P(lin(mu, mu), 1) = std::min(left, 2.0);
+        left -= 2.0;
       }
     }
     ao += m;
   });
+  if (reader && std::abs(electrons - bascom::nel) > electron_count_tolerance)
+    stop(std::string("occupation file ") + occupation_file + ": its populations add up to " + value_text(electrons) +
+         " electrons, but the molecule has " + std::to_string(bascom::nel));
 }
 
 }  // namespace vorn

@@ -35,8 +35,9 @@ void check_element(const char* who, int z) {
 
 }  // namespace
 
-void shellocc_ref(int /*iat*/, int z, farray<double, 1>& occ) {
+std::array<double, 4> reference_occupations(int z) {
   check_element("shellocc_ref", z);
+  std::array<double, 4> occ{};
   if (z >= 58 && z <= 71) {
     // Linear in z from Ce, then shell 4 is set to exactly z - 57 electrons and the difference d
     // is spread over shells 1-3, so the sum stays that of the interpolated set.
@@ -47,21 +48,25 @@ void shellocc_ref(int /*iat*/, int z, farray<double, 1>& occ) {
       v[k] = double(lanthanide_ce[k]) + slope * t;
     }
     const double d = v[3] - (z - 57);
-    for (int k = 1; k <= 3; ++k) occ(k) = v[k - 1] + d / 3.0;
-    occ(4) = v[3] - d;
-    return;
-  }
-  if (z >= 89) {
+    for (int k = 0; k < 3; ++k) occ[k] = v[k] + d / 3.0;
+    occ[3] = v[3] - d;
+  } else if (z >= 89) {
     const int t = z - 89;
-    for (int k = 1; k <= 4; ++k) {
-      const double a = double(actinide_ac[k - 1]), b = double(actinide_lr[k - 1]);
-      occ(k) = a + (b - a) * one_fourteenth * t;
+    for (int k = 0; k < 4; ++k) {
+      const double a = double(actinide_ac[k]), b = double(actinide_lr[k]);
+      occ[k] = a + (b - a) * one_fourteenth * t;
     }
-    return;
+  } else {
+    for (int k = 0; k < 3; ++k) occ[k] = double(data::shellocc_ref[3 * (z - 1) + k]);
   }
-  const int nsh = bascom::bas_nsh(z);
-  for (int k = 1; k <= nsh; ++k)
-    occ(k) = k <= 3 ? double(data::shellocc_ref[3 * (z - 1) + (k - 1)]) : 0.0;
+  return occ;
+}
+
+void shellocc_ref(int /*iat*/, int z, farray<double, 1>& occ) {
+  const std::array<double, 4> row = reference_occupations(z);
+  const bool interpolated = (z >= 58 && z <= 71) || z >= 89;
+  const int nsh = interpolated ? 4 : bascom::bas_nsh(z);
+  for (int k = 1; k <= nsh; ++k) occ(k) = row[k - 1];
 }
 
 void shellocc_atom(int /*iat*/, int z, farray<double, 1>& occ) {

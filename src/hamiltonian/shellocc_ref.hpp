@@ -3,11 +3,18 @@
 // the integer configuration of the free atom.
 #pragma once
 
+#include <array>
+
 #include "common/farray.hpp"
 #include "common/kept_state.hpp"
 #include "driver/bascom.hpp"
 
 namespace vorn {
+
+// The reference occupations of all four shells (s, p, d, f) of element z (1..103), whatever the
+// basis holds: the built-in row (shell 4 zero) up to Ra outside the lanthanides, interpolated in z
+// for Ce-Lu and from Ac on.
+std::array<double, 4> reference_occupations(int z);
 
 // Reference occupations of the basis shells of element z (1..103) into occ(1..4). Elements up to
 // Ra outside the lanthanides: the built-in row, of which only occ(1..bas_nsh(z)) is written (the

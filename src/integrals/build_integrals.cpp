@@ -10,7 +10,6 @@ namespace vorn {
 
 void build_integrals(double intcut) {
   jov_intgrad::sdqint3(jov_intgrad::bascom_basis(), intcut, intcom::s_at, intcom::d_at, intcom::qint_at, intcom::norm);
-  intcom::d_diat = intcom::d_at;
   packsym(bascom::ndim, intcom::s_at, intcom::s);
 }
 

@@ -5,9 +5,9 @@
 namespace vorn {
 
 // The integral record for the current geometry: jov_intgrad::sdqint3 with the primitive cut-off
-// intcut into intcom, then intcom::d_diat = intcom::d_at and intcom::s = packed intcom::s_at.
+// intcut into intcom, then intcom::s = packed intcom::s_at.
 // Records: reads bascom (n, at, xyz, ndim, bas_nsh, bas_lsh and the AO basis); writes intcom (s_at,
-// d_at, qint_at, norm, d_diat, s).
+// d_at, qint_at, norm, s).
 void build_integrals(double intcut);
 
 }  // namespace vorn

@@ -17,17 +17,19 @@ inline farray<double, 2> s_at;     // (ndim, ndim) overlap, unit diagonal
 inline farray<double, 3> d_at;     // (3, ndim, ndim) dipole x, y, z about the origin, Bohr; no charge sign
 inline farray<double, 3> qint_at;  // (6, ndim, ndim) second moments xx, yy, zz, xy, xz, yz, Bohr^2
 inline farray<double, 1> norm;     // (ndim) 1/sqrt of each AO's self-overlap before renormalisation
-inline farray<double, 3> d_diat;   // (3, ndim, ndim) copy of d_at for the electric-field term
+inline farray<double, 3> d_diat;   // (3, ndim, ndim) dipole integrals of the electric-field term
 inline farray<double, 1> s;        // (ndim(ndim+1)/2) s_at in packed lower-triangle form
 inline farray<double, 2> d;        // (ndim(ndim+1)/2, 3) packed dipole integrals, one matrix per component
 inline int efielddir = 0;          // direction of the homogeneous field: 1, 2, 3 for x, y, z
 inline double efieldstr = 0.0;     // field strength, atomic units; 0 outside the finite-field steps
 
-// Sizes the integral matrices for ndim AOs, zero-filled (efielddir and efieldstr unchanged).
+// Sizes the integral matrices of every calculation for ndim AOs, zero-filled (efielddir and
+// efieldstr unchanged). d_diat and d are sized by the steps that fill them (the finite-field runs,
+// the older packed dipole integrals), so a calculation without them does not hold them.
 inline void allocate(int ndim) {
   const auto np = std::int64_t{ndim} * (ndim + 1) / 2;
-  s.allocate(np), d.allocate(np, 3), norm.allocate(ndim);
-  s_at.allocate(ndim, ndim), d_at.allocate(3, ndim, ndim), d_diat.allocate(3, ndim, ndim);
+  s.allocate(np), norm.allocate(ndim);
+  s_at.allocate(ndim, ndim), d_at.allocate(3, ndim, ndim);
   qint_at.allocate(6, ndim, ndim);
 }
 

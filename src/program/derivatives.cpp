@@ -24,13 +24,15 @@ double sgnroot(double x) { return x < 0.0 ? -std::sqrt(-x) : std::sqrt(x); }
 // Fit-data pairs go to ".data0" only when the main SCF converged and opened it.
 bool pairs_wanted(const run_settings& rs) { return rs.scf_converged && fitdata().is_open(); }
 
-void gradient_pairs(run_settings& rs) {
+// The pairs of the reference and the computed gradient; the gradient is computed here unless the
+// requested gradient step has just done so for this geometry.
+void gradient_pairs(run_settings& rs, bool gradient_computed) {
   const int n = bascom::n;
   int limit = 40;
   for (int i = 1; i <= n; ++i)
     if (bascom::at(i) >= 12) limit = 35;
   if (!(n / molsym::ntrans <= limit && n != 2 && refcom::gref) || !pairs_wanted(rs)) return;
-  numgrad(rs.p, rs.etot);
+  if (!gradient_computed) numgrad(rs.p, rs.etot);
   double sr = 0.0, se = 0.0;
   for (int i = 1; i <= n; ++i) {
     const double w = com::ipse(bascom::at(i)) > 3 ? 3.3 : 1.65;
@@ -76,14 +78,17 @@ void symmetry_probe(const run_settings& rs) {
   if (!rs.desy) return;
   molsym::allocate(bascom::n);
   getsymmetry2(true, bascom::n, bascom::at, bascom::xyz, rs.symthr, molsym::ntrans, molsym::ict, molsym::trans);
-  put_line(ff::list("gradsize ", bascom::n / molsym::ntrans + 1));
+  print(" gradsize ", bascom::n / molsym::ntrans + 1);
   short_end(rs);
 }
 
 void polarizability_step(run_settings& rs) {
   if (!refcom::raman) return;
   farray<double, 1> alp(6);
+  // The finite-field SCFs recompute the fragment charges; the run reports those of the main SCF.
+  const farray<double, 1> fragc = bascom::fragc;
   runenergy3(rs.p, alp);
+  bascom::fragc = fragc;
   const double packed[6] = {alp(1), alp(4), alp(2), alp(5), alp(6), alp(3)};
   prmat(out(), std::span<const double>(packed, 6), 3, 0, "alpha");
 }
@@ -98,7 +103,7 @@ void gradient_steps(run_settings& rs) {
   }
   orbit_sizes(bascom::n, molsym::ntrans, molsym::ict, molsym::dgen);
   if (rs.grad) numgrad(rs.p, rs.etot);
-  gradient_pairs(rs);
+  gradient_pairs(rs, rs.grad);
 }
 
 void hessian_step(run_settings& rs) {

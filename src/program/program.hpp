@@ -65,6 +65,12 @@ void read_and_set_up(run_settings& rs);
 // Records: reads bascom (n, at, bas_nsh, bas_lsh).
 void check_shell_layout();
 
+// Stops naming the element and the shell when the basis of an element of the molecule lacks a shell
+// to which the element's reference occupation gives electrons (an s, p basis for Mg, whose d shell
+// holds 0.35): shell charges and the start density would silently miss those electrons.
+// Records: reads bascom (n, at, bas_nsh).
+void check_reference_shells();
+
 // Charges and the charge-adaptive basis: pair radii, EEQ-BC parameters and charges, the charge-only
 // end (short end), the charge check, the energy banner, the basis, the charge and electron lines and,
 // with unpaired electrons, the spin constants.
@@ -103,7 +109,7 @@ void print_fragment_charges();
 void symmetry_probe(const run_settings& rs);
 
 // Polarizability (refcom::raman): the finite-field tensor printed as the packed matrix "alpha".
-// Records: as vorn::runenergy3.
+// Records: as vorn::runenergy3, except that bascom::fragc keeps the main SCF's fragment charges.
 void polarizability_step(run_settings& rs);
 
 // Point group for the gradient, the gradient ("gradient") and its fit-data pairs, when the gradient

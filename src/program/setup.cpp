@@ -2,6 +2,7 @@
 // fragments, the parameter checksum, the basis dimensions, the electron counts and occupations.
 #include <cmath>
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -22,6 +23,7 @@
 #include "driver/rdpar.hpp"
 #include "driver/refcom.hpp"
 #include "driver/setupbas0.hpp"
+#include "hamiltonian/shellocc_ref.hpp"
 #include "integrals/intcom.hpp"
 
 namespace vorn {
@@ -48,6 +50,21 @@ void check_shell_layout() {
         stop("basis of element " + element_symbol(z) + ": shell " + std::to_string(ish) + " is " +
              letter[bascom::bas_lsh(ish, z)] + ", expected " + letter[ish - 1] +
              " (shells must be s, p, d, f in this order)");
+  }
+}
+
+void check_reference_shells() {
+  static const char* letter = "spdf";
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    const std::array<double, 4> occ = reference_occupations(z);
+    for (int k = bascom::bas_nsh(z) + 1; k <= 4; ++k) {
+      if (occ[k - 1] == 0.0) continue;
+      std::string electrons = ff::F(occ[k - 1], 12, 4);
+      electrons.erase(0, electrons.find_first_not_of(' '));
+      stop("basis of element " + element_symbol(z) + ": no " + letter[k - 1] + " shell, which holds " + electrons +
+           " of the element's reference electrons (the basis needs every shell of the reference occupation)");
+    }
   }
 }
 
@@ -89,6 +106,7 @@ void read_and_set_up(run_settings& rs) {
     stop("the basis file has no basis functions for element " + element_symbol(bascom::at(i)) + " (atom " +
          std::to_string(i) + ")");
   }
+  check_reference_shells();
   setupbas0();
   if (bascom::ndim < 1)
     stop("no basis functions: the basis file " + rs.bname + " has no shells for the molecule's elements");

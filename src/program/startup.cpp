@@ -16,6 +16,7 @@
 #include "common/stop.hpp"
 #include "derivatives/molsym.hpp"
 #include "driver/bascom.hpp"
+#include "driver/input_bounds.hpp"
 #include "driver/input_file.hpp"
 #include "program/program.hpp"
 #include "driver/parcom.hpp"
@@ -156,6 +157,9 @@ void parse_options(int argc, char** argv, run_settings& rs) {
       print("charge-only mode");
     } else if (w == "-tel") {
       const double t = option_number(w, value_of(i));
+      if (t > max_electronic_temperature)
+        input_error("option -tel: an electronic temperature of " + value_text(t) + " K is beyond the bound of " +
+                    value_text(max_electronic_temperature) + " K");
       bascom::scf_tel = t > 0.0 ? t : 0.0;
       print("electronic temperature (K) set to ", bascom::scf_tel);
     } else if (w == "-diisgen") {
@@ -199,7 +203,12 @@ void read_control_files(run_settings& rs) {
     if (bascom::nopen < 0) input_error("control file .UHF: the number of unpaired electrons is negative");
     if (r.nnumbers >= 2) {
       if (!std::isfinite(floats(2))) input_error("control file .UHF holds a level shift that is not finite");
-      if (r.nnumbers == 2) bascom::lshift = floats(2);
+      if (r.nnumbers == 2) {
+        if (std::abs(floats(2)) > max_level_shift)
+          input_error("control file .UHF, line 1: a level shift of " + value_text(floats(2)) +
+                      " Hartree is beyond the bound of " + value_text(max_level_shift) + " Hartree in magnitude");
+        bascom::lshift = floats(2);
+      }
     }
     bascom::nspin = 2;
   }

@@ -33,11 +33,11 @@ void check_shapes([[maybe_unused]] int n, [[maybe_unused]] const farray_view<T, 
 #endif
 }
 
-// copy = the whole of b, re-allocated only when its shape differs.
+// copy = the whole of b, its storage reshaped only when its shape differs.
 template <class T>
 void copy_matrix(const farray_view<const T, 2>& b, farray<T, 2>& copy) {
   const vorn::index_t rows = b.extent(1), cols = b.extent(2);
-  if (!copy.allocated() || copy.extent(1) != rows || copy.extent(2) != cols) copy.allocate(rows, cols);
+  if (!copy.has_extents(rows, cols)) copy.resize_for_overwrite(rows, cols);
   for (vorn::index_t j = 1; j <= cols; ++j)
     for (vorn::index_t i = 1; i <= rows; ++i) copy(i, j) = b(i, j);
 }
@@ -110,7 +110,8 @@ int wanted_eigenpairs(int n, double* a, int iu, double abstol, int& found, doubl
 // single precision (by SSYEVR).
 template <class T>
 void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat, farray_view<const T, 2> bmat,
-                 farray_view<T, 1> eval, farray<T, 1>& work, farray<T, 2>& bcopy, farray<T, 1>& diag, T abstol) {
+                 farray_view<T, 1> eval, farray<T, 1>& work, farray<T, 2>& bcopy, farray<T, 1>& diag, T abstol,
+                 farray<T, 2>* kept_factor = nullptr) {
   // A solver made for order 0 takes the order of its first problem; a wanted count that defaulted to
   // that order 0 follows it, so that the solver computes every eigenpair instead of none.
   if (self.n == 0) {
@@ -126,27 +127,31 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   allocate_once(self.iwork, std::max(1, 10 * n));
   allocate_once(diag, n);
   allocate_once(self.isuppz, 2 * n);
-  copy_matrix(bmat, bcopy);
-
-  // S = U^T U in the upper triangle of the copy.
+  // S = U^T U in the upper triangle of the copy of S, or of the kept factor, made on its first solve.
   int info = 0;
-  if constexpr (std::is_same_v<T, float>)
-    lumeno_lapack_potrf::wrap_spotrf(bcopy.view(), info, 'U');
-  else
-    lumeno_lapack_potrf::wrap_dpotrf(bcopy.view(), info, 'U');
-  lumeno_lapack_sygvr::handle_info(info);
+  farray<T, 2>& factor = kept_factor ? *kept_factor : bcopy;
+  if (!kept_factor || !self.factor_ready) {
+    copy_matrix(bmat, factor);
+    if constexpr (std::is_same_v<T, float>)
+      lumeno_lapack_potrf::wrap_spotrf(factor.view(), info, 'U');
+    else
+      lumeno_lapack_potrf::wrap_dpotrf(factor.view(), info, 'U');
+    lumeno_lapack_sygvr::handle_info(info);
+    self.factor_ready = kept_factor != nullptr;
+  }
+  if (kept_factor) bcopy.resize_for_overwrite(n, n);  // only the eigenvectors go there
 
   // Upper triangle of hmat := U^-T H U^-1.
   if constexpr (std::is_same_v<T, float>)
-    lumeno_lapack_sygst::wrap_ssygst(hmat, bcopy.view(), info, 1, 'U');
+    lumeno_lapack_sygst::wrap_ssygst(hmat, factor.view(), info, 1, 'U');
   else
-    lumeno_lapack_sygst::wrap_dsygst(hmat, bcopy.view(), info, 1, 'U');
+    lumeno_lapack_sygst::wrap_dsygst(hmat, factor.view(), info, 1, 'U');
   lumeno_lapack_sygvr::handle_info(info);
 
   // Park the factor: its diagonal in diag, U^T below the diagonal of hmat.
   for (int i = 1; i <= n; ++i) {
-    diag(i) = bcopy(i, i);
-    for (int j = i + 1; j <= n; ++j) hmat(j, i) = bcopy(i, j);
+    diag(i) = factor(i, i);
+    for (int j = i + 1; j <= n; ++j) hmat(j, i) = factor(i, j);
   }
 
   // Eigenpairs of the standard problem; the orthonormal eigenvectors Y go into the copy of S.
@@ -216,7 +221,7 @@ namespace lumeno_lapack_sygvr {
 
 void sygvr_solver::solve_dp(farray_view<double, 2> hmat, farray_view<const double, 2> bmat,
                             farray_view<double, 1> eval) {
-  sygvr_solve<double>(*this, hmat, bmat, eval, dwork, dbmat, ddiag, dlamch_s());
+  sygvr_solve<double>(*this, hmat, bmat, eval, dwork, dbmat, ddiag, dlamch_s(), keep_factor ? &dfactor : nullptr);
 }
 
 void sygvr_solver::solve_sp(farray_view<float, 2> hmat, farray_view<const float, 2> bmat, farray_view<float, 1> eval) {
@@ -305,8 +310,12 @@ void new_sygvd(sygvd_solver& self, int ndim) {
   self.n = ndim;
 }
 
+// A failed solve leaves hmat and eval as LAPACK left them, no eigenpairs to go on with: the run
+// ends, as with the selected-eigenpair solver.
 void handle_info(int info) {
-  if (info != 0) vorn::print("(sygvd) failed to solve eigenvalue problem.", info);
+  if (info == 0) return;
+  // The stop message is printed as a free-format line, which adds the leading blank again.
+  vorn::stop(vorn::ff::list("(sygvd) failed to solve eigenvalue problem.", info).substr(1));
 }
 
 }  // namespace lumeno_lapack_sygvd

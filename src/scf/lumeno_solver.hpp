@@ -3,7 +3,8 @@
 //
 // A solver lives in an owning slot of the base type (`lumeno_scf_solver::solver_slot`); only a
 // factory's new_ fills it. The solvers keep their order, their wanted count and their LAPACK
-// workspaces between solves; the copy of S and its Cholesky factor are made anew on every solve.
+// workspaces between solves; the copy of S and its Cholesky factor are made anew on every solve,
+// unless a selected-eigenpair solver is told that S stays the same (keep_factor).
 // `new` and `delete` of the factory are C++ keywords, so the two operations are `new_` and `delete_`.
 // Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
@@ -78,6 +79,12 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   vorn::farray<double, 1> dwork;     // query(n, "U", "D"): real workspace of DSYEVR
   vorn::farray<double, 2> dbmat;     // copy of S, then its factor, then the eigenvectors
   vorn::farray<double, 1> ddiag;     // n: diagonal of the factor
+  // With keep_factor the caller promises that every double-precision solve has the same S (the
+  // iterations of one SCF): its Cholesky factor is made on the first solve, kept in dfactor and
+  // reused, and dbmat holds only the eigenvectors. The results are the same as without.
+  bool keep_factor = false;
+  bool factor_ready = false;
+  vorn::farray<double, 2> dfactor;   // the kept factor U of S = U^T U (upper triangle)
 
   void solve_sp(vorn::farray_view<float, 2> hmat, vorn::farray_view<const float, 2> bmat,
                 vorn::farray_view<float, 1> eval) override;
@@ -125,8 +132,8 @@ void wrap_ssygst(vorn::farray_view<float, 2> amat, vorn::farray_view<const float
 namespace lumeno_lapack_sygvd {
 
 // All n eigenpairs by one divide-and-conquer xSYGVD call; afterwards dbmat (sbmat) holds the
-// Cholesky factor of S. A failure prints " (sygvd) failed to solve eigenvalue problem." and the
-// code, and the solve returns with whatever LAPACK left in hmat and eval: the run goes on.
+// Cholesky factor of S. A failure ends the run with " (sygvd) failed to solve eigenvalue problem."
+// and the code on standard output, as the selected-eigenpair solver does.
 class sygvd_solver final : public lumeno_scf_solver::solver_type {
  public:
   int n = 0;                      // order of the problem
@@ -145,7 +152,7 @@ class sygvd_solver final : public lumeno_scf_solver::solver_type {
 // Resets self to the defaults (every workspace released), then n = ndim.
 void new_sygvd(sygvd_solver& self, int ndim);
 
-// info /= 0 prints " (sygvd) failed to solve eigenvalue problem." and the code; always returns.
+// info /= 0 ends the run with " (sygvd) failed to solve eigenvalue problem." and the code.
 void handle_info(int info);
 
 }  // namespace lumeno_lapack_sygvd

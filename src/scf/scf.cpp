@@ -191,6 +191,7 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
   }
   if (std::filesystem::exists("vornrestart", ec) && !shell_occ) {
     print("reading vornrestart");
+    w.Cref.allocate(w.ndim, w.ndim, w.nspin);
     read_restart("vornrestart", w.P, w.Cref);
     // Occupation permutations are never set in this program; the restart density is used as read.
     p = w.P;
@@ -223,7 +224,7 @@ void diagonalise(scf_workspace& w, const scf_control& c, bool permocc) {
   bool fail = false;
   solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, bascom::scf_tel, bascom::focc, w.F,
         intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, bascom::lshift, diag_kind, w.occ, w.Cref, permocc,
-        fail);
+        fail, nullptr, &w.diag);
   if (fail) stop("diag error");
 }
 
@@ -259,6 +260,7 @@ bool converged_now(scf_workspace& w, scf_control& c, double de, double dp) {
 // The one-atom calculation with ".zr3_shell_occ": the start density is final; its diagonal gives
 // the occupations and the Fock diagonal the orbital energies.
 void take_start_density_as_final(scf_workspace& w) {
+  w.C.fill(0.0);  // no orbitals were computed
   for (int s = 1; s <= w.nspin; ++s)
     for (int mu = 1; mu <= w.ndim; ++mu) {
       bascom::focc(mu, s) = w.P(lin(mu, mu), s);
@@ -284,6 +286,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
       diagonalise(w, c, permocc);
       scf_density_terms(w);
     }
+    if (one_atom_override) w.Pin = w.P;
     const double dp = density_change(w);
     scf_energy(w);
     if (one_atom_override) {
@@ -389,20 +392,14 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   const int n = bascom::n, ndim = bascom::ndim, nsh = bascom::nsh, nspin = bascom::nspin;
   const int npk = static_cast<int>(packed_size(ndim));
   w.n = n, w.ndim = ndim, w.nsh = nsh, w.nspin = nspin, w.npk = npk, w.ngen = std::max(ngen, 1);
-  w.cn.allocate(n), w.h0.allocate(npk), w.refpop.allocate(nsh), w.g3.allocate(nsh), w.g4.allocate(nsh);
-  w.gab.allocate(packed_size(nsh)), w.gab3.allocate(packed_size(nsh)), w.W.allocate(ndim, ndim);
+  // Arrays whose every element is written before it is read keep whatever they hold. The arrays of
+  // the iterations are sized after the geometry's set-up, whose scratch then comes and goes first.
+  auto shape = [](auto& a, auto... extents) { a.resize_for_overwrite(extents...); };
+  shape(w.cn, n), shape(w.h0, npk), shape(w.refpop, nsh), shape(w.g3, nsh), shape(w.g4, nsh);
+  shape(w.gab, packed_size(nsh)), shape(w.gab3, packed_size(nsh)), shape(w.W, ndim, ndim);
+  // The multipole kernels leave their diagonal and the pairs beyond their cutoff at zero.
   w.gab3m.allocate(n, n), w.gab5m.allocate(n, n), w.gab7m.allocate(n, n), w.gab9m.allocate(n, n);
-  w.P.allocate(npk, nspin), w.Pin.allocate(npk, nspin), w.psh.allocate(nsh, nspin), w.qsh.allocate(nsh);
-  w.q.allocate(n), w.SP.allocate(ndim, ndim, nspin), w.X.allocate(npk, nspin), w.dpat.allocate(3, n);
-  w.qpat.allocate(6, n);
-  w.V1a.allocate(n), w.V1s.allocate(nsh), w.V2.allocate(nsh), w.V3.allocate(nsh), w.Vos.allocate(nsh);
-  w.Vd4.allocate(n), w.vs.allocate(n), w.V.allocate(ndim), w.vd.allocate(3, n), w.vq.allocate(6, n);
-  w.F.allocate(npk, nspin), w.H1.allocate(npk, nspin), w.Fold.allocate(npk, nspin), w.dF.allocate(npk, nspin);
-  w.E.allocate(npk, nspin);
-  w.ehist.allocate(npk, w.ngen, nspin), w.fhist.allocate(npk, w.ngen, nspin), w.rhist.allocate(npk, w.ngen, nspin);
-  w.C.allocate(ndim, ndim, nspin), w.Cref.allocate(ndim, ndim, nspin), w.eps.allocate(ndim, nspin);
-  w.occ.allocate(ndim, nspin);
-  w.esmear = 0.0, w.allroots = false;
+  w.diag.new_metric();
 
   // Shell-type factors of the core Hamiltonian, l = s, p, d, f.
   const double kll[4] = {parcom::zr3_glob(1), parcom::zr3_glob(2), 1.4, 2.85};
@@ -413,7 +410,6 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   // Dispersion container; the three-body energy does not depend on the density.
   lumeno_disp_d4::new_d4_dispersion(w.disp, bascom::at, bascom::xyz, bascom::chrg, 1.0, parcom::zr3_glob(20), 1.75,
                                     parcom::zr3_glob(10), 0.0, 0.0, 0.0, true, ondal_model::d4_ref.vorn);
-  w.cache = lumeno_disp_cache::dispersion_cache{};
   w.disp.update(w.cache);
   w.edisp3 = 0.0;
   w.disp.get_dispersion_nonsc(w.cache, w.edisp3);
@@ -479,13 +475,32 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
     for (int mu = 1; mu <= ndim; ++mu)
       for (int nu = 1; nu <= mu; ++nu)
         w.h0(lin(mu, nu)) += intcom::d_diat(intcom::efielddir, mu, nu) * intcom::efieldstr;
+
+  // The arrays of the iterations.
+  shape(w.P, npk, nspin), shape(w.Pin, npk, nspin), shape(w.psh, nsh, nspin), shape(w.qsh, nsh), shape(w.q, n);
+  shape(w.SP, ndim, ndim, nspin), shape(w.X, npk, nspin), shape(w.dpat, 3, n), shape(w.qpat, 6, n);
+  shape(w.V1a, n), shape(w.V1s, nsh), shape(w.V2, nsh), shape(w.V3, nsh), shape(w.Vd4, n), shape(w.vs, n);
+  shape(w.V, ndim), shape(w.vd, 3, n), shape(w.vq, 6, n);
+  shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin), shape(w.E, npk, nspin);
+  shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
+  shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
+  if (ndim > 0) blowsym(ndim, intcom::s, w.xs.Sf);
+  // The first residual is taken against a zero matrix, and the spin potential of a closed shell is
+  // zero; the DIIS reads only the columns it stored in this SCF, and the reference occupations are
+  // never set.
+  w.Fold.allocate(npk, nspin), w.Vos.allocate(nsh);
+  if (!w.ehist.has_extents(npk, w.ngen, nspin)) {
+    w.ehist.allocate(npk, w.ngen, nspin), w.fhist.allocate(npk, w.ngen, nspin), w.rhist.allocate(npk, w.ngen, nspin);
+  }
+  if (!w.occ.has_extents(ndim, nspin)) w.occ.allocate(ndim, nspin);
+  w.esmear = 0.0, w.allroots = false;
 }
 
 void scf_density_terms(scf_workspace& w) {
   const farray<double, 1>& S = intcom::s;
   mpop2(w.P, S, w.psh);
   mcharge(w.psh, w.qsh, w.q);
-  setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex);
+  setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex, w.xs);
   setfock_indo(S, w.SP, w.P, w.X, w.eindo);
   jov_aespot::mmompop(w.n, w.ndim, w.nspin, bascom::aoat, bascom::xyz, w.P, intcom::s_at, intcom::d_at,
                       intcom::qint_at, w.dpat, w.qpat);
@@ -522,13 +537,11 @@ void scf_build_fock(scf_workspace& w) {
   }
 
   // Anisotropic part, the same for both channels, then the density terms and the core Hamiltonian.
-  farray<double, 1> h1(npk);
-  addanisotropich1(n, bascom::at, ndim, w.nsh, w.npairs, bascom::ndp, bascom::nqp, w.spairs, w.dpairs, w.qpairs, h1,
+  w.H1.fill(0.0);
+  addanisotropich1(n, bascom::at, ndim, w.nsh, w.npairs, bascom::ndp, bascom::nqp, w.spairs, w.dpairs, w.qpairs, w.H1,
                    intcom::s_at, intcom::d_at, intcom::qint_at, w.vs, w.vd, w.vq, bascom::aoat, bascom::ao2sh);
   for (int s = 1; s <= nspin; ++s)
-    for (int k = 1; k <= npk; ++k) w.H1(k, s) = h1(k);
-  for (int s = 1; s <= nspin; ++s)
-    for (int k = 1; k <= npk; ++k) w.F(k, s) += w.H1(k, s) + w.X(k, s) + w.h0(k);
+    for (int k = 1; k <= npk; ++k) w.F(k, s) += w.H1(k) + w.X(k, s) + w.h0(k);
 }
 
 void scf_energy(scf_workspace& w) {
@@ -549,10 +562,13 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   std::error_code ec;
   const bool shell_occ = std::filesystem::exists(".zr3_shell_occ", ec);
 
-  // Set-up, start density and its terms.
-  scf_workspace w;
+  // Set-up, start density and its terms. One workspace serves every SCF of the run, so that the
+  // silent SCFs of the derivatives reuse the storage of the main one.
+  static scf_workspace w;
   scf_setup(w, mode, c.ngen);
+  w.Cref.deallocate();
   if (start_density(w, prt, shell_occ, p)) c.idiis2 = 1;
+  if (permocc && !w.Cref.allocated()) w.Cref.allocate(w.ndim, w.ndim, w.nspin);
   scf_density_terms(w);
   if (permocc) {
     print("Initial occupation: ");

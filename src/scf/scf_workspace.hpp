@@ -12,6 +12,8 @@
 #include "common/farray.hpp"
 #include "dispersion/disp_cache.hpp"
 #include "dispersion/disp_d4.hpp"
+#include "hamiltonian/fock.hpp"
+#include "scf/solve.hpp"
 
 namespace vorn {
 
@@ -42,19 +44,22 @@ struct scf_workspace {
   farray<double, 2> X;     // (npk, nspin) exchange-type plus one-centre Fock terms
   farray<double, 2> dpat, qpat;  // (3, n), (6, n) atomic dipoles and quadrupoles
   double ex = 0.0, eindo = 0.0;  // exchange-type and one-centre energies
+  exchange_scratch xs;           // the exchange-type term's full matrices, with the expanded overlap
 
   // Potentials of the current charges and moments, and the Fock matrix.
   farray<double, 1> V1a, V1s, V2, V3, Vos, Vd4, vs, V;  // atomic, shell and AO potentials
   farray<double, 2> vd, vq;                             // dipole and quadrupole potentials
   farray<double, 2> F;      // (npk, nspin) Fock matrix: built, then the one diagonalised
-  farray<double, 2> H1;     // (npk, nspin) anisotropic one-electron term
+  farray<double, 1> H1;     // (npk) anisotropic one-electron term, the same for both channels
   farray<double, 2> Fold;   // (npk, nspin) the matrix diagonalised in the previous iteration
   farray<double, 2> dF;     // (npk, nspin) residual F - Fold
   farray<double, 2> E;      // (npk, nspin) DIIS error vector
   farray<double, 3> ehist, fhist, rhist;  // (npk, ngen, nspin) DIIS histories
 
   // Orbitals.
-  farray<double, 3> C, Cref;  // (ndim, ndim, nspin) orbitals and the reference orbitals
+  farray<double, 3> C, Cref;  // (ndim, ndim, nspin) orbitals and the reference orbitals (Cref only
+                              // with a restart file or occupations by maximum overlap)
+  solve_workspace diag;       // the diagonalisation's matrices and eigen-solver
   farray<double, 2> eps, occ; // (ndim, nspin) orbital energies and reference occupations
   double esmear = 0.0;        // electronic free-energy term -T S of the smeared occupations
   bool allroots = false;      // the last diagonalisation computed every orbital
@@ -68,6 +73,8 @@ struct scf_workspace {
 // with its three-body energy, core increments, level energies, shell kernels, repulsion, the
 // diatomic-scaled core Hamiltonian with the projector potential, the AO-pair lists, the multipole
 // kernels and, for mode > 10, the electric-field term of intcom::efielddir / efieldstr.
+// The arrays keep their storage from one SCF to the next of the same size; only those that are
+// read before they are written are cleared.
 // Records: reads bascom, intcom, ebascom, parcom, com; writes bascom (ndp, nqp) and intcom (s_at:
 // elements below 1e-9 set to 0 in both triangles).
 void scf_setup(scf_workspace& w, int mode, int ngen);

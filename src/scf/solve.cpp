@@ -186,7 +186,8 @@ void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2
 void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel, farray<double, 2>& focc,
            const farray<double, 2>& fpk, const farray<double, 1>& spk, farray<double, 2>& ppk, farray<double, 3>& cmo,
            farray<double, 2>& eig, double& ets, bool& allroots, bool lsh_on, double lshift, int diag_kind,
-           const farray<double, 2>& occ_ref, farray<double, 3>& cmo_ref, bool mom, bool& fail, bool* smear_bisection) {
+           const farray<double, 2>& occ_ref, farray<double, 3>& cmo_ref, bool mom, bool& fail, bool* smear_bisection,
+           solve_workspace* kept) {
   fail = false;
   if (smear_bisection) *smear_bisection = false;
   const double abstol = 2.0 * dlamch_("S", 1);
@@ -195,7 +196,11 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
 
   // The solver objects leave the orbitals in place of the Fock matrix, so there F is expanded into
   // cmo directly; the other routes need F of its own.
-  farray<double, 2> sfull(ndim, ndim), ffull;
+  solve_workspace local;
+  solve_workspace& ws = kept ? *kept : local;
+  farray<double, 2>& sfull = ws.sfull;
+  sfull.resize_for_overwrite(ndim, ndim);  // every element is written by the expansion below
+  farray<double, 2> ffull;
   if (shift_route || diag_kind == 0) ffull.allocate(ndim, ndim);
   farray<double, 3> cold;
   farray<double, 2> scratch;
@@ -203,7 +208,7 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
   if (shift_route) cold.allocate(ndim, ndim, nspin);
   lumeno_lapack_solver::lapack_solver factory;
   factory.algorithm = 2;
-  lumeno_scf_solver::solver_slot solver;
+  lumeno_scf_solver::solver_slot& solver = ws.solver;
 
   for (int s = 1; s <= nspin && ndim > 0; ++s) {
     auto cmo_s = channel(cmo, s);
@@ -221,7 +226,12 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
         }
       } else {
         blowsym(ndim, column(fpk, s), cmo_s);
-        factory.new_(solver, ndim, m);
+        if (!kept || !solver || ws.solver_order != ndim || ws.solver_count != m) {
+          factory.new_(solver, ndim, m);
+          ws.solver_order = ndim, ws.solver_count = m;
+          // The overlap stays the same over the iterations of the SCF that keeps this workspace.
+          if (kept) static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver).keep_factor = true;
+        }
         solver->solve_dp(cmo_s, sfull.view(), eig_s);
       }
       for (int i = m + 1; i <= ndim; ++i) eig(i, s) = uncomputed_orbital_energy;

@@ -10,8 +10,19 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "scf/lumeno_solver.hpp"
 
 namespace vorn {
+
+// What the diagonalisation step keeps from one SCF iteration to the next, so that its matrices are
+// allocated once and the eigen-solver keeps its workspaces and the Cholesky factor of the overlap,
+// which does not change within one SCF. new_metric() marks the start of an SCF (a new overlap).
+struct solve_workspace {
+  farray<double, 2> sfull;                // the expanded overlap, then the full density of a channel
+  lumeno_scf_solver::solver_slot solver;  // the selected-eigenpair solver, both spin channels
+  int solver_order = -1, solver_count = -1;
+  void new_metric() { solver.reset(), solver_order = solver_count = -1; }
+};
 
 // Orbital energy given to the orbitals the diagonalisation does not compute, Hartree.
 constexpr double uncomputed_orbital_energy = 100.0;
@@ -33,12 +44,13 @@ constexpr double uncomputed_orbital_energy = 100.0;
 // A failed expert-driver or level-shift solve sets fail, prints "diag error : " and the LAPACK
 // code and returns at once (ppk, focc, ets, allroots unchanged); a failed solver object stops the
 // run itself. When smear_bisection is given it is set to whether a Fermi level had to be found by
-// bisection in this call (the printing SCF reports that once).
+// bisection in this call (the printing SCF reports that once). With kept, the step's matrices and
+// its solver come from that workspace, which the SCF keeps over its iterations.
 void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel, farray<double, 2>& focc,
            const farray<double, 2>& fpk, const farray<double, 1>& spk, farray<double, 2>& ppk, farray<double, 3>& cmo,
            farray<double, 2>& eig, double& ets, bool& allroots, bool lsh_on, double lshift, int diag_kind,
            const farray<double, 2>& occ_ref, farray<double, 3>& cmo_ref, bool mom, bool& fail,
-           bool* smear_bisection = nullptr);
+           bool* smear_bisection = nullptr, solve_workspace* kept = nullptr);
 
 // Takes the level shift off the orbital energies above the reference HOMO: eig(ihomo+1..ndim, s)
 // -= lshift in every channel (by position in the ascending list).

@@ -19,6 +19,21 @@ bool has_3x3(const zavo_io_structure::structure_type& mol) {
 }
 }  // namespace
 
+bool leading_periodic_block(const zavo_io_structure::structure_type& mol) {
+  const int p = periodic_count(mol);
+  if (p == 0) return true;
+  for (int k = 1; k <= mol.periodic.size(); ++k)
+    if ((mol.periodic(k) != 0) != (k <= p)) return false;
+  const auto lattice = lattice_3x3(mol);
+  for (int j = 1; j <= p; ++j) {
+    const double length =
+        std::sqrt(lattice(1, j) * lattice(1, j) + lattice(2, j) * lattice(2, j) + lattice(3, j) * lattice(3, j));
+    for (int k = p + 1; k <= 3; ++k)
+      if (!(std::abs(lattice(k, j)) <= 1e-12 * length)) return false;
+  }
+  return true;
+}
+
 vorn::farray<double, 2> lattice_3x3(const zavo_io_structure::structure_type& mol) {
   if (has_3x3(mol)) return mol.lattice;
   return vorn::farray<double, 2>(3, 3);

@@ -2,6 +2,7 @@
 // to "M  END" (charges from "M  CHG" lines replace those of the atom lines).
 #include "structure_io/read_ctfile.hpp"
 
+#include <cctype>
 #include <string>
 
 #include "dispersion/symbols.hpp"
@@ -56,6 +57,11 @@ void read_molfile(zavo_io_structure::structure_type& mol, std::istream& unit, er
       !int_field(line, 16, 3, number_of_stext_entries) || !int_field(line, 31, 3, number_of_properties)) {
     return fail("Cannot read header of molfile");
   }
+  // A V3000 connection table keeps its atoms and bonds in "M  V30" lines after a counts line of
+  // zeros: read as V2000 it would be a molecule without atoms.
+  std::string version(zavo_io_support::trim(zavo_io_support::column(line, 35, 5)));
+  for (char& c : version) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (version == "V3000") return fail("V3000 connection tables are not supported");
   const int n = std::max(number_of_atoms, 0);
 
   vorn::farray<zavo_io_structure_info::sdf_data, 1> sdf(n);

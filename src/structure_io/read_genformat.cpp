@@ -2,6 +2,7 @@
 // three coordinates) and, for S and F, an origin line and three lattice vectors in Angstrom.
 #include "structure_io/read_genformat.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,12 +17,13 @@ using zavo_io_support::error_slot;
 namespace {
 
 // The next line that holds anything once comments (from "#" on) are cut, without leading and
-// trailing blanks; stat is nonzero at the end of the input.
+// trailing blanks; tabs count as blanks. stat is nonzero at the end of the input.
 void next_line(std::istream& unit, std::string& line, int& stat) {
   for (;;) {
     zavo_io_utils::getline(unit, line, stat);
     const std::size_t hash = line.find('#');
     if (hash != std::string::npos) line.erase(hash);
+    std::replace(line.begin(), line.end(), '\t', ' ');
     if (!zavo_io_support::trim(line).empty() || stat != 0) break;
   }
   line = std::string(zavo_io_support::trim(line));

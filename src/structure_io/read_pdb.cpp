@@ -38,6 +38,27 @@ bool convert_atom(const std::string& line, zavo_io_structure_info::pdb_data& rec
   return ok;
 }
 
+bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// The element that an atom name (columns 13-16) gives by the PDB convention, or nothing: columns
+// 13-14 hold the element symbol right-justified, so " CA " is carbon and "CA  " calcium; a blank or
+// a digit in column 13 leaves the one-letter element of column 14 (" N1 ", "1HB "). Four-character
+// names start in column 13 without being two-letter elements, and those of hydrogen atoms are the
+// common ones ("HG21", "HE22"): a four-character name that begins with H is hydrogen.
+std::string element_from_name(const std::string& name) {
+  const char c1 = name[0], c2 = name[1];
+  std::string symbol;
+  if (is_letter(c1) && is_letter(c2)) {
+    symbol = (c1 == 'H' || c1 == 'h') && name[3] != ' ' ? std::string(1, c1) : std::string{c1, c2};
+  } else if ((c1 == ' ' || (c1 >= '0' && c1 <= '9')) && is_letter(c2)) {
+    symbol = std::string(1, c2);
+  } else if (is_letter(c1)) {
+    symbol = std::string(1, c1);
+  }
+  if (symbol.empty() || zavo_io_symbols::to_number(symbol) == 0) return {};
+  return zavo_io_support::element_case(symbol);
+}
+
 }  // namespace
 
 void read_pdb(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
@@ -82,9 +103,14 @@ void read_pdb(zavo_io_structure::structure_type& mol, std::istream& unit, error_
       if (zavo_io_support::int_field(charge, 1, 1, q) && charge[1] == '-') q = -q;
       rec.charge = q;
     } else {
-      // No element in the element columns: the first of H, C, N, O, S, P, F in the atom name.
+      // No element in the element columns: the element the atom name gives, else the first of
+      // H, C, N, O, S, P, F in the name.
+      const std::string element = element_from_name(rec.atom_name);
       const std::size_t pos = rec.atom_name.find_first_of("HCNOSPF");
-      if (pos != std::string::npos) sym(n) = zavo_io_support::fixed(rec.atom_name.substr(pos, 1), 4);
+      if (!element.empty())
+        sym(n) = zavo_io_support::fixed(element, 4);
+      else if (pos != std::string::npos)
+        sym(n) = zavo_io_support::fixed(rec.atom_name.substr(pos, 1), 4);
       rec.charge = 0;
       if (stat != 0) return fail();
     }

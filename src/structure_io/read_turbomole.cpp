@@ -171,6 +171,10 @@ void read_coord(zavo_io_structure::structure_type& mol, std::istream& unit, erro
   if (periodic > 0 && !(has_cell || has_lattice))
     return fail("system is periodic but definition of lattice/cell is missing");
   if (periodic == 0 && !cartesian) return fail("fractional coordinates do not work for molecular systems");
+  // Along the directions that are not periodic a fractional coordinate has no lattice vector to
+  // scale (a zero vector of a "$lattice" group, a filled-in one of a "$cell" line).
+  if (periodic < 3 && !cartesian)
+    return fail("fractional coordinates need a system periodic in all three directions");
   bool unknown = false;
   for (int i = 1; i <= natoms; ++i) unknown = unknown || zavo_io_symbols::to_number(sym(i)) == 0;
   if (unknown) return fail("unknown element present");

@@ -2,8 +2,12 @@
 // counts, optional selective-dynamics line, coordinate mode and one line per atom.
 #include "structure_io/read_vasp.hpp"
 
+#include <array>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
+#include "dispersion/io_math.hpp"
 #include "dispersion/symbols.hpp"
 #include "structure_io/resize.hpp"
 #include "structure_io/utils.hpp"
@@ -14,14 +18,37 @@ using zavo_io_support::error_slot;
 
 namespace {
 
+// Words are separated by blanks and tabs alike.
+constexpr std::string_view separators = " \t";
+
 // The line with its leading blanks removed.
 std::string_view left_adjusted(std::string_view s) {
-  const auto first = s.find_first_not_of(' ');
+  const auto first = s.find_first_not_of(separators);
   return first == std::string_view::npos ? std::string_view{} : s.substr(first);
 }
 
 // Three free-format reals from a line; false when it holds fewer.
 bool read_three(const std::string& line, double (&v)[3]) { return vorn::ff::list_reader(line).read(std::span(v)); }
+
+// The selective-dynamics flags after the three coordinates of an atom line, as Fortran reads
+// logicals (T or F, in either case, after an optional point): 1 for free, 0 for fixed. False when
+// the line holds no three such flags.
+bool read_flags(const std::string& line, int (&flags)[3]) {
+  double c[3];
+  std::string word[3];
+  if (!vorn::ff::list_reader(line).read_items(c[0], c[1], c[2], word[0], word[1], word[2])) return false;
+  for (int k = 0; k < 3; ++k) {
+    const std::string_view w = std::string_view(word[k]).substr(word[k].starts_with('.') ? 1 : 0);
+    if (w.empty()) return false;
+    if (w[0] == 'T' || w[0] == 't')
+      flags[k] = 1;
+    else if (w[0] == 'F' || w[0] == 'f')
+      flags[k] = 0;
+    else
+      return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -29,12 +56,12 @@ void parse_line(std::string_view line, vorn::farray<std::string, 1>& args, int& 
   args.allocate(50);
   args.fill(std::string(8, ' '));
   nargs = 0;
-  const std::string_view text = zavo_io_support::trim_right(line);
+  const std::string_view text = line;
   std::size_t p = 0;
   while (p < text.size()) {
-    const std::size_t b = text.find_first_not_of(' ', p);
+    const std::size_t b = text.find_first_not_of(separators, p);
     if (b == std::string_view::npos) break;
-    std::size_t e = text.find(' ', b);
+    std::size_t e = text.find_first_of(separators, b);
     if (e == std::string_view::npos) e = text.size();
     if (nargs == args.size()) zavo_io_resize::resize_char(args);
     ++nargs;
@@ -63,7 +90,6 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
   double scale = 0.0;
   // A scale of 0 would collapse the cell; it is no scaling factor.
   if (!vorn::ff::list_reader(line).read_items(scale) || scale == 0.0) return fail("Cannot read scaling factor from input");
-  const double s = scale * zavo_io_support::aatoau;
 
   vorn::farray<double, 2> lattice(3, 3);
   for (int k = 1; k <= 3; ++k) {
@@ -71,14 +97,23 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
     if (stat != 0) return fail("Unexpected end of lattice vectors encountered");
     double v[3];
     if (!read_three(line, v)) return fail("Cannot read lattice vectors from input");
-    for (int r = 1; r <= 3; ++r) lattice(r, k) = v[r - 1] * s;
+    for (int r = 1; r <= 3; ++r) lattice(r, k) = v[r - 1];
   }
+  // A negative scaling factor is the cell volume in cubic Angstrom, with its sign flipped: the
+  // lattice is scaled by the factor that gives it that volume.
+  if (scale < 0.0) {
+    const double volume = std::abs(zavo_io_math::matdet_3x3(lattice));
+    scale = std::cbrt(-scale / volume);
+    if (!(volume > 0.0) || !std::isfinite(scale)) return fail("Cannot scale a lattice without volume to the given volume");
+  }
+  const double s = scale * zavo_io_support::aatoau;
+  for (double& x : lattice) x *= s;
 
   zavo_io_utils::getline(unit, line, stat);
   if (stat != 0) return fail("Unexpected end of input encountered");
   {
     const std::string_view first = left_adjusted(line);
-    const std::string_view word = first.substr(0, first.find(' '));
+    const std::string_view word = first.substr(0, first.find_first_of(separators));
     if (word.find_first_not_of("1234567890") == std::string_view::npos) {
       keep_title = false;  // no species line: the title's words name the species
     } else {
@@ -121,6 +156,9 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
   const int initial = static_cast<int>(std::min<std::int64_t>(natoms, 1024));
   vorn::farray<std::string, 1> sym(initial);
   vorn::farray<double, 2> xyz(3, initial);
+  // The flags of the atom lines, kept while every atom line has them.
+  std::vector<std::array<int, 3>> flags;
+  bool all_flags = selective;
   int block = 1, in_block = 0, iat = 0;
   for (std::int64_t j = 1; j <= natoms; ++j) {
     zavo_io_utils::getline(unit, line, stat);
@@ -132,6 +170,11 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
       zavo_io_resize::resize_real_2d(xyz);
     }
     ++iat;
+    if (all_flags) {
+      int f[3];
+      all_flags = read_flags(line, f);
+      flags.push_back({f[0], f[1], f[2]});
+    }
     if (in_block == count(block)) {
       ++block;
       in_block = 0;
@@ -155,6 +198,11 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
   info.lattice_in_angstrom = false;
   info.coordinates_in_angstrom = false;
   zavo_io_structure::new_structure_sym(mol, sym, xyz, std::nullopt, std::nullopt, &lattice, nullptr, &info);
+  if (all_flags) {
+    mol.selective_flags.allocate(3, iat);
+    for (int i = 1; i <= iat; ++i)
+      for (int k = 1; k <= 3; ++k) mol.selective_flags(k, i) = flags[static_cast<std::size_t>(i - 1)][k - 1];
+  }
   if (keep_title) mol.comment = title;
 }
 

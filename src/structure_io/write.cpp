@@ -114,12 +114,20 @@ bool gaussian_fits(const structure_type& mol) {
   return fits_rounded(mol.charge, 10) && fits_i(mol.unpaired_electrons, 10) && coordinates_fit(mol, 1.0, 20, 12);
 }
 
+// POSCAR and gen files hold molecules and structures periodic in all three directions: a structure
+// periodic in one or two would come back periodic in three, along whatever vectors it carries.
+bool partly_periodic(const structure_type& mol) {
+  const int p = zavo_io_lattice::periodic_count(mol);
+  return p == 1 || p == 2;
+}
+
 // The name of the layout that cannot hold the structure, or nothing when it fits.
 std::optional<std::string> misfit(const structure_type& mol, int format) {
   if (format == filetype.xyz) {
     if (!symbols_are_words(mol)) return "xyz";
   } else if (format == filetype.tmol) {
-    if (!symbols_are_words(mol) || (zavo_io_lattice::periodic_count(mol) > 0 && !lattice_fits(mol, 1.0)))
+    if (!symbols_are_words(mol) || !zavo_io_lattice::leading_periodic_block(mol) ||
+        (zavo_io_lattice::periodic_count(mol) > 0 && !lattice_fits(mol, 1.0)))
       return "Turbomole coord";
   } else if (format == filetype.molfile) {
     if (!molfile_fits(mol)) return "molfile";
@@ -128,9 +136,9 @@ std::optional<std::string> misfit(const structure_type& mol, int format) {
   } else if (format == filetype.pdb) {
     if (!pdb_fits(mol)) return "PDB";
   } else if (format == filetype.vasp) {
-    if (!vasp_fits(mol)) return "POSCAR";
+    if (partly_periodic(mol) || !vasp_fits(mol)) return "POSCAR";
   } else if (format == filetype.gen) {
-    if (!symbols_are_words(mol) || !fits_i(mol.atom_count, 5) ||
+    if (partly_periodic(mol) || !symbols_are_words(mol) || !fits_i(mol.atom_count, 5) ||
         (zavo_io_lattice::periodic_count(mol) > 0 && !lattice_fits(mol, zavo_io_support::autoaa)))
       return "gen";
   } else if (format == filetype.gaussian) {

@@ -20,11 +20,16 @@ void write_coord(const zavo_io_structure::structure_type& mol, std::ostream& uni
   }
   const int periodic = zavo_io_lattice::periodic_count(mol);
   unit << "$periodic " << ff::I(periodic, 0) << '\n';
+  // The lattice vectors of the periodic directions, one line each, with as many components as
+  // there are such directions (the writing front end refuses a structure that does not have this
+  // form).
   if (periodic > 0) {
     const auto lattice = zavo_io_lattice::lattice_3x3(mol);
     unit << "$lattice bohr\n";
-    for (int j = 1; j <= 3; ++j) {
-      unit << ff::F(lattice(1, j), 20, 14) << ff::F(lattice(2, j), 20, 14) << ff::F(lattice(3, j), 20, 14) << '\n';
+    for (int j = 1; j <= periodic; ++j) {
+      line.clear();
+      for (int k = 1; k <= periodic; ++k) line += ff::F(lattice(k, j), 20, 14);
+      unit << line << '\n';
     }
   }
   unit << "$end\n";

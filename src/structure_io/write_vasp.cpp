@@ -44,11 +44,18 @@ void write_vasp(const zavo_io_structure::structure_type& mol, std::ostream& unit
   line.clear();
   for (const auto& [id, n] : blocks) line += " " + ff::I(n, 0);
   unit << line << '\n';
-  // The flags of the atom lines are not kept when a file is read; a "Selective" line without them
-  // is a file that POSCAR readers refuse, so every coordinate is written as free.
-  const bool selective = mol.format_hints.selective_dynamics;
-  const char* flags = selective ? "   T   T   T" : "";
+  // The selective-dynamics flags are written back as they were read, one set per atom; a structure
+  // without them (built elsewhere, or its atoms changed since) gets no "Selective" line, since
+  // flags of our own would constrain atoms that the file did not.
+  const bool selective = mol.format_hints.selective_dynamics && mol.selective_flags.allocated() &&
+                         mol.selective_flags.extent(1) == 3 && mol.selective_flags.extent(2) == mol.atom_count;
   if (selective) unit << "Selective\n";
+  const auto flags = [&](int iat) {
+    std::string text;
+    if (selective)
+      for (int k = 1; k <= 3; ++k) text += mol.selective_flags(k, iat) ? "   T" : "   F";
+    return text;
+  };
 
   // A singular lattice has no fractional coordinates: such a structure is written Cartesian.
   const auto inv = has_lattice && !mol.format_hints.cartesian ? zavo_io_lattice::inverse_lattice(mol) : std::nullopt;
@@ -56,14 +63,14 @@ void write_vasp(const zavo_io_structure::structure_type& mol, std::ostream& unit
     unit << "Cartesian\n";
     for (int iat = 1; iat <= mol.atom_count; ++iat) {
       unit << ff::F(mol.xyz(1, iat) * f, 20, 14) << ff::F(mol.xyz(2, iat) * f, 20, 14)
-           << ff::F(mol.xyz(3, iat) * f, 20, 14) << flags << '\n';
+           << ff::F(mol.xyz(3, iat) * f, 20, 14) << flags(iat) << '\n';
     }
   } else {
     unit << "Direct\n";
     double c[3];
     for (int iat = 1; iat <= mol.atom_count; ++iat) {
       zavo_io_lattice::fractional(*inv, mol, iat, c);
-      unit << ff::F(c[0], 20, 14) << ff::F(c[1], 20, 14) << ff::F(c[2], 20, 14) << flags << '\n';
+      unit << ff::F(c[0], 20, 14) << ff::F(c[1], 20, 14) << ff::F(c[2], 20, 14) << flags(iat) << '\n';
     }
   }
 }

@@ -8,9 +8,7 @@
 
 #include "charge_model/blas.hpp"
 #include "charge_model/lapack.hpp"
-#include "common/stop.hpp"
 #include "linalg/reference.hpp"
-#include "support/stop.hpp"
 
 namespace {
 
@@ -276,16 +274,14 @@ TYPED_TEST(ChargeModelBlas, SingularMatrixGivesItsStatusOrEndsTheRun) {
   int info = 0;
   sytrf<T>(f, ipiv, 'l', &info);
   EXPECT_GT(info, 0);
-  // Without a status argument the run ends: the member's line on standard error, status 128.
+  // Without a status argument the process ends: the member's line on standard error, status 128.
   auto g = a;
-  vorn_test::expect_stop([&] { sytrf<T>(g, ipiv); }, std::string("[quorvane_lapack] ") + name + " failed", 128,
-                         vorn::stop_stream::err);
+  EXPECT_EXIT(sytrf<T>(g, ipiv), testing::ExitedWithCode(128), std::string("\\[quorvane_lapack\\] ") + name + " failed");
   // The inverse of that factor fails with its own status and message.
   sytri<T>(f, ipiv, 'l', &info);
   EXPECT_GT(info, 0);
   const std::string inverse = std::is_same_v<T, float> ? "ssytri" : "dsytri";
-  vorn_test::expect_stop([&] { sytri<T>(f, ipiv, 'l'); }, "[quorvane_lapack] " + inverse + " failed", 128,
-                         vorn::stop_stream::err);
+  EXPECT_EXIT(sytri<T>(f, ipiv, 'l'), testing::ExitedWithCode(128), "\\[quorvane_lapack\\] " + inverse + " failed");
   // An invalid argument (uplo "x") is reported by the solve's own status.
   farray<T, 1> b(3);
   sytrs1<T>(a, b, ipiv, 'x', &info);

@@ -290,15 +290,41 @@ TEST(EeqSolve, ReportsWhatItCannotSolve) {
   EXPECT_EQ(status, 0);
 }
 
-TEST(EeqSolve, FailedFactorisationWithoutStatusWritesOneLine) {
+TEST(EeqSolve, WithoutStatusEveryRefusalWritesOneLine) {
+  // An outside caller that passes no status learns of each refusal on standard error.
   structure_type empty;
   zavo_io_structure::new_structure_num(empty, farray<int, 1>(0), farray<double, 2>(3, 0));
-  const auto model = eeq2019(empty);
-  farray<double, 1> none(0);
+  const auto bigger = random_molecule(8, 4);
+  qorv_model_type small_model;
+  quorvane_model::new_qorv_model(small_model, farray<double, 1>(1), farray<double, 1>(1), farray<double, 1>(1),
+                                 farray<double, 1>(1));
+  const auto flat_lattice = lattice_of({5, 0, 0, 0, 5, 0, 10, 0, 0});
+  const auto flat = molecule({1, 1}, {0, 0, 0, 1.4, 0, 0}, 0.0, &flat_lattice);
+  const struct {
+    const char* what;
+    structure_type mol;
+    qorv_model_type model;
+    int cn_size;
+    const char* line;
+  } cases[] = {
+      {"empty structure", empty, eeq2019(empty), 0, "EEQ matrix factorisation failed, LAPACK status 1"},
+      {"species beyond the record", bigger, small_model, 8, "a species index outside the model; nothing computed"},
+      {"cn too short", bigger, eeq2019(bigger), 7, "an array too small for the structure; nothing computed"},
+      {"singular lattice", flat, eeq2019(flat), 2,
+       "a periodic structure whose lattice has no volume; nothing computed"},
+  };
+  for (const auto& c : cases) {
+    farray<double, 1> cn(c.cn_size), q(c.mol.atom_count);
+    ::testing::internal::CaptureStderr();
+    c.model.solve(c.mol, cn, nullptr, nullptr, nullptr, nullptr, nullptr, &q);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), std::string("[quorvane_model] ") + c.line + "\n") << c.what;
+  }
+  // Sound input writes nothing.
+  const auto good = random_molecule(3, 9);
+  farray<double, 1> cn(3), q(3);
   ::testing::internal::CaptureStderr();
-  model.solve(empty, none, nullptr, nullptr, nullptr, nullptr, nullptr, &none);
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err, "[quorvane_model] EEQ matrix factorisation failed, LAPACK status 1\n");
+  eeq2019(good).solve(good, cn, nullptr, nullptr, nullptr, nullptr, nullptr, &q);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

@@ -245,15 +245,64 @@ TEST(EeqPeriodic, EquivalentImagesShareThePairTerm) {
   for (int m = 1; m < 6; ++m) EXPECT_NEAR(own[m], own[0], 1e-14);
 }
 
-TEST(EeqPeriodic, SingularLatticeIsRefusedUntouched) {
-  const auto lat = lattice_of({5, 0, 0, 0, 5, 0, 10, 0, 0});
-  const auto mol = molecule({1, 1}, {0, 0, 0, 1.4, 0, 0}, 0.0, &lat);
-  farray<double, 1> cn(2), q(2);
+TEST(EeqPeriodic, ACellBeyondTheEwaldBoxesIsReported) {
+  // Water in a cubic box of edge 1e6 Bohr: no splitting parameter balances the two sums, and the
+  // fixed reciprocal box is far from converged. The solve says so and computes all the same;
+  // without a status argument it writes the line.
+  const std::vector<double> water = {0, 0, 0, 1.8, 0, 0, -0.45, 1.75, 0};
+  double alpha = 0;
+  bool found = false;
+  const auto huge = cubic(1e6, {8, 1, 1}, water);
+  quorvane_ewald::get_alpha(huge.lattice, alpha, &found);
+  EXPECT_FALSE(found);
+  EXPECT_EQ(alpha, 0.25);
+  quorvane_ewald::get_alpha(cubic(10.0, {8, 1, 1}, water).lattice, alpha, &found);
+  EXPECT_TRUE(found);
+
+  const auto model = eeq2019(huge);
+  farray<double, 1> cn(3), q(3);
   q.fill(7.0);
   int status = 0;
-  eeq2019(mol).solve(mol, cn, nullptr, nullptr, nullptr, nullptr, nullptr, &q, nullptr, nullptr, &status);
-  EXPECT_EQ(status, quorvane_model::status_singular_lattice);
-  EXPECT_EQ(q(1), 7.0);
+  model.solve(huge, cn, nullptr, nullptr, nullptr, nullptr, nullptr, &q, nullptr, nullptr, &status);
+  EXPECT_EQ(status, quorvane_model::status_ewald_unconverged);
+  EXPECT_NE(q(1), 7.0);
+  ::testing::internal::CaptureStderr();
+  model.solve(huge, cn, nullptr, nullptr, nullptr, nullptr, nullptr, &q);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[quorvane_model] no Ewald parameter converges the lattice sums of this cell; results not converged\n");
+  const auto boxed = cubic(60.0, {8, 1, 1}, water);
+  model.solve(boxed, cn, nullptr, nullptr, nullptr, nullptr, nullptr, &q, nullptr, nullptr, &status);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(EeqPeriodic, CellsWithoutVolumeOrTooThinForTheirTranslationsAreRefusedUntouched) {
+  // A first lattice vector of 1e-15 Bohr has a volume, but its images would need some 1e7 cells
+  // along it: the translation count refuses through its status.
+  const auto thin = lattice_of({1e-15, 0, 0, 0, 10, 0, 0, 0, 10});
+  farray<int, 1> rep(3);
+  int counted = 0;
+  quorvane_cutoff::get_translations(thin, 1.4901161193847656e-08, rep, &counted);
+  EXPECT_NE(counted, 0);
+  EXPECT_EQ(rep(1), 0);
+  EXPECT_EQ(rep(2), 1);
+  quorvane_cutoff::get_translations(lattice_of({10, 0, 0, 0, 10, 0, 0, 0, 10}), 25.0, rep, &counted);
+  EXPECT_EQ(counted, 0);
+  EXPECT_EQ(rep(1), 3);
+
+  const struct {
+    farray<double, 2> lattice;
+    int status;
+  } cases[] = {{lattice_of({5, 0, 0, 0, 5, 0, 10, 0, 0}), quorvane_model::status_singular_lattice},
+               {thin, quorvane_model::status_too_many_translations}};
+  for (const auto& c : cases) {
+    const auto mol = molecule({1, 1}, {0, 0, 0, 0, 1.4, 0}, 0.0, &c.lattice);
+    farray<double, 1> cn(2), q(2);
+    q.fill(7.0);
+    int status = 0;
+    eeq2019(mol).solve(mol, cn, nullptr, nullptr, nullptr, nullptr, nullptr, &q, nullptr, nullptr, &status);
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(q(1), 7.0);
+  }
 }
 
 }  // namespace

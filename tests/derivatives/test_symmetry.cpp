@@ -257,6 +257,60 @@ TEST(SymmetryOperations, AtomImagesOfWaterRespectElements) {
   EXPECT_EQ(ntrans, 1);
 }
 
+TEST(SymmetryOperations, LooseThresholdsMapAtomsOneToOne) {
+  // Water in the standard orientation and an H2 on the two-fold axis, 1.4 Bohr long: with a
+  // threshold of 1.5 the first hydrogen in index order lies within reach of the second one's image,
+  // but the image is the nearest atom and the whole of C2v maps the atoms one to one.
+  atoms pair = water();
+  pair.add(1, 0.0, 0.0, 4.0);
+  pair.add(1, 0.0, 0.0, 5.4);
+  // Two hydrogens 0.3 Bohr apart on the +x side and one on the -x side: the two-fold axis and the
+  // mirror plane yz send both onto the one; only the mirror plane xz permutes the atoms.
+  atoms crowded;
+  crowded.add(8, 0.0, 0.0, 0.0);
+  crowded.add(1, 1.0, 0.0, 0.5);
+  crowded.add(1, 1.3, 0.0, 0.5);
+  crowded.add(1, -1.15, 0.0, 0.5);
+  struct row {
+    const char* name;
+    atoms m;
+    double thr;
+    int ntrans;
+  } rows[] = {{"water and H2", pair, 1.5, 4}, {"crowded side", crowded, 0.5, 2}};
+  for (const auto& r : rows) {
+    const int n = static_cast<int>(r.m.z.size());
+    farray<int, 2> ict(n, 120);
+    farray<double, 3> trans(3, 3, 120);
+    int ntrans = 0;
+    vorn::symtrans("c2v ", r.thr, r.m.xyz(), n, ntrans, ict, trans, r.m.at());
+    ASSERT_EQ(ntrans, r.ntrans) << r.name;
+    for (int k = 1; k <= ntrans; ++k) {
+      std::vector<int> hits(static_cast<std::size_t>(n) + 1, 0);
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_GE(ict(i, k), 1) << r.name;
+        ++hits[static_cast<std::size_t>(ict(i, k))];
+        EXPECT_EQ(r.m.z[static_cast<std::size_t>(ict(i, k) - 1)], r.m.z[static_cast<std::size_t>(i - 1)]);
+      }
+      for (int j = 1; j <= n; ++j) EXPECT_EQ(hits[static_cast<std::size_t>(j)], 1) << r.name << " op " << k;
+    }
+    for (int i = 1; i <= n; ++i) EXPECT_EQ(ict(i, ntrans + 1), 0) << r.name;
+  }
+  // The crowded case keeps the identity and the mirror plane xz, and nucex reports the collision.
+  farray<int, 2> ict(4, 120);
+  farray<double, 3> trans(3, 3, 120);
+  int ntrans = 0;
+  vorn::symtrans("c2v ", 0.5, crowded.xyz(), 4, ntrans, ict, trans, crowded.at());
+  EXPECT_EQ(trans(2, 2, 2), -1.0);
+  EXPECT_EQ(trans(1, 1, 2) + trans(3, 3, 2), 2.0);
+  int nt = 0, ngen = 0, ierr = 0;
+  farray<double, 3> gen(3, 3, 3), all(3, 3, 120);
+  farray<int, 1> invt(120), mi(120), mj(120);
+  vorn::getgen('c', 2, 'v', gen, ngen, ierr, -1);
+  vorn::group(gen, ngen, all, nt, 120, 0.5, invt, mi, mj, ierr, -1);
+  vorn::nucex(ict, 4, all, nt, 0.5, crowded.xyz(), ierr, false, crowded.at());
+  EXPECT_EQ(ierr, 2);
+}
+
 TEST(PointGroupDriver, NormalisesTheFinderNames) {
   const std::pair<const char*, const char*> cases[] = {
       {" C2v", "c2v "}, {" Cs ", "cs  "}, {" D2d", "d2d "}, {" Th ", "th  "}, {" I  ", "i   "}, {" Din", "d6h "},

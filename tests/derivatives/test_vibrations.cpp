@@ -2,17 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/fortran_format.hpp"
 #include "derivatives/freq_files.hpp"
 #include "derivatives/hessian.hpp"
+#include "derivatives/numgrad.hpp"
 #include "derivatives/vibrations.hpp"
+#include "driver/bascom.hpp"
+#include "support/molecule.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/stop.hpp"
 
 using vorn::farray;
+namespace fs = std::filesystem;
 
 TEST(Vibrations, ConversionFactors) {
   const double nu = std::sqrt(1e-4) * 219474.63067 / 42.69529816422847;
@@ -136,9 +144,11 @@ TEST(Vibrations, ProjectionRemovesRigidMotions) {
   EXPECT_EQ(one, 4.5);
 }
 
-TEST(Vibrations, WavenumbersMatchAseForAProjectedHessian) {
+namespace {
+
+// The water Hessian of the fixture (81 values, row by row) and its nine ASE wavenumbers.
+std::vector<double> fixture_water_hessian() {
   std::ifstream f(std::string(VORN_FIXTURES) + "/vibrations/water_hessian.txt");
-  ASSERT_TRUE(f);
   std::string line;
   std::vector<double> v;
   while (std::getline(f, line)) {
@@ -146,6 +156,13 @@ TEST(Vibrations, WavenumbersMatchAseForAProjectedHessian) {
     std::istringstream s(line);
     for (double x; s >> x;) v.push_back(x);
   }
+  return v;
+}
+
+}  // namespace
+
+TEST(Vibrations, WavenumbersMatchAseForAProjectedHessian) {
+  const std::vector<double> v = fixture_water_hessian();
   ASSERT_EQ(v.size(), 90u);
   farray<int, 1> at(3);
   at(1) = 8, at(2) = 1, at(3) = 1;
@@ -175,15 +192,17 @@ TEST_F(FrequencyFiles, BlocksOfThreeModesAndTheEmptyCase) {
   farray<int, 1> at(2);
   at(1) = 8, at(2) = 1;
   farray<double, 2> xyz(3, 2), modes(6, 6);
-  farray<double, 1> freq(6), ir(6), ram(6);
+  farray<double, 1> freq(6), ir(6), ram(6), mu(6), k(6);
   const double nu[6] = {-0.6, 0.5, -0.5, 1000.0, 2000.0, 3000.0};
-  for (int m = 1; m <= 6; ++m) freq(m) = nu[m - 1], ir(m) = 10.0 * m, modes(m, m) = 1.0;
-  vorn::g98fake("g98.out", 2, at, xyz, freq, ir, ram, modes);
+  for (int m = 1; m <= 6; ++m) freq(m) = nu[m - 1], ir(m) = 10.0 * m, modes(m, m) = 1.0, mu(m) = 0.5 * m, k(m) = -m;
+  vorn::g98fake("g98.out", 2, at, xyz, freq, ir, ram, mu, k, modes);
   const auto lines = read_lines("g98.out");
   ASSERT_EQ(lines.size(), 19u + 2 * 11u);
   EXPECT_EQ(lines[19], "                      1                      2                      3");
   EXPECT_EQ(lines[21], " Frequencies --    -0.6000              1000.0000              2000.0000");
   EXPECT_EQ(lines[30], "                      4");
+  EXPECT_EQ(lines[22], " Red. masses --     0.5000                 2.0000                 2.5000");
+  EXPECT_EQ(lines[23], " Frc consts  --    -1.0000                -4.0000                -5.0000");
   EXPECT_EQ(lines[32], " Frequencies --  3000.0000");
   EXPECT_EQ(lines[35], " IR Inten    --    60.0000");
   EXPECT_EQ(lines[38], " Atom AN      X      Y      Z        X      Y      Z        X      Y      Z");
@@ -193,7 +212,7 @@ TEST_F(FrequencyFiles, BlocksOfThreeModesAndTheEmptyCase) {
   one(1) = 18;
   farray<double, 2> x1(3, 1), m1(3, 3);
   farray<double, 1> f1(3), z1(3);
-  vorn::g98fake("g98.out", 1, one, x1, f1, z1, z1, m1);
+  vorn::g98fake("g98.out", 1, one, x1, f1, z1, z1, z1, z1, m1);
   const auto empty = read_lines("g98.out");
   ASSERT_EQ(empty.size(), 18u + 10u);
   EXPECT_EQ(empty[18], "");
@@ -201,4 +220,181 @@ TEST_F(FrequencyFiles, BlocksOfThreeModesAndTheEmptyCase) {
   EXPECT_EQ(empty[20], " Frequencies --");
   EXPECT_EQ(empty[27], "   1  18");
   EXPECT_EQ(vorn::ramanspec_line(1.0, 2.0, 0.0015), "        1.0000        2.0000  0.1500000000D-02");
+}
+
+TEST(Vibrations, SpringOfADiatomicGivesItsReducedMassAndForceConstant) {
+  // O at the origin, H 1.8 Bohr up z, a spring of 0.5 Hartree/Bohr^2 between them.
+  const double k = 0.5, mo = vorn::ams()(8), mh = vorn::ams()(1);
+  farray<int, 1> at(2);
+  at(1) = 8, at(2) = 1;
+  farray<double, 1> hpack(21), freq(6), mu(6), frc(6);
+  hpack(3 * 2 / 2 + 3) = k;     // (z1, z1)
+  hpack(6 * 5 / 2 + 6) = k;     // (z2, z2)
+  hpack(6 * 5 / 2 + 3) = -k;    // (z2, z1)
+  farray<double, 2> modes(6, 6), disp(6, 6);
+  ASSERT_EQ(vorn::mass_weighted_modes(2, at, hpack, modes, freq), 0);
+  vorn::cartesian_modes(2, at, modes, freq, disp, mu, frc);
+  // The stretch moves O by -mh t and H by mo t. Its wavenumber belongs to the classical reduced mass;
+  // the mode's reduced mass and force constant are those of the normalised Cartesian displacement:
+  // the mass sum m x^2 / x^2 and the curvature of the energy k (x_H - x_O)^2 / 2 along it, times 2.
+  EXPECT_NEAR(freq(6), vorn::wavenumber(k * (mo + mh) / (mo * mh)), 1e-9);
+  const double x2 = mo * mo + mh * mh;
+  EXPECT_NEAR(mu(6), (mo * mh * mh + mh * mo * mo) / x2, 1e-12);
+  EXPECT_NEAR(frc(6), k * (mo + mh) * (mo + mh) / x2 * 15.568931028218946, 1e-10);  // Hartree/Bohr^2 in mDyne/A
+  // The displacement moves the atoms along the bond, oppositely, in inverse proportion to their
+  // masses (the centre of mass stays), and is normalised.
+  EXPECT_NEAR(disp(6, 6) / disp(3, 6), -mo / mh, 1e-10);
+  EXPECT_NEAR(disp(3, 6) * disp(3, 6) + disp(6, 6) * disp(6, 6), 1.0, 1e-14);
+  for (int r : {1, 2, 4, 5}) EXPECT_EQ(disp(r, 6), 0.0);
+}
+
+TEST(Vibrations, LinearMoleculeLosesExactlyFiveRigidMotions) {
+  // Acetylene on a tilted line through the origin and a symmetric matrix with no null vector.
+  const double e[3] = {0.48, -0.6, 0.64};  // unit axis
+  const double pos[4] = {-3.0, -1.1, 1.1, 3.0};
+  const int n = 4, n3 = 12;
+  farray<int, 1> at(n);
+  farray<double, 2> xyz(3, n);
+  for (int i = 1; i <= n; ++i) {
+    at(i) = i == 1 || i == 4 ? 1 : 6;
+    for (int c = 1; c <= 3; ++c) xyz(c, i) = pos[i - 1] * e[c - 1];
+  }
+  farray<double, 1> h(n3 * (n3 + 1) / 2);
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= j; ++i) h(j * (j - 1) / 2 + i) = 0.1 * std::sin(i * 1.3 + j * 0.7) + (i == j ? 0.5 : 0.0);
+  vorn::project_rigid_motions(n, xyz, true, h);
+  std::vector<double> full(n3 * n3);
+  vorn::htosq(n3, full.data(), h.data());
+  // The translations and the rotations about two axes across the line are null vectors.
+  const double across[2][3] = {{0.8, 0.6, 0.0}, {-0.384, 0.512, 0.768}};
+  for (int v = 0; v < 5; ++v) {
+    std::vector<double> u(n3, 0.0);
+    for (int i = 0; i < n; ++i) {
+      const double r[3] = {xyz(1, i + 1), xyz(2, i + 1), xyz(3, i + 1)};
+      if (v < 3) {
+        u[3 * i + v] = 1.0;
+      } else {
+        const double* a = across[v - 3];
+        u[3 * i] = a[1] * r[2] - a[2] * r[1];
+        u[3 * i + 1] = a[2] * r[0] - a[0] * r[2];
+        u[3 * i + 2] = a[0] * r[1] - a[1] * r[0];
+      }
+    }
+    for (int r = 0; r < n3; ++r) {
+      double hu = 0.0;
+      for (int c = 0; c < n3; ++c) hu += full[r + n3 * c] * u[c];
+      EXPECT_NEAR(hu, 0.0, 1e-12) << v;
+    }
+  }
+  // Five zero modes, seven real ones, and the five are the ones taken for rigid motions.
+  farray<double, 2> modes(n3, n3);
+  farray<double, 1> freq(n3);
+  ASSERT_EQ(vorn::mass_weighted_modes(n, at, h, modes, freq), 0);
+  const auto rigid = vorn::rigid_body_modes(n, at, xyz, true, modes);
+  int zero = 0;
+  for (int m = 1; m <= n3; ++m) {
+    const bool small = std::fabs(freq(m)) < 1e-3;
+    zero += small;
+    EXPECT_EQ(small, rigid[static_cast<std::size_t>(m - 1)] != 0) << m << " " << freq(m);
+  }
+  EXPECT_EQ(zero, 5);
+}
+
+namespace {
+
+// Water of the fixture Hessian in bascom (O at 0, 0, 0.22; H at +-1.43, 0, -0.89 Bohr), the raw
+// Hessian, point-charge dipole derivatives (O -0.8, H +0.4) and polarizability derivatives that do
+// not vanish along rigid rotations.
+class water_analysis : public vorn_test::scratch_dir {
+ protected:
+  void SetUp() override {
+    scratch_dir::SetUp();
+    vorn_test::molecule_in_bascom({{8, {0.0, 0.0, 0.22}}, {1, {1.43, 0.0, -0.89}}, {1, {-1.43, 0.0, -0.89}}});
+    const std::vector<double> v = fixture_water_hessian();
+    for (int i = 1; i <= 9; ++i)
+      for (int j = 1; j <= 9; ++j) hraw(i, j) = v[static_cast<std::size_t>((i - 1) * 9 + j - 1)];
+    const double q[3] = {-0.8, 0.4, 0.4};
+    for (int i = 1; i <= 3; ++i)
+      for (int c = 1; c <= 3; ++c) dipd(c, 3 * (i - 1) + c) = q[i - 1];
+    for (int q6 = 1; q6 <= 6; ++q6)
+      for (int k = 1; k <= 9; ++k) alpd(q6, k) = 0.3 * std::cos(q6 * 0.9 + k * 1.7);
+  }
+  // Runs the analysis with the report stream captured.
+  void analyse() {
+    std::ostringstream captured;
+    auto* old = vorn::out().rdbuf(captured.rdbuf());
+    try {
+      vorn::vibrational_analysis(false, hraw, dipd, alpd, true, hess);
+    } catch (...) {
+      vorn::out().rdbuf(old);
+      throw;
+    }
+    vorn::out().rdbuf(old);
+  }
+  farray<double, 2> hraw{9, 9}, dipd{3, 9}, alpd{6, 9}, hess{9, 9};
+};
+
+std::vector<std::vector<double>> table(const std::string& name) {
+  std::vector<std::vector<double>> rows;
+  for (const auto& l : read_lines(name)) {
+    std::istringstream s(l);
+    std::vector<double> row;
+    for (std::string w; s >> w;) {
+      for (char& ch : w)
+        if (ch == 'D') ch = 'E';
+      row.push_back(std::stod(w));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+}  // namespace
+
+TEST_F(water_analysis, rigid_body_modes_carry_no_intensity) {
+  analyse();
+  const auto vib = table("vibspec"), raman = table("ramanspec");
+  ASSERT_EQ(vib.size(), 9u);
+  ASSERT_EQ(raman.size(), 9u);
+  // The rotating dipole of the point charges would give the rotations an intensity of their own.
+  farray<double, 1> rsqmau(9);
+  for (int k = 1; k <= 9; ++k) rsqmau(k) = 1.0 / std::sqrt(vorn::ams()(bascom::at((k + 2) / 3))) / 42.69529816422847;
+  double rigid_ir = 0.0;
+  for (int m = 1; m <= 6; ++m) rigid_ir += vorn::ir_intensity(dipd, hraw, m, rsqmau);
+  EXPECT_GT(rigid_ir, 1.0);
+  for (int m = 0; m < 9; ++m) {
+    const bool rigid = m < 6;
+    EXPECT_EQ(rigid, std::fabs(vib[m][0]) < 1.0) << m;
+    if (rigid) {
+      EXPECT_EQ(vib[m][1], 0.0) << m;
+      EXPECT_EQ(raman[m][1], 0.0) << m;
+      EXPECT_EQ(raman[m][2], 0.0) << m;
+    } else {
+      EXPECT_GT(vib[m][1], 0.0) << m;
+      EXPECT_GT(raman[m][1], 0.0) << m;
+    }
+  }
+  EXPECT_TRUE(fs::exists("g98.out"));
+}
+
+TEST_F(water_analysis, a_derivative_that_is_not_finite_stops_before_any_file) {
+  struct row {
+    double* value;
+    const char* message;
+  } rows[] = {{&hraw(2, 5), "the numerical Hessian is not finite: element 2, 5"},
+              {&dipd(3, 7), "the dipole derivative is not finite: component, coordinate 3, 7"},
+              {&alpd(6, 1), "the polarizability derivative is not finite: component, coordinate 6, 1"}};
+  for (const auto& r : rows) {
+    const double keep = *r.value;
+    *r.value = std::nan("");
+    vorn_test::expect_stop([&] { analyse(); }, r.message);
+    *r.value = keep;
+    for (const char* name : {"vibspec", "ramanspec", "g98.out"}) EXPECT_FALSE(fs::exists(name)) << name;
+  }
+  // A displaced atom is named before atom 1, which takes minus the sum of the others.
+  bascom::grad(2, 3) = std::numeric_limits<double>::infinity();
+  bascom::grad(2, 1) = -bascom::grad(2, 3);
+  vorn_test::expect_stop([] { vorn::stop_unless_finite_gradient(); },
+                         "the numerical gradient is not finite: atom 3, direction y (from the energies of displaced "
+                         "geometries)");
 }

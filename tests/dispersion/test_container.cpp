@@ -54,15 +54,17 @@ TEST(DispersionContainer, ConstructorFixesAlpAndTheCutoffs) {
 }
 
 TEST(DispersionContainer, PairMatrixIsSymmetricWithEmptyDiagonalBlocksAndStableUpdates) {
-  auto d = container(dispersion_test::formamide_like());
+  // Per-atom weights keep the full matrix; pair weights keep the pair damping it is made of, and
+  // the matrix they imply is the same.
+  auto d = container(dispersion_test::formamide_like(), false);
   lumeno_disp_cache::dispersion_cache cache;
   d.update(cache);
   const auto& m = cache.disp_matrix;
   const int n = d.molecule.atom_count, mref = d.model.mref;
   ASSERT_EQ(m.extent(1), mref);
   ASSERT_EQ(m.extent(4), n);
-  EXPECT_TRUE(cache.pair_weights.allocated());
-  EXPECT_FALSE(cache.ref_weights.allocated());
+  EXPECT_TRUE(cache.ref_weights.allocated());
+  EXPECT_FALSE(cache.pair_damping.allocated());
   for (int a = 1; a <= n; ++a)
     for (int b = 1; b <= n; ++b)
       for (int i = 1; i <= mref; ++i)
@@ -83,6 +85,40 @@ TEST(DispersionContainer, PairMatrixIsSymmetricWithEmptyDiagonalBlocksAndStableU
   EXPECT_EQ(cache.disp_matrix.extent(2), n);
   for (vorn::index_t k = 0; k < first.size(); ++k) EXPECT_EQ(cache.disp_matrix.data()[k], first.data()[k]);
   for (int a = 1; a <= n; ++a) EXPECT_EQ(cache.atom_cn(a), cn(a));
+
+  auto dp = container(dispersion_test::formamide_like());
+  lumeno_disp_cache::dispersion_cache pc;
+  dp.update(pc);
+  EXPECT_TRUE(pc.pair_weights.allocated());
+  EXPECT_FALSE(pc.disp_matrix.allocated());
+  for (int a = 1; a <= n; ++a)
+    for (int b = 1; b <= n; ++b) {
+      EXPECT_EQ(pc.pair_damping(a, b), pc.pair_damping(b, a));
+      const int za = d.molecule.species_index(a), zb = d.molecule.species_index(b);
+      for (int i = 1; i <= d.model.ref(za); ++i)
+        for (int j = 1; j <= d.model.ref(zb); ++j)
+          EXPECT_EQ(pc.pair_damping(a, b) * d.model.c6(i, j, za, zb), m(i, a, j, b));
+    }
+}
+
+TEST(DispersionContainer, ACacheReusedForALargerMoleculeIsSizedAnew) {
+  // A 2-atom container's cache, then a 4-atom one's: the same results as with a fresh cache.
+  const auto small = container({{1, 0, 0, 0}, {1, 0, 0, 1.4}});
+  const auto large = container({{6, 0, 0, 0}, {8, 0, 0, 2.2}, {1, 1.9, 0, -0.5}, {1, -1.9, 0, -0.5}});
+  for (const bool pair : {true, false}) {
+    SCOPED_TRACE(pair ? "pair weights" : "atom weights");
+    auto a = small, b = large;
+    a.use_pair_weights = b.use_pair_weights = pair;
+    lumeno_disp_cache::dispersion_cache reused, fresh;
+    a.update(reused);
+    energy_of(a, reused, charges({0.0, 0.0}));
+    b.update(reused);
+    b.update(fresh);
+    EXPECT_EQ(pair ? reused.pair_damping.extent(2) : reused.disp_matrix.extent(4), 4);
+    EXPECT_EQ(reused.cn_dr.extent(3), 4);
+    const auto q = charges({0.1, -0.3, 0.1, 0.1});
+    EXPECT_EQ(energy_of(b, reused, q), energy_of(b, fresh, q));
+  }
 }
 
 TEST(DispersionContainer, TwoBodyCutoffAndCoincidentAtoms) {
@@ -95,7 +131,7 @@ TEST(DispersionContainer, TwoBodyCutoffAndCoincidentAtoms) {
     lumeno_disp_cache::dispersion_cache cache;
     d.update(cache);
     double sum = 0;
-    for (double v : cache.disp_matrix) sum += std::abs(v);
+    for (double v : cache.pair_damping) sum += std::abs(v);
     EXPECT_EQ(sum > 0.0, c.coupled) << c.r;
   }
   auto single = container({{26, 1, 2, 3}});
@@ -112,7 +148,7 @@ TEST(DispersionContainer, TwoBodyCutoffAndCoincidentAtoms) {
     auto empty = container({}, pair);
     lumeno_disp_cache::dispersion_cache c;
     empty.update(c);
-    EXPECT_EQ(c.disp_matrix.size(), 0);
+    EXPECT_EQ(c.disp_matrix.size() + c.pair_damping.size(), 0);
     farray<double, 1> none(0);
     double e2 = 1.0, e3 = 1.0;
     empty.get_energy(c, none, e2);

@@ -132,11 +132,34 @@ TEST(D4Model, FarFromEveryReferenceTheLargestCoordinationNumberTakesTheWeight) {
   m.weight_references(mol, values({60.0}), values({0.0}), w, &wdcn, &wdq);
   double p1, p2, p3, p4;
   ondal_data_tanh::get_tanh_params(28, p1, p2, p3, p4);
+  // References 3 and 4 share the largest coordination number, and so the weight: 1/2 each.
   for (int ir = 3; ir <= 4; ++ir)
-    EXPECT_DOUBLE_EQ(w(ir, 1), ondal_model::new_zeta(p1, p2, p3, p4, m.q(ir, 1), 0.0)) << ir;
+    EXPECT_DOUBLE_EQ(w(ir, 1), 0.5 * ondal_model::new_zeta(p1, p2, p3, p4, m.q(ir, 1), 0.0)) << ir;
   EXPECT_EQ(w(1, 1), 0.0);
   EXPECT_EQ(w(2, 1), 0.0);
   for (int ir = 1; ir <= 4; ++ir) EXPECT_EQ(wdcn(ir, 1), 0.0);
+
+  // Without charge factors the weights sum to one for every element whose references tie at the
+  // largest coordination number (Li, Be, Na, Mg, K, Ca, Ni, Rb, Sr, Cs, Ba), in both forms.
+  for (const int z : {3, 4, 11, 12, 19, 20, 28, 37, 38, 55, 56}) {
+    auto atom = dispersion_test::molecule({{z, 0, 0, 0}});
+    auto mz = model_of(atom);
+    const int nref = mz.ref(1);
+    farray<double, 2> wz(mz.mref, 1);
+    farray<double, 3> pz(mz.mref, 1, 1);
+    for (int ir = 1; ir <= nref; ++ir) mz.q(ir, 1) = 0.0;  // charge factors of 1 at q = 0
+    mz.weight_references(atom, values({60.0}), values({0.0}), wz);
+    mz.weight_references_pair(atom, values({60.0}), values({0.0}), pz);
+    double sum = 0.0, pair_sum = 0.0;
+    int tied = 0;
+    for (int ir = 1; ir <= nref; ++ir) {
+      sum += wz(ir, 1), pair_sum += pz(ir, 1, 1);
+      tied += wz(ir, 1) > 0.0;
+    }
+    EXPECT_NEAR(sum, 1.0, 1e-15) << z;
+    EXPECT_NEAR(pair_sum, 1.0, 1e-15) << z;
+    EXPECT_GE(tied, 2) << z;
+  }
 }
 
 TEST(D4Model, SuperheavyElementsTakeAChargeFactorOfOne) {

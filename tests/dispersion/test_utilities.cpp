@@ -1,6 +1,7 @@
 // Error record, version getters and the 3 x 3 matrix routines.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "dispersion/env_error.hpp"
@@ -103,22 +104,47 @@ TEST(Matrix3, SymmetricEigenvaluesAndEigenvectors) {
   EXPECT_NEAR(std::abs(v(3, 2)), 1.0, 1e-12);  // the third
   EXPECT_NEAR(std::abs(v(1, 3)), 1.0, 1e-12);  // the first
 
-  // A full symmetric matrix: A v = e v and orthonormal columns (the matrix is passed as a copy).
-  const auto a = matrix({{4.0, 1.0, -2.0}, {1.0, 2.0, 0.5}, {-2.0, 0.5, -3.0}});
-  auto work = a;
-  zavo_io_math::eigvec_3x3(work, e, v);
-  EXPECT_LT(e(1), e(2));
-  EXPECT_LT(e(2), e(3));
-  for (int m = 1; m <= 3; ++m) {
-    for (int r = 1; r <= 3; ++r) {
-      double av = 0;
-      for (int k = 1; k <= 3; ++k) av += a(r, k) * v(k, m);
-      EXPECT_NEAR(av, e(m) * v(r, m), 1e-12) << m;
-    }
-    for (int n = 1; n <= 3; ++n) {
-      double s = 0;
-      for (int k = 1; k <= 3; ++k) s += v(k, m) * v(k, n);
-      EXPECT_NEAR(s, m == n ? 1.0 : 0.0, 1e-12);
+  // A multiple of the unit matrix: the triple eigenvalue and the unit vectors.
+  zavo_io_math::eigval_3x3(matrix({{2.5, 0, 0}, {0, 2.5, 0}, {0, 0, 2.5}}), e);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(e(k), 2.5);
+  auto unit = matrix({{-2.5, 0, 0}, {0, -2.5, 0}, {0, 0, -2.5}});
+  zavo_io_math::eigvec_3x3(unit, e, v);
+  for (int r = 1; r <= 3; ++r) {
+    EXPECT_EQ(e(r), -2.5);
+    for (int c = 1; c <= 3; ++c) EXPECT_EQ(v(r, c), r == c ? 1.0 : 0.0);
+  }
+
+  // Full symmetric matrices, with simple and with double eigenvalues (1, 1, 4 and -4, -1, -1):
+  // A v = e v, ascending eigenvalues and orthonormal columns (the matrix is passed as a copy).
+  // Next to a double eigenvalue the closed form keeps about half the digits (its arc cosine is
+  // taken near +-1), and the pair may come out in either order within that.
+  const struct {
+    farray<double, 2> a;
+    std::array<double, 3> e;  // NaN: not checked
+    double tol;
+  } cases[] = {{matrix({{4.0, 1.0, -2.0}, {1.0, 2.0, 0.5}, {-2.0, 0.5, -3.0}}), {NAN, NAN, NAN}, 1e-12},
+               {matrix({{2.0, 1.0, 1.0}, {1.0, 2.0, 1.0}, {1.0, 1.0, 2.0}}), {1.0, 1.0, 4.0}, 1e-7},
+               {matrix({{-2.0, -1.0, -1.0}, {-1.0, -2.0, -1.0}, {-1.0, -1.0, -2.0}}), {-4.0, -1.0, -1.0}, 1e-7},
+               {matrix({{1.0, 0, 0}, {0, 1.0, 0}, {0, 0, 2.0}}), {1.0, 1.0, 2.0}, 1e-7}};
+  for (const auto& c : cases) {
+    auto work = c.a;
+    zavo_io_math::eigvec_3x3(work, e, v);
+    EXPECT_LE(e(1), e(2) + c.tol);
+    EXPECT_LE(e(2), e(3) + c.tol);
+    for (int m = 1; m <= 3; ++m) {
+      if (!std::isnan(c.e[m - 1])) {
+        EXPECT_NEAR(e(m), c.e[m - 1], c.tol) << m;
+      }
+      for (int r = 1; r <= 3; ++r) {
+        double av = 0;
+        for (int k = 1; k <= 3; ++k) av += c.a(r, k) * v(k, m);
+        EXPECT_NEAR(av, e(m) * v(r, m), c.tol) << m;
+      }
+      for (int n = 1; n <= 3; ++n) {
+        double s = 0;
+        for (int k = 1; k <= 3; ++k) s += v(k, m) * v(k, n);
+        EXPECT_NEAR(s, m == n ? 1.0 : 0.0, 1e-12);
+      }
     }
   }
 }

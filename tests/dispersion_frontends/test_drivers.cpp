@@ -3,6 +3,7 @@
 // and the structures they refuse.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -254,15 +255,18 @@ TEST(DispersionEntries, RefuseElementsWithoutChargeParametersAndCellsTheyCannotS
     structure_type mol;
     bool element;  // an element outside 1..86 (EEQ entries only); else the cell
   };
-  auto partial = frontend_test::two_atom_cell();
-  partial.periodic(2) = 0;
-  partial.periodic(3) = 0;
   auto flat = frontend_test::two_atom_cell();
   for (int c = 1; c <= 3; ++c) flat.lattice(c, 3) = flat.lattice(c, 1) + flat.lattice(c, 2);
+  // A regular cell whose first vector is 1e-6 Bohr long: the cutoffs would need some 1e7 cells
+  // along it.
+  auto thin = frontend_test::two_atom_cell();
+  for (int c = 1; c <= 3; ++c) thin.lattice(c, 1) *= 1e-6 / std::sqrt(thin.lattice(1, 1) * thin.lattice(1, 1) +
+                                                                         thin.lattice(2, 1) * thin.lattice(2, 1) +
+                                                                         thin.lattice(3, 1) * thin.lattice(3, 1));
   const std::vector<bad> cases = {{"francium", with({{1, 0, 0, 0}, {87, 0, 0, 3.0}}), true},
                                   {"no element", with({{1, 0, 0, 0}, {0, 0, 0, 3.0}}), true},
-                                  {"periodic along one direction", partial, false},
-                                  {"singular lattice", flat, false}};
+                                  {"singular lattice", flat, false},
+                                  {"a cell too thin for its translations", thin, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto disp = model_of(c.mol);
@@ -289,6 +293,23 @@ TEST(DispersionEntries, RefuseElementsWithoutChargeParametersAndCellsTheyCannotS
   const auto fused = with({{6, 0, 0, 0}, {8, 0, 0, 0}});
   farray<double, 1> q;
   EXPECT_THROW(ondal_charge::get_charges(fused, q), std::runtime_error);
+}
+
+TEST(DispersionEntries, AnyPeriodicFlagWithARegularCellSumsOverAllThreeDirections) {
+  const auto full = frontend_test::two_atom_cell();
+  for (const auto& flags : {std::array<int, 3>{1, 0, 0}, std::array<int, 3>{1, 1, 0}}) {
+    auto partial = full;
+    for (int k = 1; k <= 3; ++k) partial.periodic(k) = flags[k - 1];
+    const auto disp = model_of(partial);
+    double e_full = 0, e_partial = 0;
+    ondal_disp::get_dispersion(full, disp, b3lyp, cell_cutoffs, e_full);
+    ondal_disp::get_dispersion(partial, disp, b3lyp, cell_cutoffs, e_partial);
+    EXPECT_EQ(e_partial, e_full);
+    farray<double, 1> q_full, q_partial;
+    ondal_charge::get_charges(full, q_full);
+    ondal_charge::get_charges(partial, q_partial);
+    for (int a = 1; a <= 2; ++a) EXPECT_EQ(q_partial(a), q_full(a));
+  }
 }
 
 // Molecular C6 (the sum over all atom pairs of the C6 of get_properties, EEQ charges, the default

@@ -399,6 +399,32 @@ zavo_io_structure::structure_type hydrogen(double z) {
   return dispersion_test::molecule({{1, 0.0, 0.0, 0.0}, {1, 0.0, 0.0, z}});
 }
 
+TEST_F(TurbomoleFiles, ComponentsWithThreeExponentDigitsKeepTheirExponentLetter) {
+  // Below 1e-99 the exponent has three digits; the field keeps its letter, so the next write of the
+  // file and ASE's reader read the component back.
+  farray<double, 2> g(3, 2);
+  g(1, 1) = 1e-120, g(3, 1) = -3e-150, g(3, 2) = 2.5e-3;
+  int stat = -1;
+  ondal_output::turbomole_gradient(hydrogen(1.4), "gradient", -0.01, g, stat);
+  ASSERT_EQ(stat, 0);
+  EXPECT_EQ(lines_of(read("gradient"))[4], "  0.1000000000000D-119   0.0000000000000D+00 -0.3000000000000D-149");
+  ondal_output::turbomole_gradient(hydrogen(1.4), "gradient", -0.01, g, stat);
+  ASSERT_EQ(stat, 0);
+  const auto v = d_numbers(lines_of(read("gradient"))[4]);
+  EXPECT_EQ(v[0], 2e-120);
+  EXPECT_EQ(v[2], -6e-150);
+
+  const auto ase = vorn::testing::run_reference(VORN_SYSTEM_PYTHON, {VORN_TEST_SOURCE_DIR "/ase_gradient.py",
+                                                                     "gradient"}, "", dir() / "ase.txt");
+  ASSERT_EQ(ase.size(), 3u);
+  std::istringstream in(ase[1]);
+  std::string symbol;
+  double x[6];
+  in >> symbol >> x[0] >> x[1] >> x[2] >> x[3] >> x[4] >> x[5];
+  EXPECT_NEAR(x[3], 2e-120, 1e-132);
+  EXPECT_NEAR(x[5], -6e-150, 1e-162);
+}
+
 TEST_F(TurbomoleFiles, TheLastCycleOfAnotherProgramIsReplacedAndEarlierCyclesKept) {
   write("gradient", three_cycles);
   farray<double, 2> g(3, 2);

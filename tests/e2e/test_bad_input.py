@@ -6,8 +6,18 @@ import unittest
 
 from vorn_run import VornTestCase
 
-WATER_XYZ = open(os.path.join(os.environ.get("VORN_FIXTURES", ""), "molecules", "water.xyz")).read() \
-    if os.environ.get("VORN_FIXTURES") else ""
+
+def fixture_text(*path):
+    return open(os.path.join(os.environ["VORN_FIXTURES"], *path)).read() if os.environ.get("VORN_FIXTURES") else ""
+
+
+WATER_XYZ = fixture_text("molecules", "water.xyz")
+WATER_ATOMS = " 0 0 0 o\n 0 1.43 1.11 h\n 0 -1.43 1.11 h\n"
+PARAMETERS = fixture_text("params", ".vorn")
+BASIS = fixture_text("params", ".basisq")
+# The test basis with an s, p basis for magnesium, whose reference occupation puts 0.35 electrons
+# into a d shell.
+MG_BASIS = BASIS + "*\n 12 0.04 0.08 0.01\n  1 s\n   0.5 1.0 0.0\n  1 p\n   0.5 1.0 0.0\n*\n"
 LONG_NAME = "c" * 5000
 
 
@@ -45,7 +55,36 @@ CASES = [
      'option -tel needs a finite number, got "1e99999"'),
     ("restart density NaN", {"vornrestart": NAN_RESTART}, {}, [],
      "restart file vornrestart, record 1: a value that is not a finite number"),
+    # Values far out of any sensible range.
+    ("parameter of 1e308", {}, {".vorn": PARAMETERS.replace("1.800000", "1e308", 1)}, [],
+     ".vorn, line 1: a parameter value of 1e+308, beyond the bound of 10000 in magnitude"),
+    ("temperature of 1e308", {}, {}, ["-tel", "1e308"],
+     "option -tel: an electronic temperature of 1e+308 K is beyond the bound of 100000 K"),
+    ("temperature of eleven digits", {}, {}, ["-tel", "99999999999"],
+     "option -tel: an electronic temperature of 99999999999 K is beyond"),
+    ("temperature of 33 digits", {}, {}, ["-tel", "9" * 33], "option -tel: an electronic temperature of 1e+33 K"),
+    ("coordinate of eleven digits", {"coord": "$coord\n 0 0 99999999999 o\n 0 1.43 1.11 h\n 0 -1.43 1.11 h\n$end\n"},
+     {}, [], "coord, line 2: a coordinate of 99999999999 Bohr, beyond the bound of 10000 Bohr (5291.77 Angstrom)"),
+    ("xyz coordinate of eleven digits", {"w.xyz": WATER_XYZ.replace("0.585882276618295", "99999999999", 1)}, {},
+     ["-c", "w.xyz"], "w.xyz, line 4: a coordinate of 99999999999 Angstrom, beyond the bound of 10000 Bohr"),
+    ("level shift of 1e308", {".UHF": "2 1e308\n"}, {}, [],
+     "control file .UHF, line 1: a level shift of 1e+308 Hartree is beyond the bound of 10 Hartree"),
+    ("basis charge coefficient of 1e308", {}, {".basisq": BASIS.replace("0.050", "1.0E308", 1)}, [],
+     ".basisq, line 3: the effective-charge coefficient b (sqrt(CN)) of 1e+308 is beyond the bound of 100"),
+    ("basis exponent of zero", {}, {".basisq": BASIS.replace("3.42525091", "0.0", 1)}, [],
+     ".basisq, line 5: a primitive exponent of 0 (it must be positive"),
+    # Periodic systems.
+    ("fractional coordinates", {"coord": "$coord frac\n" + WATER_ATOMS + "$end\n"}, {}, [],
+     'coord, line 1: fractional coordinates ("frac"): periodic systems are not supported'),
+    ("periodic group", {"coord": "$coord\n" + WATER_ATOMS + "$periodic 3\n$cell\n 20 20 20 90 90 90\n$end\n"}, {}, [],
+     'coord, line 5: "$periodic 3": periodic systems are not supported'),
+    # Start occupations of one spin channel that miss the electron count (O s 2, O p 3, H 1, H 1).
+    ("start occupations of 7 electrons", {".zr3_shell_occ": "1 1\n2 1\n1 0\n1 0\n"}, {}, [],
+     "occupation file .zr3_shell_occ: its populations add up to 7 electrons, but the molecule has 8"),
     # Set-up that does not fit together.
+    ("basis without a shell of the reference occupation",
+     {"coord": "$coord\n 0 0 0 mg\n 0 0 3.2 h\n 0 0 -3.2 h\n$end\n"}, {".basisq": MG_BASIS}, [],
+     "basis of element Mg: no d shell, which holds 0.3468 of the element's reference electrons"),
     ("element without basis functions", {"coord": "$coord\n 0 0 0 ne\n$end\n"}, {}, [],
      "the basis file has no basis functions for element Ne (atom 1)"),
     ("negative unpaired electrons", {".UHF": "-2\n"}, {}, [],

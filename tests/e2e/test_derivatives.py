@@ -30,6 +30,16 @@ def random_rotation(rng):
     return q if np.linalg.det(q) > 0 else -q
 
 
+# Small matrices: one BLAS thread is fastest, and the machine may be shared.
+ONE_THREAD = {"OPENBLAS_NUM_THREADS": "1"}
+
+
+def g98_values(path, label):
+    """The values of every line of a Gaussian-layout frequency file that starts with `label`."""
+    with open(path) as f:
+        return np.array([float(v) for l in f if l.startswith(label) for v in l[len(label):].split()])
+
+
 # Water in the standard orientation: molecular plane xz, two-fold axis on z (Bohr).
 WATER = (np.array([8, 1, 1]), np.array([[0.0, 0.0, 0.22], [1.43, 0.0, -0.89], [-1.43, 0.0, -0.89]]))
 
@@ -77,7 +87,7 @@ class PointGroup(VornTestCase):
         self.assertEqual(got, "c2v")
         self.assertIn("c2v symmetry found (for desy threshold:  0.10E-01)", r.lines)
         self.assertIn("# symmetry operations :    4", r.lines)
-        self.assertTrue(any(l.startswith(" gradsize ") for l in r.lines))
+        self.assertTrue(any(l.startswith("  gradsize ") for l in r.lines))
         self.assertFalse(any("energy" in l.lower() for l in r.lines))
 
 
@@ -142,6 +152,17 @@ class Gradient(VornTestCase):
         self.assertLess(count(r_sym), count(r_free))
         self.assertEqual(count(r_free), 6)
 
+    def test_loose_threshold_maps_atoms_one_to_one(self):
+        # Water and an H2 on its two-fold axis, 1.4 Bohr long: a threshold of 1.5 reaches from one
+        # hydrogen's image to the other hydrogen, yet the symmetric run keeps the symmetry-free gradient.
+        numbers = np.append(WATER[0], [1, 1])
+        pos = np.vstack([WATER[1], [[0.0, 0.0, 4.0], [0.0, 0.0, 5.4]]])
+        g_loose, r = self.gradient(numbers, pos, "-symthr", "1.5")
+        ops = [int(l.split()[-1]) for l in r.lines if l.startswith("# symmetry operations :")]
+        self.assertTrue(ops and ops[0] > 1, r.stdout)
+        g_free, _ = self.gradient(numbers, pos, "-symthr", "0")
+        np.testing.assert_allclose(g_loose, g_free, atol=1e-6)
+
     def test_rotated_molecule_gives_the_rotated_gradient(self):
         numbers, pos = WATER
         g, _ = self.gradient(numbers, pos)
@@ -165,7 +186,7 @@ class Hessian(VornTestCase):
 
     def test_hessian_with_raman_prints_and_writes_the_spectra(self):
         self.write("coord", coord_text(*WATER))
-        r = self.run_vorn("-hess", "-raman")
+        r = self.run_vorn("-hess", "-raman", env=ONE_THREAD)
         self.assertEqual(r.status, 0, r.stdout + r.stderr)
         self.assertIn("             |         Numerical Hessian           |", r.lines)
         self.assertIn("step length          :   0.01000", r.lines)
@@ -188,8 +209,11 @@ class Hessian(VornTestCase):
         np.testing.assert_allclose(data.vibirs, modes[:, 1], atol=1e-4)
         np.testing.assert_allclose(data.atomcoords[-1], WATER[1] * Bohr, atol=1e-6)
         np.testing.assert_allclose(data.vibramans, modes_raman(self.work), atol=1e-4)
-        # Each written mode is a normalised eigenvector, rounded to two decimals.
+        # Each written mode is a normalised Cartesian displacement, rounded to two decimals.
         self.assertEqual(data.vibdisps.shape, (3, 3, 3))
+        # No mode of water is lighter than a hydrogen atom; a force constant has its wavenumber's sign.
+        self.assertTrue(np.all(g98_values(g98, " Red. masses --") > 1.0))
+        np.testing.assert_array_equal(np.sign(g98_values(g98, " Frc consts  --")), np.sign(data.vibfreqs))
         np.testing.assert_allclose(np.linalg.norm(data.vibdisps.reshape(3, 9), axis=1), 1.0, atol=0.03)
 
         out = subprocess.run(["obabel", "-ig98", g98, "-oxyz"], capture_output=True, text=True)
@@ -197,6 +221,98 @@ class Hessian(VornTestCase):
         xyz = out.stdout.splitlines()
         self.assertEqual(xyz[0].strip(), "3")
         np.testing.assert_allclose([float(v) for v in xyz[2].split()[1:]], WATER[1][0] * Bohr, atol=1e-5)
+
+    def test_linear_molecules_have_five_rigid_modes_without_intensity(self):
+        # Acetylene on the z axis and HCN on a tilted line off the origin (Bohr).
+        tilt = np.array([0.48, -0.6, 0.64])
+        cases = [("C2H2", [1, 6, 6, 1], np.outer([-3.15, -1.14, 1.14, 3.15], [0.0, 0.0, 1.0])),
+                 ("HCN", [1, 6, 7], np.outer([-3.0, -1.0, 1.2], tilt) + np.array([0.5, 0.2, -0.3]))]
+        import cclib
+        for name, numbers, pos in cases:
+            with self.subTest(name):
+                for stale in ("vornrestart", "energy"):
+                    if os.path.exists(os.path.join(self.work, stale)):
+                        os.remove(os.path.join(self.work, stale))
+                self.write("coord", coord_text(numbers, pos))
+                r = self.run_vorn("-hess", "-raman", env=ONE_THREAD)
+                self.assertEqual(r.status, 0, r.stdout + r.stderr)
+                self.assertIn(" linear: T", r.lines)
+                n3 = 3 * len(numbers)
+                vib = np.loadtxt(os.path.join(self.work, "vibspec"))
+                with open(os.path.join(self.work, "ramanspec")) as f:
+                    raman = np.array([[float(v.replace("D", "E")) for v in l.split()] for l in f])
+                self.assertEqual(vib.shape, (n3, 2))
+                rigid = np.abs(vib[:, 0]) < 1.0
+                self.assertEqual(np.sum(rigid), 5, vib[:, 0])
+                np.testing.assert_array_equal(vib[rigid, 1], 0.0)
+                np.testing.assert_array_equal(raman[rigid, 1:], 0.0)
+                data = cclib.parser.Gaussian(os.path.join(self.work, "g98.out"), loglevel=50).parse()
+                self.assertEqual(len(data.vibfreqs), n3 - 5)
+
+    def test_g98_modes_match_numpy_from_the_same_hessian(self):
+        """The modes of "g98.out" (the program's Hessian, which ".data" carries back when reference
+        data lie in "TZ") and of "g98_TM_RAMAN.out" (the reference Hessian) as cclib reads them:
+        frequencies, reduced masses and force constants to 1e-4, Cartesian displacements to their
+        two decimals, all against numpy's eigenvectors of the same Hessians."""
+        import cclib
+        from ase import units
+        numbers = [6, 1, 7]
+        pos = np.array([[0.10, -0.20, 0.05], [2.05, 0.10, -0.10], [-2.00, 0.75, 0.30]])
+        masses = np.repeat([{1: 1.00794075, 6: 12.0107359, 7: 14.00670321}[z] for z in numbers], 3)
+        # A reference Hessian with every element above 0.001 in size, so ".data" holds all of the
+        # computed one; rounded to the ten decimals the file holds.
+        a = np.random.default_rng(11).normal(size=(9, 9))
+        href = a @ a.T * 0.05 + np.eye(9) * 0.2
+        href[np.abs(href) < 0.002] = 0.002
+        href = np.round(href, 10)
+        rows = ["%2d%3d" % (i + 1, k + 1) + "".join("%15.10f" % v for v in href[i, s:s + 5])
+                for i in range(9) for k, s in enumerate(range(0, 9, 5))]
+        self.write("coord", coord_text(numbers, pos))
+        self.write("TZ/control", "$title\n$atoms\nc  1\nh  2\nn  3\n$charge from ridft\n          0.000\n"
+                   "$dipole from ridft\n  x     0.1    y     0.2    z     0.3    a.u.\n"
+                   "$subenergy  Etot\n-92.5   -1.0  1.0  0.0\n$end\n")
+        self.write("TZ/hessian", "$hessian (projected)\n" + "\n".join(rows) + "\n$end\n")
+        pol = ["$polgrad", "  cartesian polarizability derivatives"]
+        for c in range(6):
+            pol.append("component %d" % (c + 1))
+            pol += ["".join("%22.12f" % (0.1 * np.sin(c + k)) for k in range(s, s + 3)) for s in range(0, 9, 3)]
+        self.write("TZ/polgrad", "\n".join(pol) + "\n$end\n")
+        r = self.run_vorn("-hess", env=ONE_THREAD)
+        self.assertEqual(r.status, 0, r.stdout + r.stderr)
+
+        # The computed Hessian from the fit pairs: 4 sgnroot of each element (two F22.12 fields), column
+        # by column of the upper triangle, the last such lines before the polarizability pairs.
+        with open(os.path.join(self.work, ".data")) as f:
+            pairs = [l for l in f.read().splitlines() if len(l) == 44][-45:]
+        self.assertEqual(len(pairs), 45)
+        hess = np.zeros((9, 9))
+        for (j, i), line in zip([(j, i) for i in range(9) for j in range(i + 1)], pairs):
+            v = float(line[22:]) / 4.0
+            hess[i, j] = hess[j, i] = np.sign(v) * v * v
+
+        def modes(h):
+            lam, vec = np.linalg.eigh(h / np.sqrt(np.outer(masses, masses)))  # Hartree/(Bohr^2 amu)
+            si = lam * units.Hartree / units.Bohr ** 2  # eV/(Angstrom^2 amu)
+            nu = np.sign(si) * units._hbar * 1e10 / np.sqrt(units._e * units._amu) * np.sqrt(np.abs(si)) / units.invcm
+            disp = vec / np.sqrt(masses)[:, None]
+            mu = 1.0 / (disp ** 2).sum(axis=0)
+            k = lam * mu * units.Hartree / units.Bohr ** 2 * units._e * 1e18  # mDyne/Angstrom
+            keep = np.abs(nu) > 0.5
+            return nu[keep], mu[keep], k[keep], (disp * np.sqrt(mu))[:, keep].T.reshape(-1, 3, 3)
+
+        for name, h in (("g98.out", hess), ("g98_TM_RAMAN.out", href)):
+            with self.subTest(name):
+                nu, mu, k, disp = modes(h)
+                path = os.path.join(self.work, name)
+                data = cclib.parser.Gaussian(path, loglevel=50).parse()
+                self.assertEqual(len(data.vibfreqs), 3 if name == "g98.out" else 9)
+                np.testing.assert_allclose(data.vibfreqs, nu, atol=1e-4)
+                # This cclib reads no reduced masses or force constants: their lines are read here.
+                np.testing.assert_allclose(g98_values(path, " Red. masses --"), mu, atol=1e-4)
+                np.testing.assert_allclose(g98_values(path, " Frc consts  --"), k, atol=1e-4)
+                for m in range(len(nu)):
+                    sign = np.sign(np.sum(data.vibdisps[m] * disp[m]))
+                    np.testing.assert_allclose(data.vibdisps[m], sign * disp[m], atol=0.005 + 1e-6)
 
 
 if __name__ == "__main__":

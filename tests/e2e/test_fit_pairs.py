@@ -81,6 +81,8 @@ class FitPairs(VornTestCase):
     def test_pairs_follow_the_weights_roots_and_thresholds_in_their_order(self):
         r = self.run_vorn("-grad")
         self.assertEqual(r.status, 0, r.stdout + r.stderr)
+        # The requested gradient serves the pairs too: it is computed once.
+        self.assertEqual(r.stdout.count("V o r n   g r a d i e n t"), 1)
         with open(os.path.join(self.work, ".data")) as f:
             lines = f.read().splitlines()
         with open(os.path.join(self.work, "gradient")) as f:
@@ -177,13 +179,14 @@ class GradientPairLimits(VornTestCase):
         self.copy_params()
 
     def add_bromine(self):
-        """A stand-in bromine for the test parameter set: carbon's shells and parameters under Z = 35."""
+        """A stand-in bromine for the test parameter set: carbon's shells and parameters under Z = 35,
+        with a d shell added, which bromine's reference occupation needs (0.08 electrons)."""
         with open(os.path.join(self.home, ".basisq")) as f:
             basis = f.read()
         start = basis.index("\n  6 ")
         carbon = basis[start + 1:basis.index("*", start)]
         with open(os.path.join(self.home, ".basisq"), "a") as f:
-            f.write("*\n" + carbon.replace("  6 ", " 35 ", 1) + "*\n")
+            f.write("*\n" + carbon.replace("  6 ", " 35 ", 1) + "  1 d\n      0.50000000   1.00000000   0.00000000\n*\n")
         with open(os.path.join(self.home, ".vorn")) as f:
             records = f.read().splitlines()
         block = records[records.index("6"):records.index("6") + 10]

@@ -214,6 +214,8 @@ class OptimisedWater(WaterRuns):
     def test_frequencies_and_ir_intensities_match_ase_infrared(self):
         vib = self.run_at("hessian", self.geometry, "-hess")["vib"]
         np.testing.assert_allclose(vib[:6, 0], 0.0, atol=0.01)
+        # The rotations turn the molecule's dipole, but a rigid motion is no vibration.
+        np.testing.assert_array_equal(vib[:6, 1], 0.0)
         np.testing.assert_allclose(vib[6:, 0], self.ir.get_frequencies()[6:].real, atol=1.0)
         # The bend's dipole derivative is small: the dipoles' SCF noise (density converged to 2e-5)
         # moves its 12 km/mol by up to 5% between orientations, so bands count to 2% of the strongest.
@@ -221,6 +223,7 @@ class OptimisedWater(WaterRuns):
 
     def test_spectra_survive_rotations(self):
         plain = self.run_at("plain-hessian", self.geometry, "-hess", "-raman")
+        np.testing.assert_array_equal(plain["raman"][:6, 1:], 0.0)  # rigid-body modes
         rng = np.random.default_rng(3)
         for k in range(3):
             rot = random_rotation(rng)

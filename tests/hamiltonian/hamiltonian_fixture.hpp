@@ -7,6 +7,7 @@
 
 #include "driver/bascom.hpp"
 #include "driver/packed.hpp"
+#include "hamiltonian/aes_aespot.hpp"
 #include "integrals/basis_fixture.hpp"
 #include "integrals/intcom.hpp"
 #include "support/records.hpp"
@@ -43,6 +44,22 @@ inline vorn::farray<double, 2> unpack(int n, const vorn::farray<double, 1>& p) {
   vorn::farray<double, 2> a(n, n);
   vorn::blowsym(n, p, a);
   return a;
+}
+
+// The anisotropic one-electron term of the potentials vs, vd, vq with every AO pair in all three
+// pair lists, packed.
+inline vorn::farray<double, 1> one_electron_term_of_all_pairs(const vorn::farray<double, 1>& vs,
+                                                            const vorn::farray<double, 2>& vd,
+                                                            const vorn::farray<double, 2>& vq) {
+  const int ndim = bascom::ndim;
+  const int np = static_cast<int>(vorn::packed_size(ndim));
+  vorn::farray<int, 2> all(2, np);
+  for (int i = 1, c = 0; i <= ndim; ++i)
+    for (int j = 1; j <= i; ++j) all(1, ++c) = i, all(2, c) = j;
+  vorn::farray<double, 1> h(np);
+  vorn::addanisotropich1(bascom::n, bascom::at, ndim, bascom::nsh, np, np, np, all, all, all, h, intcom::s_at,
+                         intcom::d_at, intcom::qint_at, vs, vd, vq, bascom::aoat, bascom::ao2sh);
+  return h;
 }
 
 }  // namespace vorn_test

@@ -220,14 +220,7 @@ TEST_F(Anisotropic, OneElectronTermIsTheDensityDerivativeOfTheEnergy) {
   farray<double, 1> vs(n);
   farray<double, 2> vd(3, n), vq(6, n);
   jov_aespot::setvsdq(n, bascom::at, bascom::xyz, minus_populations(p), m.dipm, m.qp, k.g3, k.g5, vs, vd, vq);
-  // every AO pair in all three lists
-  const int np = static_cast<int>(vorn::packed_size(ndim));
-  farray<int, 2> all(2, np);
-  for (int i = 1, c = 0; i <= ndim; ++i)
-    for (int j = 1; j <= i; ++j) all(1, ++c) = i, all(2, c) = j;
-  farray<double, 1> h(np);
-  vorn::addanisotropich1(n, bascom::at, ndim, bascom::nsh, np, np, np, all, all, all, h, intcom::s_at, intcom::d_at,
-                         intcom::qint_at, vs, vd, vq, bascom::aoat, bascom::ao2sh);
+  const farray<double, 1> h = vorn_test::one_electron_term_of_all_pairs(vs, vd, vq);
 
   const double step = 1e-4;
   for (int i = 1; i <= ndim; ++i)

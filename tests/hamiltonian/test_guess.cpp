@@ -110,31 +110,69 @@ TEST_F(start_density, populations_of_the_start_density_give_back_its_charges) {
 }
 
 TEST_F(start_density, occupation_file_fills_whole_orbitals_shell_by_shell) {
+  // C s, C p, H s; 5 valence electrons. The second record spans two lines; the rest of a line
+  // after two numbers is dropped.
   carbon_hydrogen(2);
-  // C s: 2 and 1; C p: 1.5 and 0 (the first two p functions in channel 1); H s: 0, 7 (capped at 1).
-  // The second record spans two lines; the rest of a line after two numbers is dropped.
-  write(".zr3_shell_occ", "2.0 1.0 comment\n1.5\n0.0\n0 7 9\nnot read\n");
+  bascom::nel = 5;
+  // Two channels, one electron per function and channel: C s 1 and 1; C p 1.5 (the first two p
+  // functions) and 0.5 (the first); H s 0 and 1.
+  write(".zr3_shell_occ", "1.0 1.0 comment\n1.5\n0.5\n0 1 9\nnot read\n");
   vorn::guess_p(1.0, q, P);
-  const double want[5][2] = {{1, 1}, {1, 0}, {1, 0}, {0, 0}, {0, 1}};
+  const double two_channels[5][2] = {{1, 1}, {1, 1}, {1, 0}, {0, 0}, {0, 1}};
   for (int mu = 1; mu <= 5; ++mu)
-    for (int s = 1; s <= 2; ++s) EXPECT_EQ(P(lin(mu, mu), s), want[mu - 1][s - 1]) << mu << " " << s;
-  // With one channel the second number of each record is read and not used.
+    for (int s = 1; s <= 2; ++s) EXPECT_EQ(P(lin(mu, mu), s), two_channels[mu - 1][s - 1]) << mu << " " << s;
+
+  // One channel, the total density: each shell's p_1 + p_2 fills its functions in order with up
+  // to two electrons (C s 2; C p 2.5 as 2, 0.5, 0; H s 0.5).
   carbon_hydrogen(1);
+  write(".zr3_shell_occ", "1 1\n2 0.5\n0.25 0.25\n");
   vorn::guess_p(1.0, q, P);
-  EXPECT_EQ(P(lin(1, 1), 1), 1.0);
-  EXPECT_EQ(P(lin(5, 5), 1), 0.0);
+  const double one_channel[5] = {2.0, 2.0, 0.5, 0.0, 0.5};
+  for (int mu = 1; mu <= 5; ++mu) EXPECT_EQ(P(lin(mu, mu), 1), one_channel[mu - 1]) << mu;
 }
 
-TEST_F(start_density, a_short_or_unreadable_occupation_file_stops_naming_the_record) {
-  carbon_hydrogen(1);
-  write(".zr3_shell_occ", "1 1\n2 0\n");
-  std::string msg = vorn_test::stop_message([&] { vorn::guess_p(1.0, q, P); });
-  EXPECT_NE(msg.find(".zr3_shell_occ"), std::string::npos) << msg;
-  EXPECT_NE(msg.find("record 3 (atom 2 H, shell 1)"), std::string::npos) << msg;
+TEST_F(start_density, a_closed_shell_atom_gets_its_valence_electrons_from_the_occupation_file) {
+  // The neutral O atom with one channel: records "1 1" (s) and "2 2" (p) give 2 + 4 = 6 electrons,
+  // the p shell as 2, 2, 0.
+  hamiltonian_test::put_molecule({{8, {0, 0, 0}}}, {{8, {0, 1}}});
+  bascom::nspin = 1, bascom::nel = 6;
+  q.allocate(1);
+  P.allocate(10, 1);
+  write(".zr3_shell_occ", "1 1\n2 2\n");
+  vorn::guess_p(1.0, q, P);
+  double trace = 0.0;
+  for (int mu = 1; mu <= 4; ++mu) trace += P(lin(mu, mu), 1);
+  EXPECT_EQ(trace, 6.0);
+  EXPECT_EQ(P(lin(4, 4), 1), 0.0);
+}
 
-  write(".zr3_shell_occ", "1 1\n2 x\n1 0\n");
-  msg = vorn_test::stop_message([&] { vorn::guess_p(1.0, q, P); });
-  EXPECT_NE(msg.find("record 2 (atom 1 C, shell 2), line 2: 'x' is not a number"), std::string::npos) << msg;
+TEST_F(start_density, an_occupation_file_that_does_not_fit_the_molecule_stops_naming_it) {
+  struct bad_file {
+    int nspin;
+    const char* text;
+    const char* message;
+  };
+  const bad_file cases[] = {
+      // Records end early, or hold no number.
+      {1, "1 1\n2 0\n", "record 3 (atom 2 H, shell 1): the file ends before the record holds two numbers"},
+      {1, "1 1\n2 x\n1 0\n", "record 2 (atom 1 C, shell 2), line 2: 'x' is not a number"},
+      // Populations that add up to another electron count than the molecule's 5.
+      {1, "1 1\n2 2\n0.5 0.5\n", "its populations add up to 7 electrons, but the molecule has 5"},
+      {2, "1 0\n1 1\n1 0\n", "its populations add up to 4 electrons, but the molecule has 5"},
+      // More than the shell holds (H s: 2 in all with one channel, 1 per channel with two), or
+      // a negative population.
+      {1, "1 0\n1 0\n3 0\n", "record 3 (atom 2 H, shell 1), line 3: populations 3 and 0 do not fit a shell of 1 functions (0 to 2 electrons in all)"},
+      {2, "1 1\n1 0\n0 2\n", "line 3: populations 0 and 2 do not fit a shell of 1 functions (0 to 1 in each spin channel)"},
+      {1, "1 1\n3 -1\n1 0\n", "record 2 (atom 1 C, shell 2), line 2: populations 3 and -1 do not fit"},
+  };
+  for (const auto& c : cases) {
+    carbon_hydrogen(c.nspin);
+    bascom::nel = 5;
+    write(".zr3_shell_occ", c.text);
+    const std::string msg = vorn_test::stop_message([&] { vorn::guess_p(1.0, q, P); });
+    EXPECT_NE(msg.find("occupation file .zr3_shell_occ"), std::string::npos) << msg;
+    EXPECT_NE(msg.find(c.message), std::string::npos) << c.text << "\n" << msg;
+  }
 }
 
 }  // namespace

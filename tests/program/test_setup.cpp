@@ -1,8 +1,10 @@
 // The set-up of a run: what the main program has allocated, counted and occupied before the charges,
-// and its check of the shell layout.
+// and its checks of the shell layout and of the shells the reference occupations need.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "program/program.hpp"
 #include "driver/bascom.hpp"
@@ -55,9 +57,10 @@ TEST_F(setup, water_is_read_counted_and_occupied) {
             (std::vector<double>{2, 2, 2, 2, 0, 0}));
   EXPECT_EQ(bascom::rab.size(), 6);
   EXPECT_EQ(intcom::s.size(), 21);
-  EXPECT_EQ(intcom::d.extent(2), 3);
   EXPECT_EQ(intcom::qint_at.size(), 6 * 36);
-  EXPECT_EQ(intcom::d_diat.size(), 3 * 36);
+  // The field-term and packed dipole integrals are made only by the steps that need them.
+  EXPECT_FALSE(intcom::d_diat.allocated());
+  EXPECT_FALSE(intcom::d.allocated());
   EXPECT_EQ(rs.p.extent(1), 21);
   EXPECT_EQ(rs.p.extent(2), 1);
   EXPECT_EQ(refcom::psh_ref.size(), 4 * 3 * 2);
@@ -120,7 +123,7 @@ TEST_F(setup, elements_without_parameters_are_reported_and_without_basis_functio
 }
 
 // Shells of element z: angular momentum and primitive count of each, in order.
-void shells(int z, std::initializer_list<std::pair<int, int>> l_and_nprim) {
+void shells(int z, const std::vector<std::pair<int, int>>& l_and_nprim) {
   int ish = 0;
   for (auto [l, np] : l_and_nprim) ++ish, bascom::bas_lsh(ish, z) = l, bascom::bas_npr(ish, z) = np;
   bascom::bas_nsh(z) = ish;
@@ -143,6 +146,34 @@ TEST_F(shell_layout, shells_out_of_the_s_p_d_f_order_stop_naming_the_element) {
   shells(1, {{0, 3}, {0, 1}});  // two s shells
   molecule({1});
   EXPECT_NE(stop_message([] { vorn::check_shell_layout(); }).find("element H:"), std::string::npos);
+}
+
+using reference_shells = records_test;
+
+TEST_F(reference_shells, a_basis_without_a_shell_of_the_reference_occupation_stops_naming_it) {
+  // H and Zn need no shell beyond their basis (their rows end in zeros); Mg's d shell holds 0.3468
+  // reference electrons, Ar's 0.0395, Fe's 6.7274, and Ce's f shell one (exactly Z - 57).
+  shells(1, {{0, 3}});
+  shells(30, {{0, 3}, {1, 3}});
+  molecule({1, 30});
+  vorn::check_reference_shells();
+  const struct {
+    int z;
+    std::vector<std::pair<int, int>> basis;
+    const char* message;
+  } cases[] = {
+      {12, {{0, 3}, {1, 3}}, "basis of element Mg: no d shell, which holds 0.3468 of the element's reference electrons"},
+      {18, {{0, 3}, {1, 3}}, "basis of element Ar: no d shell, which holds 0.0395"},
+      {26, {{0, 3}, {1, 3}}, "basis of element Fe: no d shell, which holds 6.7274"},
+      {26, {{0, 3}}, "basis of element Fe: no p shell, which holds 0.5753"},
+      {58, {{0, 3}, {1, 3}, {2, 3}}, "basis of element Ce: no f shell, which holds 1.0000"},
+  };
+  for (const auto& c : cases) {
+    shells(c.z, c.basis);
+    molecule({1, c.z});
+    const std::string m = stop_message([] { vorn::check_reference_shells(); });
+    EXPECT_NE(m.find(c.message), std::string::npos) << m;
+  }
 }
 
 }  // namespace

@@ -146,12 +146,13 @@ TEST_F(energy_surface, every_fock_term_turns_with_the_molecule_and_every_energy_
       farray<double, 3> sp(n, n, nspin);
       double e = 0.0;
       vorn::setfock_mat(w.W, intcom::s, w.P, sp, t.exch, e);
-      t.indo = w.X, t.aniso = w.H1, t.shell = w.F, t.core.allocate(npk, nspin);
+      t.indo = w.X, t.shell = w.F, t.aniso.allocate(npk, nspin), t.core.allocate(npk, nspin);
       for (int s = 1; s <= nspin; ++s)
         for (int k = 1; k <= npk; ++k) {
           t.indo(k, s) -= t.exch(k, s);
+          t.aniso(k, s) = w.H1(k);
           t.core(k, s) = w.h0(k);
-          t.shell(k, s) -= w.X(k, s) + w.H1(k, s) + w.h0(k);
+          t.shell(k, s) -= w.X(k, s) + w.H1(k) + w.h0(k);
         }
       return t;
     };

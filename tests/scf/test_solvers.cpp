@@ -229,14 +229,13 @@ TEST(eigen_solvers, an_overlap_that_is_not_positive_definite_is_reported) {
   EXPECT_EQ(scf_test::stop_message([&] { sygvr_solve(p, 5, e); }),
             "(sygvr) failed to solve eigenvalue problem.           3");
 
-  // the divide-and-conquer solver reports n + that minor and returns
+  // the divide-and-conquer solver ends the run too, with n + that minor
   lumeno_lapack_sygvd::sygvd_solver d;
   lumeno_lapack_sygvd::new_sygvd(d, 5);
   farray<double, 2> c = p.h;
   farray<double, 1> w(5);
-  testing::internal::CaptureStdout();
-  d.solve_dp(c.view(), p.s.view(), w.view());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), " (sygvd) failed to solve eigenvalue problem.           8\n");
+  EXPECT_EQ(scf_test::stop_message([&] { d.solve_dp(c.view(), p.s.view(), w.view()); }),
+            "(sygvd) failed to solve eigenvalue problem.           8");
 }
 
 TEST(eigen_solvers, a_wanted_count_beyond_the_order_ends_the_run) {

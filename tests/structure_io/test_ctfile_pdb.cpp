@@ -27,6 +27,12 @@ const std::string acetate_atoms =
     "   -0.6000    1.0000    0.0000 O   2  0  0  2  0  3  0  0  0  0  0  0\n";
 const std::string acetate_bonds = "  1  2  2  0  0  0  0\n  1  3  1  0  0  0  0\n";
 
+const std::string v3000 =
+    "water\n  vorn    01012600003D\n\n  0  0  0     0  0            999 V3000\n"
+    "M  V30 BEGIN CTAB\nM  V30 COUNTS 3 2 0 0 0\nM  V30 BEGIN ATOM\nM  V30 1 O 0 0 0 0\n"
+    "M  V30 2 H 0.96 0 0 0\nM  V30 3 H -0.24 0.93 0 0\nM  V30 END ATOM\nM  V30 BEGIN BOND\n"
+    "M  V30 1 1 1 2\nM  V30 2 1 1 3\nM  V30 END BOND\nM  V30 END CTAB\nM  END\n";
+
 }  // namespace
 
 TEST(MolfileReader, AtomsBondsAndChargeLines) {
@@ -84,16 +90,18 @@ TEST(MolfileReader, ChargeCodesAndRefusals) {
       {molfile(one_atom("  0"), "", "M  CHG  1   2   1\nM  END\n", 1, 0), filetype.molfile, "Cannot read connection table"},
       {molfile(one_atom("  0"), "", "M  CHG  1   1  +x\nM  END\n", 1, 0), filetype.molfile, "Cannot read connection table"},
       {molfile(one_atom("  0"), "", "M  END\n> <a>\n1\n", 1, 0), filetype.sdf, "Failed while reading SDF key-value pairs"},
+      // A V3000 table: a counts line of zeros, the atoms in "M  V30" lines.
+      {v3000, filetype.molfile, "V3000 connection tables are not supported"},
+      {v3000 + "$$$$\n", filetype.sdf, "V3000 connection tables are not supported"},
   };
   for (const auto& c : cases) {
     zavo_io_structure::structure_type mol;
     EXPECT_EQ(read_text(mol, c.text, c.format), c.message) << c.text;
   }
 
-  // Data items before "$$$$" leave no trace; a D is hydrogen; the V3000 tag has no effect.
+  // Data items before "$$$$" leave no trace; a D is hydrogen.
   zavo_io_structure::structure_type mol;
-  std::string text = molfile("    0.0000    0.0000    0.0000 D   0  0\n", "", "M  END\n> <E>\n-1.0\n\n$$$$\n", 1, 0);
-  text.replace(text.find("V2000"), 5, "V3000");
+  const std::string text = molfile("    0.0000    0.0000    0.0000 D   0  0\n", "", "M  END\n> <E>\n-1.0\n\n$$$$\n", 1, 0);
   ASSERT_EQ(read_text(mol, text, filetype.sdf), "");
   EXPECT_EQ(mol.species_number(1), 1);
 }
@@ -173,13 +181,31 @@ TEST(PdbReader, RecordsElementsAndCharges) {
   const int charges[] = {-1, 0, 2, 1, 0, 0};
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(rec(i).charge, charges[i - 1]) << i;
   EXPECT_EQ(mol.charge, 2.0);
-  // Elements from the element columns keep their leading blank; blank columns take the first of
-  // H, C, N, O, S, P, F in the atom name: CA is carbon, ZN nitrogen. " C" and "C" are two species.
-  const char* symbols[] = {" N  ", "C   ", " C  ", " O  ", "H   ", "N   "};
+  // Elements from the element columns keep their leading blank; blank columns take the element
+  // of the atom name: " CA " is carbon, "ZN  " zinc. " C" and "C" are two species.
+  const char* symbols[] = {" N  ", "C   ", " C  ", " O  ", "H   ", "Zn  "};
   for (int i = 1; i <= 6; ++i) EXPECT_EQ(mol.species_symbol(mol.species_index(i)), symbols[i - 1]) << i;
   EXPECT_EQ(mol.species_number(mol.species_index(2)), 6);
   EXPECT_NE(mol.species_index(2), mol.species_index(3));
   EXPECT_NEAR(mol.xyz(1, 6), 6.0 * 1.8897257107723406, 1e-12);
+}
+
+TEST(PdbReader, BlankElementColumnsTakeTheElementOfTheAtomName) {
+  // Columns 13-14 of the name hold the element right-justified; four-character names beginning
+  // with H are hydrogens; a name that gives no element falls back to the first of H, C, N, O, S,
+  // P, F in it.
+  const struct {
+    const char* name;
+    int z;
+  } names[] = {{" CA ", 6},  {"CA  ", 20}, {"FE  ", 26}, {"NA  ", 11}, {"CL  ", 17}, {"ZN  ", 30},
+               {" OXT", 8},  {"HG21", 1},  {"HG  ", 80}, {"1HB ", 1},  {"C1  ", 6},  {"QO  ", 8}};
+  for (const auto& c : names) {
+    const std::string text = atom("HETATM", 1, c.name, "UNK", 'A', 1, 0.0, "  ") +
+                             atom("HETATM", 2, " H", "UNK", 'A', 1, 1.0, " H") + "END\n";
+    zavo_io_structure::structure_type mol;
+    ASSERT_EQ(read_text(mol, text, filetype.pdb), "") << c.name;
+    EXPECT_EQ(mol.species_number(mol.species_index(1)), c.z) << c.name;
+  }
 }
 
 TEST(PdbReader, RefusalsAndGrowth) {

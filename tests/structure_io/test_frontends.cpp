@@ -26,6 +26,14 @@ class FrontEnds : public vorn_test::scratch_dir {
 
 const char* water = "3\nwater\nO 0 0 0.1173\nH 0 0.7572 -0.4692\nH 0 -0.7572 -0.4692\n";
 
+// The structure made periodic along its first two directions, in a square cell of 10 Bohr.
+void slab(zavo_io_structure::structure_type& m) {
+  m.periodic.allocate(3);
+  m.periodic(1) = m.periodic(2) = 1;
+  m.lattice.allocate(3, 3);
+  for (int k = 1; k <= 3; ++k) m.lattice(k, k) = 10.0;
+}
+
 }  // namespace
 
 TEST_F(FrontEnds, ReadingByNameAndCode) {
@@ -147,6 +155,12 @@ TEST_F(FrontEnds, WritingRefusalsLeaveFilesAsTheyWere) {
       {"full.vasp", "POSCAR", [](auto& m) { m.xyz(2, 1) = 10000.0 / 0.5291773267937889; }},
       {"split.xyz", "xyz", [](auto& m) { m.species_symbol(1) = "0 C "; }},
       {"split.gen", "gen", [](auto& m) { m.species_symbol(2) = "    "; }},
+      // Periodic in two directions: POSCAR and gen would make it periodic in three; a coord file
+      // holds the vectors of the periodic directions only within those directions.
+      {"slab.vasp", "POSCAR", [](auto& m) { slab(m); }},
+      {"slab.gen", "gen", [](auto& m) { slab(m); }},
+      {"tilted.coord", "Turbomole coord", [](auto& m) { slab(m), m.lattice(3, 1) = 1.0; }},
+      {"stacked.coord", "Turbomole coord", [](auto& m) { slab(m), m.periodic(1) = 0, m.periodic(3) = 1; }},
   };
   for (const auto& m : misfits) {
     auto changed = mol;

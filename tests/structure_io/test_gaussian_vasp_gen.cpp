@@ -89,10 +89,21 @@ TEST(PoscarReader, SpeciesScaleAndModes) {
   EXPECT_TRUE(mol.format_hints.selective_dynamics);
   EXPECT_TRUE(mol.format_hints.cartesian);
   EXPECT_EQ(mol.xyz(3, 2), aatoau);
-  // The flags read are not kept: every coordinate is written free, so POSCAR readers accept the file.
+  // The flags of every atom are written back as they were read.
   const std::string selective = write_text(mol, filetype.vasp);
   EXPECT_NE(selective.find("\nSelective\nCartesian\n"), std::string::npos);
-  EXPECT_EQ(line_of(selective, 10), "    0.00000000000000    0.00000000000000    0.00000000000000   T   T   T");
+  EXPECT_EQ(line_of(selective, 10), "    0.00000000000000    0.00000000000000    0.00000000000000   T   T   F");
+  EXPECT_EQ(line_of(selective, 11), "    1.00000000000000    1.00000000000000    1.00000000000000   F   F   F");
+  // An atom line without its flags, or a structure whose atoms changed: no flags to write back, so
+  // no "Selective" line rather than flags of our own.
+  const std::string one_unflagged = "Si\n1.0\n5 0 0\n0 5 0\n0 0 5\n2\nSelective dynamics\nCartesian\n0 0 0 .true. T F\n1 1 1\n";
+  ASSERT_EQ(read_text(mol, one_unflagged, filetype.vasp), "");
+  EXPECT_TRUE(mol.format_hints.selective_dynamics);
+  EXPECT_EQ(write_text(mol, filetype.vasp).find("Selective"), std::string::npos);
+  ASSERT_EQ(read_text(mol, "Si\n1.0\n5 0 0\n0 5 0\n0 0 5\n2\nSel\nCart\n0 0 0 .true. t f\n1 1 1 F F T\n", filetype.vasp), "");
+  EXPECT_EQ(line_of(write_text(mol, filetype.vasp), 10).substr(60), "   T   T   F");
+  mol.selective_flags.allocate(3, 1);
+  EXPECT_EQ(write_text(mol, filetype.vasp).find("Selective"), std::string::npos);
 
   // Species C H C: two species, three blocks written back; Fe_pv is iron with the symbol Fe_p;
   // an empty mode line gives fractional coordinates.
@@ -103,6 +114,32 @@ TEST(PoscarReader, SpeciesScaleAndModes) {
   ASSERT_EQ(read_text(mol, "x\n1\n4 0 0\n0 4 0\n0 0 4\nC H C\n1 1 1\nc\n0 0 0\n1 0 0\n2 0 0\n", filetype.vasp), "");
   EXPECT_EQ(mol.species_count, 2);
   EXPECT_EQ(line_of(write_text(mol, filetype.vasp), 6), " C    H    C   ");
+
+  // Tabs separate the words of the species and counts lines as blanks do.
+  ASSERT_EQ(read_text(mol, "x\n1\n4 0 0\n0 4 0\n0 0 4\n\tSi\tO\t\n2\t1\nc\n0 0 0\n1 0 0\n2 0 0\n", filetype.vasp), "");
+  ASSERT_EQ(mol.atom_count, 3);
+  EXPECT_EQ(mol.species_symbol(1), "Si  ");
+  EXPECT_EQ(mol.species_number(mol.species_index(3)), 8);
+}
+
+TEST(PoscarReader, ANegativeScaleIsTheCellVolume) {
+  // -125 cubic Angstrom over unit vectors: a cube of edge 5 Angstrom, Cartesian atoms scaled alike.
+  zavo_io_structure::structure_type mol;
+  ASSERT_EQ(read_text(mol, "t\n-125\n1 0 0\n0 1 0\n0 0 1\nNa\n1\nCartesian\n0.2 0.2 0.2\n", filetype.vasp), "");
+  EXPECT_NEAR(mol.lattice(1, 1), 5.0 * aatoau, 1e-13);
+  EXPECT_NEAR(mol.lattice(3, 3), 5.0 * aatoau, 1e-13);
+  EXPECT_NEAR(mol.xyz(2, 1), 1.0 * aatoau, 1e-13);
+  EXPECT_NEAR(mol.format_hints.scale, 5.0, 1e-14);
+  // Written with that factor, the lattice lines of the file come back.
+  const std::string text = write_text(mol, filetype.vasp);
+  EXPECT_EQ(line_of(text, 2), "    5.00000000000000");
+  EXPECT_EQ(line_of(text, 3), "    1.00000000000000    0.00000000000000    0.00000000000000");
+  // A skewed cell of volume 2 scaled to 16: the factor 2.
+  ASSERT_EQ(read_text(mol, "t\n-16\n1 0 0\n1 2 0\n0 0 1\nNa\n1\nDirect\n0.5 0.5 0.5\n", filetype.vasp), "");
+  EXPECT_NEAR(mol.lattice(1, 2), 2.0 * aatoau, 1e-13);
+  EXPECT_NEAR(mol.xyz(2, 1), 2.0 * aatoau, 1e-13);
+  EXPECT_EQ(read_text(mol, "t\n-16\n1 0 0\n2 0 0\n0 0 1\nNa\n1\nDirect\n0.5 0.5 0.5\n", filetype.vasp),
+            "Cannot scale a lattice without volume to the given volume");
 }
 
 TEST(PoscarReader, RefusesBrokenFilesWithTheirMessages) {
@@ -212,6 +249,13 @@ TEST(GenFormat, ClustersAndPeriodicCells) {
   ASSERT_EQ(read_text(mol, nacl, filetype.gen), "");
   mol.lattice(3, 3) = 0.0;
   EXPECT_EQ(line_of(write_text(mol, filetype.gen), 1), "2 S");
+
+  // Tabs separate words as blanks do.
+  ASSERT_EQ(read_text(mol, "2\tC\nSi\tO\n1\t1\t0 0 0\n2\t2\t1.6\t0\t0\n", filetype.gen), "");
+  ASSERT_EQ(mol.species_count, 2);
+  EXPECT_EQ(mol.species_symbol(1), "Si  ");
+  EXPECT_EQ(mol.species_number(mol.species_index(2)), 8);
+  EXPECT_EQ(mol.xyz(1, 2), 1.6 * aatoau);
 }
 
 TEST(GenFormat, RefusesBrokenFilesWithTheirMessages) {

@@ -106,6 +106,11 @@ TEST(CoordReader, RefusesBrokenFilesWithTheirMessages) {
       {"$coord\n0 0 0 h\n$cell\n5\n$end\n", "cell and lattice definition is present, but periodicity is not given"},
       {"$coord\n0 0 0 h\n$periodic 2\n$end\n", "system is periodic but definition of lattice/cell is missing"},
       {"$coord frac\n0 0 0 h\n$end\n", "fractional coordinates do not work for molecular systems"},
+      // Along a direction that is not periodic there is no lattice vector to scale by.
+      {"$coord frac\n0.5 0.5 1.2 h\n$periodic 2\n$lattice\n3 0\n0 4\n$end\n",
+       "fractional coordinates need a system periodic in all three directions"},
+      {"$coord frac\n0.5 1.2 1.2 h\n$periodic 1\n$cell\n5.0\n$end\n",
+       "fractional coordinates need a system periodic in all three directions"},
       {"$coord\n0 0 0 xx\n$end\n", "unknown element present"},
       {"$coord\n0 0 h\n$end\n", "unknown element present"},
       {"$coord\n0 0 0 h\n", "unknown element present"},  // the end of input counts as an atom line
@@ -203,8 +208,24 @@ TEST(CoordWriter, MoleculeAndPeriodicRoundTrip) {
   for (int k = 1; k <= 9; ++k) EXPECT_EQ(back.lattice.data()[k - 1], mol.lattice.data()[k - 1]);
   EXPECT_EQ(back.xyz(3, 1), 3.0);
 
-  // One or two periodic directions are written with all three vectors and do not read back.
+  // One or two periodic directions: the lattice group holds their vectors only, in as many
+  // components, and reads back; vectors along the other directions are not kept.
   ASSERT_EQ(read_text(mol, "$coord\n0 0 0 h\n$periodic 1\n$cell\n5.0\n$end\n", filetype.tmol), "");
-  EXPECT_EQ(read_text(back, write_text(mol, filetype.tmol), filetype.tmol),
-            "number of cell vectors does not match periodicity");
+  const std::string chain = write_text(mol, filetype.tmol);
+  EXPECT_NE(chain.find("$periodic 1\n$lattice bohr\n    5.00000000000000\n$end\n"), std::string::npos);
+  ASSERT_EQ(read_text(back, chain, filetype.tmol), "");
+  EXPECT_EQ(back.lattice(1, 1), 5.0);
+  EXPECT_EQ(back.lattice(2, 2), 0.0);
+  EXPECT_TRUE(back.periodic(1));
+  EXPECT_FALSE(back.periodic(2));
+  ASSERT_EQ(read_text(mol, "$coord\n1 2 3 h\n$periodic 2\n$lattice\n 3 1\n 0 4\n$end\n", filetype.tmol), "");
+  const std::string slab = write_text(mol, filetype.tmol);
+  EXPECT_NE(slab.find("$lattice bohr\n    3.00000000000000    1.00000000000000\n"
+                      "    0.00000000000000    4.00000000000000\n$end\n"),
+            std::string::npos);
+  ASSERT_EQ(read_text(back, slab, filetype.tmol), "");
+  for (int k = 1; k <= 9; ++k) EXPECT_EQ(back.lattice.data()[k - 1], mol.lattice.data()[k - 1]);
+  EXPECT_TRUE(back.periodic(2));
+  EXPECT_FALSE(back.periodic(3));
+  EXPECT_EQ(back.xyz(3, 1), 3.0);
 }

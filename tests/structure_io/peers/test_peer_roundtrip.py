@@ -18,6 +18,7 @@ from ase import io as aseio
 from ase.geometry import cellpar_to_cell
 from openbabel import openbabel as ob
 from openbabel import pybel
+from pymatgen.io.vasp import Poscar
 
 CONVERT = os.environ["STRUCTURE_CONVERT"]
 FIXTURES = os.path.join(os.environ["VORN_FIXTURES"], "structures")
@@ -182,6 +183,51 @@ class PeerRoundTrips(unittest.TestCase):
         for name in ("Si_direct.vasp", "Si_cartesian.vasp", "Si_selective.vasp", "Si_scale2.vasp"):
             with self.subTest(name=name):
                 self.check(name, "vasp", {"vasp": ["ase", "obabel"], "gen": ["ase"]})
+
+    def test_selective_dynamics_flags_come_back_as_read(self):
+        # pymatgen reads the flags of each atom: those of the library's file are the fixture's.
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "POSCAR")
+            ours_write(fixture("Si_selective.vasp"), out)
+            read = Poscar.from_file(out)
+            self.assertEqual(read.selective_dynamics, [[False, False, False], [True, True, False]])
+
+    def test_negative_scale_is_the_cell_volume(self):
+        # pymatgen reads a negative scaling factor as the cell volume, as VASP does (ASE and Open
+        # Babel of this system take it as a multiplier); the fixture is the diamond cell of
+        # Si_direct.vasp given by its volume.
+        ours = ours_read(fixture("Si_volume.vasp"))
+        ref = Poscar.from_file(fixture("Si_volume.vasp")).structure
+        np.testing.assert_allclose(ours["lattice"], ref.lattice.matrix, atol=1e-12, rtol=0)
+        np.testing.assert_allclose(ours["xyz"], ref.cart_coords, atol=1e-12, rtol=0)
+        np.testing.assert_allclose(ours["lattice"], ours_read(fixture("Si_direct.vasp"))["lattice"], atol=1e-9, rtol=0)
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "POSCAR")
+            ours_write(fixture("Si_volume.vasp"), out)
+            back = Poscar.from_file(out).structure
+            np.testing.assert_allclose(back.lattice.matrix, ref.lattice.matrix, atol=1e-12, rtol=0)
+
+    def test_blank_element_columns_take_the_element_of_the_atom_name(self):
+        # Open Babel reads the element from columns 13-14 of the name as the PDB convention has it:
+        # " CA " of glycine is carbon, "CA  " of the ion calcium.
+        ours = self.check("ions.pdb", "pdb", {"pdb": ["obabel"]}, source_readers=("obabel",))
+        self.assertEqual(ours["symbols"], ["N", "C", "C", "O", "H", "Ca", "Fe", "Zn", "Cl", "Na"])
+
+    def test_v3000_connection_table_from_open_babel_is_refused(self):
+        # Open Babel writes the V3000 form on request; the library refuses it rather than reading a
+        # molecule without atoms.
+        with tempfile.TemporaryDirectory() as tmp:
+            out = os.path.join(tmp, "water.mol")
+            conv = ob.OBConversion()
+            conv.SetInAndOutFormats("xyz", "mol")
+            conv.AddOption("3", ob.OBConversion.OUTOPTIONS)
+            mol = ob.OBMol()
+            self.assertTrue(conv.ReadFile(mol, fixture("water.xyz")))
+            self.assertTrue(conv.WriteFile(mol, out))
+            conv.CloseOutFile()
+            run = subprocess.run([CONVERT, out, "--dump"], capture_output=True, text=True)
+            self.assertEqual(run.returncode, 1)
+            self.assertEqual(run.stderr.strip(), "V3000 connection tables are not supported")
 
     def test_rock_salt_gen(self):
         self.check("NaCl.gen", "gen", {"gen": ["ase"], "vasp": ["ase", "obabel"]}, source_readers=("ase",))
