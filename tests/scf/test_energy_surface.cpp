@@ -30,9 +30,10 @@ using namespace vorn_test;
 using vorn::farray;
 using vorn::lin;
 
-// The test parameter set, made so that every step of a calculation has non-zero input (with the
-// fitted bundled set the open-shell SCF of the water cation stops in the DIIS solver).
-const fs::path params = fixtures / "params";
+// The parameter set with every term switched on, so that every term's Fock matrix and energy are
+// checked (with the fitted bundled set the open-shell SCF of the water cation also stops in the
+// DIIS solver).
+const fs::path params = fixtures / "params_every_term";
 
 // Water, and its cation as a doublet (two spin channels, with the spin-polarisation term).
 struct molecule_case {
