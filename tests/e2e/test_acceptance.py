@@ -62,7 +62,10 @@ class WrittenFiles(VornTestCase):
             with self.subTest(options=options, control=sorted(control)):
                 shutil.rmtree(self.work)
                 os.makedirs(self.work)
-                shutil.copy(os.path.join(EXAMPLES, "coord"), self.work)
+                # The reference data of the fixtures belong to the fixtures' water.
+                coord = (os.path.join(FIXTURES, "molecules", "water.coord") if "TZ" in control
+                         else os.path.join(EXAMPLES, "coord"))
+                shutil.copy(coord, os.path.join(self.work, "coord"))
                 for name, text in control.items():
                     if text is None:
                         self.copy_fixture(name)
@@ -76,12 +79,6 @@ class WrittenFiles(VornTestCase):
                 self.assertLessEqual(written, listed, "written but not in the README's table")
 
 
-# Water at the minimum of the bundled parameter set (found by ASE's BFGS on the program's own
-# gradient), Bohr. At a minimum the force constants are small, so errors of the displaced SCFs show.
-WATER_MINIMUM = ("$coord\n 0.0 0.0 -0.35695509302478 o\n 0.0 2.23374685908075 1.28563459080865 h\n"
-                 " 0.0 -2.23374685908075 1.28563459080865 h\n$end\n")
-
-
 class Spectra(VornTestCase):
     def setUp(self):
         super().setUp()
@@ -89,9 +86,12 @@ class Spectra(VornTestCase):
             shutil.copy(os.path.join(EXAMPLES, name), self.home)
 
     def vibspec(self, *options):
+        # The bundled coord is water at the minimum of the bundled parameter set (found by ASE's
+        # BFGS on the program's own gradient, examples/fit/validate.py). At a minimum the force
+        # constants are small, so errors of the displaced SCFs show.
         shutil.rmtree(self.work)
         os.makedirs(self.work)
-        self.write("coord", WATER_MINIMUM)
+        shutil.copy(os.path.join(EXAMPLES, "coord"), self.work)
         r = self.run_vorn(*options)
         self.assertEqual(r.status, 0, r.stdout[-2000:] + r.stderr)
         return np.loadtxt(os.path.join(self.work, "vibspec"))

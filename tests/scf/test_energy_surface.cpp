@@ -30,7 +30,10 @@ using namespace vorn_test;
 using vorn::farray;
 using vorn::lin;
 
-const fs::path examples = fixtures / ".." / ".." / "examples";
+// The parameter set with every term switched on, so that every term's Fock matrix and energy are
+// checked (with the fitted bundled set the open-shell SCF of the water cation also stops in the
+// DIIS solver).
+const fs::path params = fixtures / "params_every_term";
 
 // Water, and its cation as a doublet (two spin channels, with the spin-polarisation term).
 struct molecule_case {
@@ -62,7 +65,7 @@ class energy_surface : public scratch_dir {
   }
   // The main program's set-up for the molecule, with its charge and unpaired electrons.
   void set_up(const molecule_case& c, const std::string& coord) {
-    for (const char* name : {".vorn", ".basisq", ".eeq"}) fs::copy_file(examples / name, name, fs::copy_options::overwrite_existing);
+    for (const char* name : {".vorn", ".basisq", ".eeq"}) fs::copy_file(params / name, name, fs::copy_options::overwrite_existing);
     write("coord", coord);
     fs::remove(".CHRG"), fs::remove(".UHF");
     if (c.charge != 0) write(".CHRG", std::to_string(c.charge) + "\n");

@@ -1,0 +1,176 @@
+"""The bundled parameter set as a structure, and the writer of .vorn, .basisq and .eeq.
+
+`start()` gives the values the fit starts from (simple documented rules, listed below); `FITTED`
+names the values the fit varies, with their bounds; `write(values, directory)` writes the three
+files. fit.py stores the fitted values in result.json, and `write_bundled()` turns that file into
+the committed files of examples/ (tests/e2e/test_bundled_params.py checks that they agree).
+
+Starting values:
+- Basis: the valence shells of the published STO-3G basis for H, C, N and O (Hehre, Stewart,
+  Pople, J. Chem. Phys. 51, 2657 (1969)), each coefficient c0 with a charge term c1 = c0 / 100 on
+  the p shells; effective-charge coefficients small.
+- Level energies: valence-orbital ionisation energies of extended-Hueckel practice, s and p
+  (H 13.6; C 21.4, 11.4; N 26.0, 13.4; O 32.3, 14.8 eV); coordination-number slopes 0.005.
+- Shell-type factors of the core Hamiltonian 1.75 (the Wolfsberg-Helmholz factor), distance
+  polynomial 0.01, diatomic-frame factors 1, exponent scalings 1.
+- Coordination numbers with the error-function steepness -7.5 and the covalent radii; hardness of
+  the program's own table scaled by 2; Coulomb-kernel factors 1; no first-order terms.
+- Repulsion: effective core charge = valence electrons, exponent 1.5; D4 with a1 = 1, s8 = 1.
+- .eeq: electronegativity = Pauling / 2, the program's hardness and covalent radii.
+"""
+import copy
+import json
+import os
+import re
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXAMPLES = os.path.dirname(HERE)
+DATA = os.path.join(EXAMPLES, "..", "data")
+BOHR_PER_ANGSTROM = 1.889725949
+EV = 27.211386  # eV per Hartree
+ELEMENTS = (1, 6, 7, 8)
+SYMBOL = {1: "H", 6: "C", 7: "N", 8: "O"}
+VALENCE = {1: 1, 6: 4, 7: 5, 8: 6}
+
+
+def table(name):
+    text = re.sub(r"#[^\n]*", "", open(os.path.join(DATA, name)).read())
+    return [float(t) for t in re.split(r"[\s,]+", text) if t]
+
+
+def start():
+    """The starting parameter set: a dict of globals, per-element blocks, basis and charge model."""
+    pen, gam, rcov = table("com_pen.dat"), table("com_gam.dat"), table("com_rcov.dat")
+    sp_exp = {6: (2.9412494, 0.6834831, 0.2222899), 7: (3.7804559, 0.8784966, 0.2857144),
+              8: (5.0331513, 1.1695961, 0.3803890)}
+    c2s = (-0.09996723, 0.39951283, 0.70011547)
+    c2p = (0.15591627, 0.60768372, 0.39195739)
+    basis = {1: [["s", [[3.42525091, 0.15432897, 0.0], [0.62391373, 0.53532814, 0.0],
+                        [0.16885540, 0.44463454, 0.0]]]]}
+    for z, e in sp_exp.items():
+        basis[z] = [["s", [[a, c, 0.0] for a, c in zip(e, c2s)]],
+                    ["p", [[a, c, round(c / 100.0, 8)] for a, c in zip(e, c2p)]]]
+    qpar = {1: [0.05, 0.10, 0.02], 6: [0.04, 0.08, 0.01], 7: [0.04, 0.08, 0.01],
+            8: [0.03, 0.06, 0.01]}
+    voie = {1: (13.6, 0.0), 6: (21.4, 11.4), 7: (26.0, 13.4), 8: (32.3, 14.8)}
+    # Globals: 1, 2 shell-type factors s, p; 3 distance factor of p; 4, 9 repulsion 1/R terms of
+    # rows 2 and 1; 5, 6 shell-type weights of the exchange kernel; 7, 8 its short-range
+    # exponent; 10 D4 a1; 11 erf steepness of the SCF coordination number; 12 damping of the
+    # Coulomb kernel; 13-15 repulsion R^-2..R^-4; 16-18 multipole kernels; 19 range separation
+    # of the exchange kernel; 20 D4 s8.
+    glob = [1.75, 1.75, 1.00, 1.00, 1.00, 1.00, 1.00, 0.50, 1.00, 1.00,
+            -7.50, 2.00, 0.00, 0.00, 0.00, 0.00, 0.00, 0.00, 0.00, 1.00]
+    elements = {}
+    for z in ELEMENTS:
+        elements[z] = {
+            "rep": [1.5, 0.0, float(VALENCE[z]), 0.0, 0.0, 0.0],
+            "rad": round(rcov[z - 1] * BOHR_PER_ANGSTROM, 6), "g2cn": 0.0, "poly": 0.01,
+            "e1cn": 0.0, "atspin": 1.0,
+            "lev": [round(voie[z][0] / EV, 6), round(voie[z][1] / EV, 6), 0.0, 0.0],
+            "lev_cn": [0.005, 0.005, 0.0, 0.0], "pln": [1.0] * 4, "fam": [1.0] * 4,
+            "gam2": [2.0] * 4, "gam1": [0.0] * 4, "h0k": [1.0, 1.0], "kqdryl": [1.0] * 3,
+            "at": 0.0, "acpcn": 0.0, "acp_strength": [0.1, 0.05, 0.0, 0.0],
+            "acp_exponent": [1.0, 0.8, 0.6, 0.5],
+        }
+    eeq = [[pen[z - 1] / 2, gam[z - 1], rcov[z - 1] * BOHR_PER_ANGSTROM / 2, 0.0,
+            2 * rcov[z - 1] * BOHR_PER_ANGSTROM, 0.0, 0.0, 1.0] for z in range(1, 104)]
+    return {"glob": glob, "elements": elements, "basis": basis, "qpar": qpar, "eeq": eeq}
+
+
+# The values the fit varies: (key, lower bound, upper bound). Keys: ("glob", k) with k 1-based;
+# (element, field, i) with i 0-based for list fields, or (element, field) for scalars;
+# ("qpar", element, i); ("eeq", element, i) with i 0-based over xi, gam2, alp, ...
+FITTED = (
+    [(("glob", 1), 1.0, 3.0), (("glob", 2), 1.0, 3.0), (("glob", 4), 0.0, 4.0),
+     (("glob", 9), 0.0, 4.0), (("glob", 10), 0.3, 2.0)]
+    + [((z, "lev", i), 0.05, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [((z, "lev_cn", i), -0.2, 0.2) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [((z, "pln", i), 0.5, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [((z, "gam2", i), 1.0, 5.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [((z, "rep", 0), 0.5, 4.0) for z in ELEMENTS]
+    + [((z, "rep", 2), 0.2, 12.0) for z in ELEMENTS]
+    + [((z, "h0k", 1), 0.5, 2.0) for z in ELEMENTS if z != 1]
+    + [((z, "poly",), -0.3, 0.3) for z in ELEMENTS]
+)
+
+
+def get(p, key):
+    if key[0] == "glob":
+        return p["glob"][key[1] - 1]
+    if key[0] in ("qpar", "eeq"):
+        return p[key[0]][key[1]][key[2]] if key[0] == "qpar" else p["eeq"][key[1] - 1][key[2]]
+    block = p["elements"][key[0]][key[1]]
+    return block[key[2]] if len(key) == 3 else block
+
+
+def put(p, key, value):
+    if key[0] == "glob":
+        p["glob"][key[1] - 1] = value
+    elif key[0] == "qpar":
+        p["qpar"][key[1]][key[2]] = value
+    elif key[0] == "eeq":
+        p["eeq"][key[1] - 1][key[2]] = value
+    elif len(key) == 3:
+        p["elements"][key[0]][key[1]][key[2]] = value
+    else:
+        p["elements"][key[0]][key[1]] = value
+
+
+def key_name(key):
+    if key[0] == "glob":
+        return "glob%d" % key[1]
+    if key[0] in ("qpar", "eeq"):
+        return "%s_%s%d" % (key[0], SYMBOL[key[1]], key[2] + 1)
+    return "%s_%s" % (SYMBOL[key[0]], key[1]) + ("%d" % (key[2] + 1) if len(key) == 3 else "")
+
+
+def with_values(values):
+    """The starting set with the fitted values (in the order of FITTED) put in."""
+    p = start()
+    for (key, _, _), v in zip(FITTED, values):
+        put(p, key, round(float(v), 6))
+    return p
+
+
+def fmt(values):
+    return " ".join(f"{v:.6f}" for v in values) + "\n"
+
+
+def write(p, directory):
+    """Writes .vorn, .basisq and .eeq of parameter set p into directory."""
+    with open(os.path.join(directory, ".basisq"), "w") as f:
+        f.write("Vorn example basis: STO-3G valence shells of H, C, N, O, charge-adaptive\n")
+        for z, shells in p["basis"].items():
+            f.write("*\n")
+            f.write(f"{z:3d} {p['qpar'][z][0]:9.6f} {p['qpar'][z][1]:9.6f} {p['qpar'][z][2]:9.6f}\n")
+            for l, prims in shells:
+                f.write(f"{len(prims):3d} {l}\n")
+                for a, c0, c1 in prims:
+                    f.write(f"  {a:14.8f} {c0:12.8f} {c1:12.8f}\n")
+            f.write("*\n")
+    with open(os.path.join(directory, ".vorn"), "w") as f:
+        f.write(fmt(p["glob"][:10]))
+        f.write(fmt(p["glob"][10:]))
+        for z, e in p["elements"].items():
+            f.write(f"{z}\n")
+            f.write(fmt(e["rep"][:5] + [e["rad"], e["g2cn"], e["poly"], e["e1cn"], e["atspin"]]))
+            for field in ("lev", "lev_cn", "pln", "fam", "gam2", "gam1"):
+                f.write(fmt(e[field]))
+            f.write(fmt(e["h0k"] + e["kqdryl"] + [e["at"], e["rep"][5], e["acpcn"]]))
+            f.write(fmt(e["acp_strength"] + e["acp_exponent"]))
+    with open(os.path.join(directory, ".eeq"), "w") as f:
+        for row in p["eeq"]:
+            f.write(" ".join(f"{v:10.6f}" for v in row) + "\n")
+
+
+def write_bundled(result=os.path.join(HERE, "result.json"), directory=EXAMPLES):
+    """Writes the committed parameter files from the stored fit result."""
+    stored = json.load(open(result))
+    names = [key_name(k) for k, _, _ in FITTED]
+    if stored["names"] != names:
+        raise SystemExit("result.json does not match the fitted parameters of params.py")
+    write(with_values(stored["values"]), directory)
+
+
+if __name__ == "__main__":
+    write_bundled()
