@@ -50,14 +50,17 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
 
   const int m = ngen;
   if (ngen < maxgen) ++ngen;
+  // An empty ehist (and E) holds nothing: the caller keeps no error vectors while they cannot be
+  // read, before the last maxgen iterations ahead of icomm.
+  const bool errors = !ehist.empty();
   if (maxgen >= 2) {
-    shift_history(ehist, maxgen);
+    if (errors) shift_history(ehist, maxgen);
     shift_history(rhist, maxgen);
     shift_history(fhist, maxgen);
   }
   store_newest(fhist, F);
   store_newest(rhist, R);
-  store_newest(ehist, E);
+  if (errors) store_newest(ehist, E);
 
   // From iteration icomm on the error vectors are commutators; the stored densities are turned
   // into the commutators of their iterations' output Fock matrices once.

@@ -23,7 +23,8 @@ namespace vorn {
 //   - else sum_i c_i (F_i + R_i) over ngen columns, the c_i minimising |sum_i c_i V_i| (both
 //     channels together) under sum_i c_i = 1, V the residuals before icomm and the error vectors
 //     from then on.
-// P is not read. An exactly singular DIIS system ends the run (see solveax_bfock); with `singular`
+// P is not read. ehist and E may be empty (neither stored nor read) in the iterations that are more
+// than maxgen before icomm, where no stored error vector can be read. An exactly singular DIIS system ends the run (see solveax_bfock); with `singular`
 // given it does not: the history is cut back to the newest iteration, whose output Fock matrix
 // F + R is the extrapolation of a one-column history, and *singular is set (false otherwise).
 void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2, int idiis, int icomm, int& ngen,

@@ -226,19 +226,28 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
 // residual F - Fold, with the input density as error vector (the commutator S P F - F P S from
 // iteration 1000 on). After convergence was met the matrix is diagonalised as built.
 void extrapolate(scf_workspace& w, scf_control& c, int iter) {
+  constexpr int icomm = 1000;
   for (int s = 1; s <= w.nspin; ++s)
     for (int k = 1; k <= w.npk; ++k) w.dF(k, s) = w.F(k, s) - w.Fold(k, s);
-  if (iter < 1000)
-    w.E = w.Pin;
-  else
-    fpcom(w.ndim, w.nspin, intcom::s.view(), std::as_const(w.F).view(), std::as_const(w.Pin).view(), w.E.view());
+  // The error vectors are read only from icomm on, so they are kept only from the last w.ngen
+  // iterations before it (most SCFs end long before and never hold them).
+  if (iter >= icomm - w.ngen && w.ehist.empty()) {
+    w.ehist.allocate(w.npk, w.ngen, w.nspin);
+    w.E.allocate(w.npk, w.nspin);
+  }
+  if (!w.E.empty()) {
+    if (iter < icomm)
+      w.E = w.Pin;
+    else
+      fpcom(w.ndim, w.nspin, intcom::s.view(), std::as_const(w.F).view(), std::as_const(w.Pin).view(), w.E.view());
+  }
   if (c.conv) return;
   // A singular DIIS system (stored vectors that repeat a cycle) cuts the history back to the newest
   // iteration and the iterations go on; singular again as soon as the history holds two iterations
   // after that (the cycle goes on), it ends the run.
   bool singular = false;
   const bool just_reset = c.diis_reset > 0 && iter - c.diis_reset <= 2;
-  diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, 1000, c.ndiisv, intcom::s, w.Fold, w.Pin, w.dF,
+  diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, icomm, c.ndiisv, intcom::s, w.Fold, w.Pin, w.dF,
            w.E, w.ehist, w.fhist, w.rhist, just_reset ? nullptr : &singular);
   if (singular) c.diis_reset = iter;
   w.F = w.Fold;
@@ -523,7 +532,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   shape(w.SP, ndim, ndim, nspin), shape(w.X, npk, nspin), shape(w.dpat, 3, n), shape(w.qpat, 6, n);
   shape(w.V1a, n), shape(w.V1s, nsh), shape(w.V2, nsh), shape(w.V3, nsh), shape(w.Vd4, n), shape(w.vs, n);
   shape(w.V, ndim), shape(w.vd, 3, n), shape(w.vq, 6, n);
-  shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin), shape(w.E, npk, nspin);
+  shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin);
   shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
   shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
   if (ndim > 0) blowsym(ndim, intcom::s, w.xs.Sf);
@@ -531,9 +540,8 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   // zero; the DIIS reads only the columns it stored in this SCF, and the reference occupations are
   // never set.
   w.Fold.allocate(npk, nspin), w.Vos.allocate(nsh);
-  if (!w.ehist.has_extents(npk, w.ngen, nspin)) {
-    w.ehist.allocate(npk, w.ngen, nspin), w.fhist.allocate(npk, w.ngen, nspin), w.rhist.allocate(npk, w.ngen, nspin);
-  }
+  if (!w.fhist.has_extents(npk, w.ngen, nspin)) w.fhist.allocate(npk, w.ngen, nspin), w.rhist.allocate(npk, w.ngen, nspin);
+  w.ehist.deallocate(), w.E.deallocate();  // made when the iterations come near the commutator ones
   if (!w.occ.has_extents(ndim, nspin)) w.occ.allocate(ndim, nspin);
   w.esmear = 0.0, w.allroots = false;
 }

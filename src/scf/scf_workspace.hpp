@@ -53,8 +53,9 @@ struct scf_workspace {
   farray<double, 1> H1;     // (npk) anisotropic one-electron term, the same for both channels
   farray<double, 2> Fold;   // (npk, nspin) the matrix diagonalised in the previous iteration
   farray<double, 2> dF;     // (npk, nspin) residual F - Fold
-  farray<double, 2> E;      // (npk, nspin) DIIS error vector
-  farray<double, 3> ehist, fhist, rhist;  // (npk, ngen, nspin) DIIS histories
+  farray<double, 2> E;      // (npk, nspin) DIIS error vector (from the last ngen iterations before
+                            // the commutator ones on, empty before)
+  farray<double, 3> ehist, fhist, rhist;  // (npk, ngen, nspin) DIIS histories (ehist as E)
 
   // Orbitals.
   farray<double, 3> C, Cref;  // (ndim, ndim, nspin) orbitals and the reference orbitals (Cref only
