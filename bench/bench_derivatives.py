@@ -21,7 +21,7 @@ from ase.units import Bohr
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 VORN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench", "vorn"))
-ENV = dict(os.environ, OPENBLAS_NUM_THREADS="1")
+ENV = dict(os.environ, OPENBLAS_NUM_THREADS="1", VORN_WORKERS="1")
 
 
 def alkane(n):
@@ -59,6 +59,30 @@ def run_vorn(sym, pos, *options):
                                                      (proc.stdout + proc.stderr).strip().splitlines()[-1:]))
             return float("nan"), proc.stdout
         return t, proc.stdout
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
+def run_vorn_files(sym, pos, files, *options, workers=1):
+    """As run_vorn with VORN_WORKERS = workers; also returns the named result files' contents."""
+    d = tempfile.mkdtemp(prefix="vorn-bench-")
+    try:
+        for f in (".vorn", ".basisq", ".eeq"):
+            shutil.copy(os.path.join(ROOT, "examples", f), d)
+        with open(os.path.join(d, "coord"), "w") as f:
+            f.write("$coord\n")
+            for s, r in zip(sym, pos / Bohr):
+                f.write("%20.12f%20.12f%20.12f  %s\n" % (r[0], r[1], r[2], s.lower()))
+            f.write("$end\n")
+        env = dict(ENV, HOME=d, VORNHOME=d + "/", VORN_WORKERS=str(workers))
+        t = time.perf_counter()
+        proc = subprocess.run([VORN, *options], cwd=d, env=env, capture_output=True, text=True)
+        t = time.perf_counter() - t
+        contents = {}
+        for name in files:
+            path = os.path.join(d, name)
+            contents[name] = open(path, "rb").read() if os.path.exists(path) else None
+        return (t if proc.returncode == 0 else float("nan")), proc.stdout, contents
     finally:
         shutil.rmtree(d, ignore_errors=True)
 
@@ -137,6 +161,21 @@ def main():
              tr / ts))
     print("benzene MOPAC 1SCF GRADIENTS: standard %.3f s, rotated %.3f s; vorn/MOPAC %.1f and %.1f"
           % (ms, mr, ts / ms, tr / mr))
+    # Worker processes: the 29-atom alkane gradient and the benzene Hessian with one worker and with
+    # one per core, the same files byte for byte.
+    cores = os.cpu_count() or 1
+    print("worker processes (VORN_WORKERS): run, SCFs, 1 worker s, %d workers s, speed-up, SCFs/s of one worker, "
+          "same files" % cores)
+    sym, pos = alkane(9)
+    benzene = molecule("C6H6")
+    for label, (s, p, option, files, scfs) in {
+            "C9H20 gradient": (sym, pos, "-grad", ("gradient",), None),
+            "benzene Hessian": (benzene.get_chemical_symbols(), benzene.positions, "-hess", ("vibspec", "g98.out"),
+                                hessian_scfs(12))}.items():
+        t1, out1, f1 = run_vorn_files(s, p, files, option, workers=1)
+        tn, _, fn = run_vorn_files(s, p, files, option, workers=cores)
+        n = scfs if scfs is not None else gradient_scfs(out1)
+        print("%-16s %6d %9.3f %9.3f %8.1f %9.0f %6s" % (label, n, t1, tn, t1 / tn, n / t1, f1 == fn))
     print("load average (1, 5, 15 min) at end: %.2f %.2f %.2f" % os.getloadavg())
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "hamiltonian/fock.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "common/blas_lapack.hpp"
 #include "driver/bascom.hpp"
@@ -30,6 +31,67 @@ void gemm(int n, float alpha, const float* a, const float* b, float beta, float*
   sgemm_("N", "N", &n, &n, &n, &alpha, a, &ld, b, &ld, &beta, c, &ld, 1, 1);
 }
 
+// The overlap's blocks of zeros: a block of panels I, J (overlap_panel AOs each) whose elements are
+// all zero contributes nothing to a product with S. With most blocks non-zero (small and compact
+// molecules) the plain products are used.
+void find_overlap_blocks(int n, exchange_scratch& x) {
+  const int np = (n + overlap_panel - 1) / overlap_panel;
+  x.panels = np;
+  x.nonzero_blocks.assign(static_cast<std::size_t>(np) * np, 0);
+  int count = 0;
+  for (int J = 0; J < np; ++J)
+    for (int I = 0; I < np; ++I) {
+      const int i0 = I * overlap_panel + 1, i1 = std::min(n, i0 + overlap_panel - 1);
+      const int j0 = J * overlap_panel + 1, j1 = std::min(n, j0 + overlap_panel - 1);
+      bool nz = false;
+      for (int j = j0; j <= j1 && !nz; ++j)
+        for (int i = i0; i <= i1; ++i)
+          if (x.Sf(i, j) != 0.0) {
+            nz = true;
+            break;
+          }
+      x.nonzero_blocks[static_cast<std::size_t>(I) + static_cast<std::size_t>(J) * np] = nz;
+      count += nz;
+    }
+  x.sparse = count < 0.7 * np * np;
+  x.pattern_ready = true;
+}
+
+// C = alpha S M + beta C (left) or alpha M S + beta C (right) over the non-zero blocks of S only,
+// all n x n; block sums by DGEMM.
+void blocked_product(bool left, int n, const exchange_scratch& x, const double* S, const double* M, double alpha,
+                     double beta, double* C) {
+  const int np = x.panels, ld = std::max(1, n);
+  auto first = [](int P) { return P * overlap_panel; };
+  auto size = [&](int P) { return std::min(n, first(P) + overlap_panel) - first(P); };
+  for (int P = 0; P < np; ++P) {  // the row panel of C (left) or its column panel (right)
+    double b = beta;
+    for (int Q = 0; Q < np; ++Q) {
+      const std::size_t blk = left ? static_cast<std::size_t>(P) + static_cast<std::size_t>(Q) * np
+                                   : static_cast<std::size_t>(Q) + static_cast<std::size_t>(P) * np;
+      if (!x.nonzero_blocks[blk]) continue;
+      int mp = size(P), mq = size(Q);
+      if (left) {
+        // C(P, :) += alpha S(P, Q) M(Q, :)
+        dgemm_("N", "N", &mp, &n, &mq, &alpha, S + first(P) + std::size_t(first(Q)) * ld, &ld, M + first(Q), &ld, &b,
+               C + first(P), &ld, 1, 1);
+      } else {
+        // C(:, P) += alpha M(:, Q) S(Q, P)
+        dgemm_("N", "N", &n, &mp, &mq, &alpha, M + std::size_t(first(Q)) * ld, &ld,
+               S + first(Q) + std::size_t(first(P)) * ld, &ld, &b, C + std::size_t(first(P)) * ld, &ld, 1, 1);
+      }
+      b = 1.0;
+    }
+    if (b != 1.0) {  // no block of S reaches this panel: C there is beta C
+      for (int k = 0; k < (left ? n : size(P)); ++k)
+        for (int r = 0; r < (left ? size(P) : n); ++r) {
+          double& c = left ? C[first(P) + r + std::size_t(k) * ld] : C[r + std::size_t(first(P) + k) * ld];
+          c = beta == 0.0 ? 0.0 : beta * c;
+        }
+    }
+  }
+}
+
 template <class Packed>
 void expand(int n, const Packed& p, farray<double, 2>& full) {
   blowsym(n, p, full);
@@ -45,13 +107,25 @@ void expand(int n, const Packed& p, farray<float, 2>& full) {
 // Fock term with spin factor f; the channel's energy is added to e.
 template <class T, class Packed, class PackedOut>
 void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf, const Packed& p, double f,
-                      farray<T, 2>& Pf, farray<T, 2>& A, farray<T, 2>& B, T* sp, PackedOut&& fx, double& e) {
+                      farray<T, 2>& Pf, farray<T, 2>& A, farray<T, 2>& B, T* sp, PackedOut&& fx, double& e,
+                      const exchange_scratch* blocks = nullptr) {
   Pf.resize_for_overwrite(n, n), A.resize_for_overwrite(n, n), B.resize_for_overwrite(n, n);
   expand(n, p, Pf);
+  // S M and M S; over the non-zero blocks of S only where S has many blocks of zeros.
+  auto left = [&](T alpha, const T* m, T beta, T* c) {
+    if constexpr (std::is_same_v<T, double>)
+      if (blocks && blocks->sparse) return blocked_product(true, n, *blocks, Sf.data(), m, alpha, beta, c);
+    symm(n, alpha, Sf.data(), m, beta, c);
+  };
+  auto right = [&](T alpha, const T* m, T beta, T* c) {
+    if constexpr (std::is_same_v<T, double>)
+      if (blocks && blocks->sparse) return blocked_product(false, n, *blocks, Sf.data(), m, alpha, beta, c);
+    gemm(n, alpha, m, Sf.data(), beta, c);
+  };
   // A = S P, B = S P S
-  symm(n, T(1), Sf.data(), Pf.data(), T(0), A.data());
+  left(T(1), Pf.data(), T(0), A.data());
   if (sp) std::copy(A.begin(), A.end(), sp);
-  gemm(n, T(1), A.data(), Sf.data(), T(0), B.data());
+  right(T(1), A.data(), T(0), B.data());
   // Element-wise kernel products, each formed in double precision:
   //   B = 1/2 (S P S) o W,  A = (S P) o W,  Pf = 1/2 P o W
   for (int j = 1; j <= n; ++j)
@@ -62,8 +136,8 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
       Pf(i, j) = static_cast<T>(0.5 * static_cast<double>(Pf(i, j)) * w);
     }
   // K = 1/2 S (P o W) S + ((S P) o W) S + 1/2 (S P S) o W, built in B
-  symm(n, T(1), Sf.data(), Pf.data(), T(1), A.data());
-  gemm(n, T(1), A.data(), Sf.data(), T(1), B.data());
+  left(T(1), Pf.data(), T(1), A.data());
+  right(T(1), A.data(), T(1), B.data());
   const farray<T, 2>& K = B;
   // Fx = -f/4 (K + K^T), packed; E = 1/2 sum_ij P_ij Fx_ij, summed over the triangle.
   for (int i = 1; i <= n; ++i) {
@@ -88,9 +162,10 @@ void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const f
   (void)S;  // expanded in scratch.Sf
   E = 0.0;
   if (n <= 0) return;
+  if (!scratch.pattern_ready) find_overlap_blocks(n, scratch);
   for (int s = 1; s <= nspin; ++s)
     exchange_channel(n, W, scratch.Sf, column(P, s), f, scratch.Pf, scratch.A, scratch.B, X.ptr(1, 1, s),
-                     column(Fx, s), E);
+                     column(Fx, s), E, &scratch);
 }
 
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,

@@ -2,6 +2,8 @@
 // Mulliken approximation over an AO-pair kernel W.
 #pragma once
 
+#include <vector>
+
 #include "common/farray.hpp"
 
 namespace vorn {
@@ -23,7 +25,18 @@ void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const f
 // overlap (blowsym of S, set by the caller), and the density and product matrices of one channel.
 struct exchange_scratch {
   farray<double, 2> Sf, Pf, A, B;
+  // Which blocks of Sf, cut into panels of overlap_panel AOs, hold a non-zero element; made from Sf
+  // on the first call after new_overlap(). The products with S then skip the blocks of zeros that
+  // a large molecule's overlap has between distant atoms.
+  std::vector<char> nonzero_blocks;
+  int panels = 0;
+  bool sparse = false;
+  bool pattern_ready = false;
+  void new_overlap() { pattern_ready = false; }
 };
+
+// AOs per panel of the overlap's block pattern.
+inline constexpr int overlap_panel = 64;
 
 // setfock_mat with the caller's scratch; scratch.Sf must hold the expanded S.
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,

@@ -23,14 +23,15 @@ inline farray<double, 2> d;        // (ndim(ndim+1)/2, 3) packed dipole integral
 inline int efielddir = 0;          // direction of the homogeneous field: 1, 2, 3 for x, y, z
 inline double efieldstr = 0.0;     // field strength, atomic units; 0 outside the finite-field steps
 
-// Sizes the integral matrices of every calculation for ndim AOs, zero-filled (efielddir and
+// Sizes the integral matrices of every calculation for ndim AOs (efielddir and
 // efieldstr unchanged). d_diat and d are sized by the steps that fill them (the finite-field runs,
 // the older packed dipole integrals), so a calculation without them does not hold them.
 inline void allocate(int ndim) {
   const auto np = std::int64_t{ndim} * (ndim + 1) / 2;
   s.allocate(np), norm.allocate(ndim);
-  s_at.allocate(ndim, ndim), d_at.allocate(3, ndim, ndim);
-  qint_at.allocate(6, ndim, ndim);
+  // The integral builder clears and fills these itself.
+  s_at.resize_for_overwrite(ndim, ndim), d_at.resize_for_overwrite(3, ndim, ndim);
+  qint_at.resize_for_overwrite(6, ndim, ndim);
 }
 
 // Back to the state at process start (tests).

@@ -234,6 +234,10 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   if (iter >= icomm - w.ngen && w.ehist.empty()) {
     w.ehist.allocate(w.npk, w.ngen, w.nspin);
     w.E.allocate(w.npk, w.nspin);
+    // The conversion at icomm runs over every column: those not stored in this SCF hold zeros.
+    for (int s = 1; s <= w.nspin; ++s)
+      for (int k = c.ndiisv + 1; k <= w.ngen; ++k)
+        for (int l = 1; l <= w.npk; ++l) w.fhist(l, k, s) = w.rhist(l, k, s) = 0.0;
   }
   if (!w.E.empty()) {
     if (iter < icomm)
@@ -536,11 +540,12 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
   shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
   if (ndim > 0) blowsym(ndim, intcom::s, w.xs.Sf);
+  w.xs.new_overlap();
   // The first residual is taken against a zero matrix, and the spin potential of a closed shell is
-  // zero; the DIIS reads only the columns it stored in this SCF, and the reference occupations are
-  // never set.
+  // zero; the DIIS reads only the columns it stored in this SCF (the histories keep what they hold),
+  // and the reference occupations are never set.
   w.Fold.allocate(npk, nspin), w.Vos.allocate(nsh);
-  if (!w.fhist.has_extents(npk, w.ngen, nspin)) w.fhist.allocate(npk, w.ngen, nspin), w.rhist.allocate(npk, w.ngen, nspin);
+  shape(w.fhist, npk, w.ngen, nspin), shape(w.rhist, npk, w.ngen, nspin);
   w.ehist.deallocate(), w.E.deallocate();  // made when the iterations come near the commutator ones
   if (!w.occ.has_extents(ndim, nspin)) w.occ.allocate(ndim, nspin);
   w.esmear = 0.0, w.allroots = false;

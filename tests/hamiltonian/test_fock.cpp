@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 
+#include "common/blas_lapack.hpp"
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/packed.hpp"
@@ -146,6 +147,54 @@ TEST_F(ExchangeTerm, SinglePrecisionTwinIsTwiceTheOneChannelTermToFloatAccuracy)
   for (int k = 1; k <= fx4.size(); ++k) EXPECT_NEAR(fx4(k), 2.0 * r.Fx(k, 1), 1e-5 * scale);
   EXPECT_NEAR(e4, 2.0 * r.E, 1e-5 * std::fabs(r.E));
   EXPECT_NE(fx4(1), 2.0 * r.Fx(1, 1));  // the products really are single precision
+}
+
+TEST(ExchangeTermOfALargeMolecule, OverlapBlocksOfZerosAreSkippedWithoutChangingTheTerm) {
+  // An overlap of 400 AOs that vanishes between AOs more than 40 apart, as between distant atoms of
+  // a long molecule: most of its 64 x 64 blocks are zero, and the products skip them. The term equals
+  // its closed form K = 1/2 S (P o W) S + ((S P) o W) S + 1/2 (S P S) o W evaluated densely.
+  vorn_test::reset_all_records();
+  const int n = 400;
+  bascom::ndim = n, bascom::nspin = 1;
+  std::mt19937 rng(17);
+  farray<double, 1> S = vorn_test::random_packed(n, rng, 0.2);
+  for (int i = 1; i <= n; ++i) {
+    S(lin(i, i)) = 1.0;
+    for (int j = 1; j < i; ++j)
+      if (i - j > 40) S(lin(i, j)) = 0.0;
+  }
+  const farray<double, 2> W = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.5, 0.8));
+  const farray<double, 1> p = vorn_test::random_packed(n, rng, 0.3, 0.5);
+  farray<double, 2> P(vorn::packed_size(n), 1), Fx(vorn::packed_size(n), 1);
+  for (int k = 1; k <= p.size(); ++k) P(k, 1) = p(k);
+  farray<double, 3> X(n, n, 1);
+  double e = 0.0;
+  vorn::exchange_scratch scratch;
+  scratch.Sf = vorn_test::unpack(n, S);
+  vorn::setfock_mat(W, S, P, X, Fx, e, scratch);
+  ASSERT_TRUE(scratch.sparse);
+
+  const farray<double, 2> Sf = vorn_test::unpack(n, S), Pf = vorn_test::unpack(n, p);
+  auto product = [&](const farray<double, 2>& a, const farray<double, 2>& b) {  // one dense product
+    farray<double, 2> c(n, n);
+    const double one = 1.0, zero = 0.0;
+    dgemm_("N", "N", &n, &n, &n, &one, a.data(), &n, b.data(), &n, &zero, c.data(), &n, 1, 1);
+    return c;
+  };
+  const farray<double, 2> SP = product(Sf, Pf), SPS = product(SP, Sf);
+  farray<double, 2> T(n, n), U(n, n);
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= n; ++i) T(i, j) = Pf(i, j) * W(i, j), U(i, j) = SP(i, j) * W(i, j);
+  const farray<double, 2> STS = product(product(Sf, T), Sf), US = product(U, Sf);
+  double scale = 0.0;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j) scale = std::max(scale, std::fabs(Fx(lin(i, j), 1)));
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= i; ++j) {
+      auto k = [&](int a, int b) { return 0.5 * STS(a, b) + US(a, b) + 0.5 * SPS(a, b) * W(a, b); };
+      ASSERT_NEAR(Fx(lin(i, j), 1), -0.5 * 0.25 * (k(i, j) + k(j, i)), 1e-12 * scale) << i << "," << j;
+      ASSERT_NEAR(X(i, j, 1), SP(i, j), 1e-12) << i << "," << j;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
