@@ -41,30 +41,12 @@ def alkane(n):
 
 
 def run_vorn(sym, pos, *options):
-    d = tempfile.mkdtemp(prefix="vorn-bench-")
-    try:
-        for f in (".vorn", ".basisq", ".eeq"):
-            shutil.copy(os.path.join(ROOT, "examples", f), d)
-        with open(os.path.join(d, "coord"), "w") as f:
-            f.write("$coord\n")
-            for s, r in zip(sym, pos / Bohr):
-                f.write("%20.12f%20.12f%20.12f  %s\n" % (r[0], r[1], r[2], s.lower()))
-            f.write("$end\n")
-        env = dict(ENV, HOME=d, VORNHOME=d + "/")
-        t = time.perf_counter()
-        proc = subprocess.run([VORN, *options], cwd=d, env=env, capture_output=True, text=True)
-        t = time.perf_counter() - t
-        if proc.returncode != 0:
-            print("  (vorn %s exited with %d: %s)" % (" ".join(options), proc.returncode,
-                                                     (proc.stdout + proc.stderr).strip().splitlines()[-1:]))
-            return float("nan"), proc.stdout
-        return t, proc.stdout
-    finally:
-        shutil.rmtree(d, ignore_errors=True)
+    t, out, _ = run_vorn_files(sym, pos, (), *options)
+    return t, out
 
 
 def run_vorn_files(sym, pos, files, *options, workers=1):
-    """As run_vorn with VORN_WORKERS = workers; also returns the named result files' contents."""
+    """One vorn run with VORN_WORKERS = workers: its time, its output and the named result files."""
     d = tempfile.mkdtemp(prefix="vorn-bench-")
     try:
         for f in (".vorn", ".basisq", ".eeq"):
@@ -78,11 +60,15 @@ def run_vorn_files(sym, pos, files, *options, workers=1):
         t = time.perf_counter()
         proc = subprocess.run([VORN, *options], cwd=d, env=env, capture_output=True, text=True)
         t = time.perf_counter() - t
+        if proc.returncode != 0:
+            print("  (vorn %s exited with %d: %s)" % (" ".join(options), proc.returncode,
+                                                     (proc.stdout + proc.stderr).strip().splitlines()[-1:]))
+            t = float("nan")
         contents = {}
         for name in files:
             path = os.path.join(d, name)
             contents[name] = open(path, "rb").read() if os.path.exists(path) else None
-        return (t if proc.returncode == 0 else float("nan")), proc.stdout, contents
+        return t, proc.stdout, contents
     finally:
         shutil.rmtree(d, ignore_errors=True)
 
