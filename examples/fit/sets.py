@@ -11,13 +11,13 @@ TRAINING = [
     "CH3OH", "H3CNH2", "N2H4", "H2O2", "HCOOH", "H2CCO", "CH3CHO", "CH3CN", "C3H8", "C3H6_D3h",
     "C6H6", "OCHCHO", "C4H4O", "CH2OCH2", "N2O",
     # open shell
-    "CH3", "O2",
+    "CH3", "O2", "OH", "NH2", "NO", "CH2_s3B1d", "C2H5",
 ]
 
-# Open-shell molecules with reference data that the fit leaves out: the program's open-shell SCF
-# does not converge for them at one or more of their geometries (its DIIS swings between nearly
-# degenerate spin orbitals, most often at the symmetric minimum), so they would give no residual.
-OPEN_SHELL_REFERENCE_ONLY = ["OH", "NH2", "HCO", "NO", "CH2_s3B1d", "C2H5"]
+# Open-shell molecules with reference data that the fit leaves out: the program's SCF does not
+# converge for HCO at its displaced geometries (the charge sloshes between C and O), so it would
+# give no residual there.
+OPEN_SHELL_REFERENCE_ONLY = ["HCO"]
 
 VALIDATION = [
     "C3H6_Cs", "CH3CH2OH", "CH3OCH3", "CH3COOH", "HCOOCH3", "CH3COCH3", "butadiene",
