@@ -171,7 +171,7 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
     }
     ++iat;
     if (all_flags) {
-      int f[3];
+      int f[3] = {0, 0, 0};
       all_flags = read_flags(line, f);
       flags.push_back({f[0], f[1], f[2]});
     }
