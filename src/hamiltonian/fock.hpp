@@ -35,8 +35,9 @@ struct exchange_scratch {
   void new_overlap() { pattern_ready = false; }
 };
 
-// AOs per panel of the overlap's block pattern.
-inline constexpr int overlap_panel = 64;
+// AOs per panel of the overlap's block pattern: small enough that a chain of 300 atoms keeps 29%
+// of its blocks (48% with panels of 64), large enough for efficient block products.
+inline constexpr int overlap_panel = 32;
 
 // setfock_mat with the caller's scratch; scratch.Sf must hold the expanded S.
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
