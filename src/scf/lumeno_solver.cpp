@@ -47,17 +47,17 @@ void allocate_once(farray<T, 1>& a, std::int64_t length) {
   if (!a.allocated()) a.allocate(length);
 }
 
-// The lowest eigenpairs 1..iu of the symmetric matrix in the upper triangle of a (n x n, LDA n), by
-// the relatively-robust-representation route of DSYEVR taken for the wanted pairs only: tridiagonal
-// reduction T = Q^T A Q, the multiple-relatively-robust-representation solver for eigenpairs of T,
-// back-transformation Z = Q Y of the wanted ones. For a subset DSYEVR itself switches to bisection
-// and inverse iteration, whose reorthogonalisation within clusters of close eigenvalues costs up to
-// n m^2; here that route serves only where the representation solver fails, as in DSYEVR. When
-// more than half of the pairs are wanted, the representation solver runs over the whole spectrum
-// (its eigenvalues then come from the dqds algorithm instead of bisection, which is faster), and
-// only the wanted vectors are transformed back. The strict lower triangle of a is not touched.
-// work holds tau, d, e and the copies of d and e that the tridiagonal solvers destroy (5 n) before
-// the scratch of the routines; iwork likewise. Returns LAPACK's INFO of the failing step, else 0;
+// The lowest eigenpairs 1..iu of the symmetric matrix in the upper triangle of a (n x n, LDA n):
+// tridiagonal reduction T = Q^T A Q, eigenpairs of T, back-transformation Z = Q Y of the wanted ones
+// only. When more than half of the pairs are wanted (an SCF wants its occupied orbitals and a few
+// more), every eigenpair of T comes from divide and conquer, whose merges are matrix products: at
+// 600 functions it takes less than half the time of the relatively-robust-representation solver
+// over the whole spectrum. A smaller subset goes to the representation solver for the wanted pairs
+// alone (DSYEVR's choice for a subset, bisection and inverse iteration, reorthogonalises within
+// clusters of close eigenvalues at up to n m^2); bisection and inverse iteration serve only where
+// the chosen solver fails, as in DSYEVR. The strict lower triangle of a is not touched. work holds
+// tau, d, e and the copies of d and e that the tridiagonal solvers destroy (5 n) before the scratch
+// of the routines; iwork likewise. z is n x n. Returns LAPACK's INFO of the failing step, else 0;
 // found is the number of wanted pairs computed (eigenvalues beyond it may follow in w).
 int wanted_eigenpairs(int n, double* a, int iu, double abstol, int& found, double* w, double* z, int* isuppz,
                       farray<double, 1>& work, farray<int, 1>& iwork) {
@@ -72,16 +72,24 @@ int wanted_eigenpairs(int n, double* a, int iu, double abstol, int& found, doubl
   std::copy(d, d + nn, dd);
   std::copy(e, e + nn, ee);
 
-  const char jobz = 'V', range = 'I', mrrr_range = 2 * iu > n && iu <= n ? 'A' : 'I';
+  const char jobz = 'V', range = 'I';
   const double vl = 0.0, vu = 0.0;
-  // Order 2 goes to bisection as well: before LAPACK 3.10 the representation solver can return the
-  // larger eigenvalue of a 2 x 2 tridiagonal matrix when the lower one is asked for.
-  int tryrac = 1;  // relative accuracy is tried for: abstol is far below 2 n eps
-  if (n != 2)
-    dstemr_(&jobz, &mrrr_range, &n, dd, ee, &vl, &vu, &il, &iu, &found, w, z, &n, &n, isuppz, &tryrac, scratch,
+  const bool every_pair = 2 * iu > n && iu <= n;
+  if (every_pair) {
+    const char compz = 'I';  // eigenvectors of T itself
+    dstedc_(&compz, &n, dd, ee, z, &n, scratch, &lscratch, iwork.data(), &liwork, &info, 1);
+    if (info == 0) {
+      std::copy(dd, dd + nn, w);  // ascending
+      found = iu;
+    }
+  } else if (n != 2) {
+    // Order 2 goes to bisection: before LAPACK 3.10 the representation solver can return the
+    // larger eigenvalue of a 2 x 2 tridiagonal matrix when the lower one is asked for.
+    int tryrac = 1;  // relative accuracy is tried for: abstol is far below 2 n eps
+    dstemr_(&jobz, &range, &n, dd, ee, &vl, &vu, &il, &iu, &found, w, z, &n, &n, isuppz, &tryrac, scratch,
             &lscratch, iwork.data(), &liwork, &info, 1, 1);
-  if (info == 0 && mrrr_range == 'A') found = iu;
-  if (n == 2 || info > 0) {
+  }
+  if ((n == 2 && !every_pair) || info > 0) {
     // bisection and inverse iteration on the saved tridiagonal matrix, eigenvalues sorted after
     const char order = 'B';
     int nsplit = 0;
@@ -240,7 +248,10 @@ int query(int n, char uplo, char prec) {
   const int nb = std::max(ilaenv_(&ispec, trd.c_str(), &uplo, &n, &unused, &unused, &unused, trd.size(), 1),
                           ilaenv_(&ispec, mtr.c_str(), &uplo, &n, &unused, &unused, &unused, mtr.size(), 1));
   const std::int64_t nn = n;
-  return static_cast<int>(std::max({std::int64_t{1}, 26 * nn, (nb + 1) * nn}));
+  // Double precision: tau, d, e and their copies (5 n), then the divide-and-conquer solver's
+  // scratch with eigenvectors (1 + 4 n + n^2).
+  const std::int64_t dc = prec == 'D' ? 5 * nn + 1 + 4 * nn + nn * nn : 1;
+  return static_cast<int>(std::max({std::int64_t{1}, 26 * nn, (nb + 1) * nn, dc}));
 }
 
 float slamch_s() { return 0x1p-126f; }
