@@ -60,10 +60,10 @@ PY
   # 10.5 (the overlap, dipole and second-moment integrals, packed overlap) + 22 (the SCF's matrices:
   # core Hamiltonian 0.5, pair kernel 1, the packed densities, Fock matrices and terms 3.5, S P 1,
   # orbitals 1, two DIIS histories of 7 generations 7, the exchange term's four and the
-  # diagonalisation's three n x n matrices 7, the density's scaled orbitals 0.5, the main
+  # diagonalisation's four n x n matrices 8, the density's scaled orbitals 0.5, the main
   # program's density 0.5), and per atom pair 3 x 7 (pair-resolved reference weights and their
   # derivatives, 7 references of carbon) + 4 (pair damping, coordination-number derivatives).
-  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * ((10.5 + 22.0) * n * n + 25.0 * m * m) / 1e6))")
+  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * ((10.5 + 23.0) * n * n + 25.0 * m * m) / 1e6))")
   tm=nan
   if command -v mopac > /dev/null; then
     t0=$(date +%s.%N)

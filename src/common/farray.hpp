@@ -9,13 +9,18 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace vorn {
 
@@ -63,6 +68,37 @@ struct default_init_allocator : std::allocator<T> {
   template <class U, class... Args>
   void construct(U* p, Args&&... args) {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  // Blocks of huge_block_bytes and more are mapped from the kernel on their own, on a 2 MB
+  // boundary, and offered for transparent huge pages: their first touch then maps 2 MB at a time
+  // instead of 4 kB (the page faults were a large part of setting up a big molecule's matrices),
+  // and a freed block goes back to the system at once instead of leaving a gap in the heap. Only
+  // whole aligned 2 MB stretches inside the block become huge pages, so the memory used does not
+  // grow.
+  static constexpr std::size_t huge_page = std::size_t{2} << 20;
+  static constexpr std::size_t huge_block_bytes = std::size_t{4} << 20;
+  static std::size_t mapped_length(std::size_t n) { return (n * sizeof(T) + huge_page - 1) / huge_page * huge_page; }
+  T* allocate(std::size_t n) {
+    if (n <= huge_block_bytes / sizeof(T)) return std::allocator<T>::allocate(n);
+    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - huge_page) throw std::bad_alloc();
+    const std::size_t len = mapped_length(n);
+    void* m = ::mmap(nullptr, len + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) throw std::bad_alloc();
+    // Keep the aligned stretch of the mapping and give back the rest.
+    char* base = static_cast<char*>(m);
+    char* p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + huge_page - 1) & ~(huge_page - 1));
+    if (p > base) ::munmap(base, static_cast<std::size_t>(p - base));
+    const std::size_t tail = huge_page - static_cast<std::size_t>(p - base);
+    if (tail > 0) ::munmap(p + len, tail);
+    ::madvise(p, n * sizeof(T), MADV_HUGEPAGE);
+    return reinterpret_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n <= huge_block_bytes / sizeof(T))
+      std::allocator<T>::deallocate(p, n);
+    else
+      ::munmap(p, mapped_length(n));
   }
 };
 

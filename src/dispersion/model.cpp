@@ -208,11 +208,10 @@ void d4_model::weight_references_pair(const zavo_io_structure::structure_type& m
                                       vorn::farray<double, 3>* gwdq) const {
   const bool derivatives = gwdcn && gwdq;
   const int nat = mol.atom_count, nid = mol.species_count;
-  gwvec.fill(0.0);
-  if (derivatives) gwdcn->fill(0.0), gwdq->fill(0.0);
   if (mref == 0) return;
   // The weights of atom A towards B depend on B only through the width kpair(sA, sB): evaluate
-  // them once per partner species and copy them to every partner of that species.
+  // them once per partner species and copy them to every partner of that species. Every element
+  // is written once: the references beyond A's own count get zero.
   vorn::farray<double, 2> w(mref, nid), wdcn(mref, nid), wdq(mref, nid), big_d(mref, nid);
   vorn::farray<double, 1> e(mref), de(mref);
   for (int s = 1; s <= nid; ++s) reference_charge_factors(*this, s, mol.species_number(s), big_d.ptr(1, s));
@@ -231,6 +230,10 @@ void d4_model::weight_references_pair(const zavo_io_structure::structure_type& m
           (*gwdcn)(iref, iat, jat) = wdcn(iref, t);
           (*gwdq)(iref, iat, jat) = wdq(iref, t);
         }
+      }
+      for (int iref = ref(s) + 1; iref <= mref; ++iref) {
+        gwvec(iref, iat, jat) = 0.0;
+        if (derivatives) (*gwdcn)(iref, iat, jat) = (*gwdq)(iref, iat, jat) = 0.0;
       }
     }
   }

@@ -1,7 +1,9 @@
 // The projector basis (ebas) and the projector potential.
 #include "integrals/ebas.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/blas_lapack.hpp"
 #include "common/fortran_format.hpp"
@@ -81,65 +83,90 @@ void setupcbas() {
   print("acpsao ", ebascom::cnsao);
 }
 
-void csint(int ndim, farray<double, 2>& s) {
-  s.allocate(ebascom::cnsao, ndim);
+namespace {
+
+// The overlaps of the projector functions of atom ib with the AOs of atom ia within the cut-off,
+// shell pair by shell pair: put(row, mu, value) for every projector function row (1..cnsao) and AO
+// mu of the pair; nothing for atoms farther apart than the cut-off.
+template <class Put>
+void projector_overlaps(int ia, int ib, Put&& put) {
   static const double origin[3] = {0.0, 0.0, 0.0};
+  if (bascom::rab(lin(ia, ib)) * bascom::rab(lin(ia, ib)) > pair_cut_r2) return;
   const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
   const jov_intgrad::prim_basis pr{ebascom::cprim_npr, ebascom::cprim_count, ebascom::cprim_exp, ebascom::cprim_cnt};
   jov_intgrad::cart_blocks c;
   double sph[100];
-  for (int ia = 1; ia <= bascom::n; ++ia) {
-    const int za = bascom::at(ia);
-    for (int k = 1; k <= ebascom::ncorelist; ++k) {
-      const int ib = ebascom::corelist(k);
-      const int zb = bascom::at(ib);
-      const double r = bascom::rab(lin(ia, ib));
-      if (r * r > pair_cut_r2) continue;
-      for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish) {
-        const int la = bascom::bas_lsh(ish, za);
-        for (int jsh = 1; jsh <= ebascom::cbas_nsh(zb); ++jsh) {
-          const int lb = ebascom::cbas_lsh(jsh, zb);
-          jov_intgrad::shell_pair_blocks({bascom::caoshell(ish, ia), la, cartesian_count(la), &bascom::xyz(1, ia)},
-                                         {ebascom::caoshellc(jsh, ib), lb, cartesian_count(lb), &bascom::xyz(1, ib)},
-                                         origin, overlap_cut, ao, pr, false, c);
-          lumeno_integral_trafo::transform_block(lb, la, c.s, 10, sph, 10);
-          for (int ii = 1; ii <= 2 * la + 1; ++ii) {
-            const int mu = bascom::aoshell(ish, ia) + ii;
-            for (int jj = 1; jj <= 2 * lb + 1; ++jj)
-              s(ebascom::aoshellc(jsh, ib) + jj, mu) = sph[(jj - 1) + 10 * (ii - 1)] * intcom::norm(mu);
-          }
-        }
+  const int za = bascom::at(ia), zb = bascom::at(ib);
+  for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish) {
+    const int la = bascom::bas_lsh(ish, za);
+    for (int jsh = 1; jsh <= ebascom::cbas_nsh(zb); ++jsh) {
+      const int lb = ebascom::cbas_lsh(jsh, zb);
+      jov_intgrad::shell_pair_blocks({bascom::caoshell(ish, ia), la, cartesian_count(la), &bascom::xyz(1, ia)},
+                                     {ebascom::caoshellc(jsh, ib), lb, cartesian_count(lb), &bascom::xyz(1, ib)},
+                                     origin, overlap_cut, ao, pr, false, c);
+      lumeno_integral_trafo::transform_block(lb, la, c.s, 10, sph, 10);
+      for (int ii = 1; ii <= 2 * la + 1; ++ii) {
+        const int mu = bascom::aoshell(ish, ia) + ii;
+        for (int jj = 1; jj <= 2 * lb + 1; ++jj)
+          put(ebascom::aoshellc(jsh, ib) + jj, mu, sph[(jj - 1) + 10 * (ii - 1)] * intcom::norm(mu));
       }
     }
   }
 }
 
+}  // namespace
+
+void csint(int ndim, farray<double, 2>& s) {
+  s.allocate(ebascom::cnsao, ndim);
+  for (int ia = 1; ia <= bascom::n; ++ia)
+    for (int k = 1; k <= ebascom::ncorelist; ++k)
+      projector_overlaps(ia, ebascom::corelist(k), [&](int row, int mu, double v) { s(row, mu) = v; });
+}
+
 void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
-  farray<double, 2> s;
-  csint(ndim, s);
-  // B(k, mu) = c_k S(k, mu), c_k = (cn(B) zr3_acpcn(Z) + 1) zr3_acp(1, jsh, Z)
-  farray<double, 2> b(ebascom::cnsao, ndim);
-  int k = 0;
+  if (ndim < 1 || ebascom::cnsao < 1) return;
+  // V = S^T diag(c) S as a sum over projector atoms B of S_B^T diag(c_B) S_B, S_B the overlaps of
+  // B's projector functions with the AOs of the atoms within the cut-off (all others are zero): in
+  // a large molecule each atom's projectors reach a small part of the AOs, and the whole S is
+  // never stored. c_k = (cn(B) zr3_acpcn(Z) + 1) zr3_acp(1, jsh, Z) for function k of shell jsh.
+  std::vector<int> col_of(ndim + 1);  // column of an AO in S_B
+  std::vector<int> cols;              // the AOs of S_B's columns
+  farray<double, 2> g, b, v;
   for (int kk = 1; kk <= ebascom::ncorelist; ++kk) {
     const int ib = ebascom::corelist(kk);
     const int z = bascom::at(ib);
+    const int first = ebascom::aoshellc(1, ib);  // S_B's rows: projector functions first+1 .. first+rows
+    int rows = 0;
+    for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh) rows += 2 * ebascom::cbas_lsh(jsh, z) + 1;
+    cols.clear();
+    for (int ia = 1; ia <= bascom::n; ++ia) {
+      const double r = bascom::rab(lin(ia, ib));
+      if (r * r > pair_cut_r2) continue;
+      const int za = bascom::at(ia);
+      for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish)
+        for (int ii = 1; ii <= 2 * bascom::bas_lsh(ish, za) + 1; ++ii) cols.push_back(bascom::aoshell(ish, ia) + ii);
+    }
+    const int m = static_cast<int>(cols.size());
+    if (rows == 0 || m == 0) continue;
+    std::sort(cols.begin(), cols.end());
+    for (int j = 1; j <= m; ++j) col_of[cols[j - 1]] = j;
+    g.allocate(rows, m);
+    for (int ia = 1; ia <= bascom::n; ++ia)
+      projector_overlaps(ia, ib, [&](int row, int mu, double val) { g(row - first, col_of[mu]) = val; });
+    b.resize_for_overwrite(rows, m), v.resize_for_overwrite(m, m);
+    int k = 0;
     for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh) {
       const double c = (cn(ib) * parcom::zr3_acpcn(z) + 1.0) * parcom::zr3_acp(1, jsh, z);
-      for (int m = 1; m <= 2 * ebascom::cbas_lsh(jsh, z) + 1; ++m) {
+      for (int mm = 1; mm <= 2 * ebascom::cbas_lsh(jsh, z) + 1; ++mm) {
         ++k;
-        for (int mu = 1; mu <= ndim; ++mu) b(k, mu) = c * s(k, mu);
+        for (int j = 1; j <= m; ++j) b(k, j) = c * g(k, j);
       }
     }
-  }
-  if (ndim < 1) return;
-  farray<double, 2> v(ndim, ndim);
-  if (ebascom::cnsao > 0) {
     const double one = 1.0, zero = 0.0;
-    dgemm_("T", "N", &ndim, &ndim, &ebascom::cnsao, &one, s.data(), &ebascom::cnsao, b.data(), &ebascom::cnsao, &zero,
-           v.data(), &ndim, 1, 1);
+    dgemm_("T", "N", &m, &m, &rows, &one, g.data(), &rows, b.data(), &rows, &zero, v.data(), &m, 1, 1);
+    for (int i = 1; i <= m; ++i)
+      for (int j = 1; j <= i; ++j) h(lin(cols[i - 1], cols[j - 1])) += v(j, i);
   }
-  for (int i = 1; i <= ndim; ++i)
-    for (int j = 1; j <= i; ++j) h(i * (i - 1) / 2 + j) += v(j, i);
 }
 
 }  // namespace vorn
