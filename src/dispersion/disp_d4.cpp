@@ -3,6 +3,7 @@
 #include "dispersion/disp_d4.hpp"
 
 #include <cmath>
+#include <vector>
 
 #include "dispersion/cutoff.hpp"
 #include "dispersion/damping_atm.hpp"
@@ -26,27 +27,39 @@ void allocate_sized(A& a, Ext... extents) {
 }
 
 // out(A) += scale sum_B sum_ij left(i, A, B) M(i, A, j, B) pw(j, B, A) over all ordered pairs, with
-// the pair dispersion matrix M(i, A, j, B) = de(A, B) c6(i, j, zA, zB) formed element by element from
-// the pair damping de: the values of the full matrix, without its mref^2 nat^2 storage.
+// the pair dispersion matrix M(i, A, j, B) = de(A, B) c6(i, j, zA, zB) formed from the pair damping
+// de: the values of the full matrix, without its mref^2 nat^2 storage. left and pw are pair weights,
+// in which the partner B enters through its species only (the width of the species pair), so
+// u(j, A, zB) = sum_i left(i, A, B) c6(i, j, zA, zB) is formed once per atom and partner species,
+// from the species' first atom, and the pair sum costs ref(zB) products per pair.
 void pair_contraction(const lumeno_disp_d4::d4_dispersion& d, const vorn::farray<double, 2>& de,
                       const vorn::farray<double, 3>& left, const vorn::farray<double, 3>& pw, double scale,
                       vorn::farray<double, 1>& out) {
-  const int nat = d.molecule.atom_count;
+  const int nat = d.molecule.atom_count, nid = d.molecule.species_count, mref = d.model.mref;
+  if (nat == 0 || mref == 0) return;
   const auto& c6 = d.model.c6;
+  std::vector<int> first(nid + 1, 0);  // the first atom of each species
+  for (int b = nat; b >= 1; --b) first[d.molecule.species_index(b)] = b;
+  vorn::farray<double, 2> u(mref, nid);
   for (int a = 1; a <= nat; ++a) {
     const int za = d.molecule.species_index(a);
     const int na = d.model.ref(za);
+    for (int t = 1; t <= nid; ++t) {
+      if (first[t] == 0) continue;
+      for (int j = 1; j <= d.model.ref(t); ++j) {
+        double x = 0.0;
+        for (int i = 1; i <= na; ++i) x += left(i, a, first[t]) * c6(i, j, za, t);
+        u(j, t) = x;
+      }
+    }
+    double s = 0.0;
     for (int b = 1; b <= nat; ++b) {
       const int zb = d.molecule.species_index(b);
-      const double dab = de(a, b);
-      double s = 0.0;
-      for (int j = 1; j <= d.model.ref(zb); ++j) {
-        double mw = 0.0;
-        for (int i = 1; i <= na; ++i) mw += left(i, a, b) * (dab * c6(i, j, za, zb));
-        s += mw * pw(j, b, a);
-      }
-      out(a) += scale * s;
+      double x = 0.0;
+      for (int j = 1; j <= d.model.ref(zb); ++j) x += u(j, zb) * pw(j, b, a);
+      s += de(a, b) * x;
     }
+    out(a) += scale * s;
   }
 }
 
