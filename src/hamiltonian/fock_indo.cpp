@@ -71,10 +71,21 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
       }
       // The Fock term is the derivative of E_A with respect to the density, dM = 1/2 (S dP + dP S):
       // F = S D + D S. Row nu of D S goes to the packed row of nu; element (a, b) then collects
-      // (D S)_ab + (D S)_ba, and the diagonal element 2 (D S)_aa.
+      // (D S)_ab + (D S)_ba, and the diagonal element 2 (D S)_aa. Off the atom's block, column by
+      // column: the atom's elements of a packed column lie side by side.
+      for (int k = 1; k <= ndim; ++k) {
+        if (k >= first && k <= last) continue;
+        double sk[max_ao];
+        for (int j = 0; j < m; ++j) sk[j] = S(lin(first + j, k));
+        for (int i = 0; i < m; ++i) {
+          double r = 0.0;
+          for (int j = 0; j < m; ++j) r += D[i][j] * sk[j];
+          Fx(lin(first + i, k), s) += r;
+        }
+      }
       for (int i = 0; i < m; ++i) {
         const int nu = first + i;
-        for (int k = 1; k <= ndim; ++k) {
+        for (int k = first; k <= last; ++k) {
           double r = 0.0;
           for (int j = 0; j < m; ++j) r += D[i][j] * S(lin(first + j, k));
           Fx(lin(nu, k), s) += k == nu ? 2.0 * r : r;
