@@ -1,6 +1,7 @@
 // Anisotropic electrostatics of atomic charges, dipoles and traceless quadrupoles.
 #include "hamiltonian/aes_aespot.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -151,7 +152,8 @@ void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& /*xyz*
 
 void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farray<double, 2>& xyz,
              const farray<double, 2>& p, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
-             const farray<double, 3>& qint_at, farray<double, 2>& dipm, farray<double, 2>& qp) {
+             const farray<double, 3>& qint_at, farray<double, 2>& dipm, farray<double, 2>& qp,
+             const std::vector<std::array<int, 2>>* pairs) {
   dipm.fill(0.0);
   qp.fill(0.0);
   if (ndim <= 0) return;
@@ -174,16 +176,21 @@ void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farra
         qp(c, A) += -(pq[packed_to_integral[c - 1] - 1] - r[k] * pd[l] - r[l] * pd[k] + r[k] * r[l] * ps);
       }
   };
-  for (int mu = 1, kp = 0; mu <= ndim; ++mu)
-    for (int nu = 1; nu <= mu; ++nu, ++kp) {
-      const double pm = pt[kp];  // P(nu, mu), packed in the order of lin
-      const double ps = pm * s_at(nu, mu);
-      double pd[3], pq[6];
-      for (int k = 0; k < 3; ++k) pd[k] = pm * d_at(k + 1, nu, mu);
-      for (int c = 0; c < 6; ++c) pq[c] = pm * qint_at(c + 1, nu, mu);
-      add(aoat(nu), ps, pd, pq);
-      if (nu != mu) add(aoat(mu), ps, pd, pq);
-    }
+  auto pair = [&](int mu, int nu, int kp) {
+    const double pm = pt[kp];  // P(nu, mu), packed in the order of lin
+    const double ps = pm * s_at(nu, mu);
+    double pd[3], pq[6];
+    for (int k = 0; k < 3; ++k) pd[k] = pm * d_at(k + 1, nu, mu);
+    for (int c = 0; c < 6; ++c) pq[c] = pm * qint_at(c + 1, nu, mu);
+    add(aoat(nu), ps, pd, pq);
+    if (nu != mu) add(aoat(mu), ps, pd, pq);
+  };
+  if (pairs) {
+    for (const auto& [mu, nu] : *pairs) pair(mu, nu, mu * (mu - 1) / 2 + nu - 1);
+  } else {
+    for (int mu = 1, kp = 0; mu <= ndim; ++mu)
+      for (int nu = 1; nu <= mu; ++nu, ++kp) pair(mu, nu, kp);
+  }
   // Theta_kl = 3/2 q_kl - 1/2 delta_kl (q_xx + q_yy + q_zz)
   for (int A = 1; A <= n; ++A) {
     const double tr = qp(1, A) + qp(3, A) + qp(6, A);
@@ -192,6 +199,19 @@ void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farra
     qp(3, A) -= 0.5 * tr;
     qp(6, A) -= 0.5 * tr;
   }
+}
+
+std::vector<std::array<int, 2>> moment_pairs(int ndim, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
+                                             const farray<double, 3>& qint_at) {
+  std::vector<std::array<int, 2>> pairs;
+  for (int mu = 1; mu <= ndim; ++mu)
+    for (int nu = 1; nu <= mu; ++nu) {
+      bool nonzero = s_at(nu, mu) != 0.0;
+      for (int k = 1; k <= 3 && !nonzero; ++k) nonzero = d_at(k, nu, mu) != 0.0;
+      for (int c = 1; c <= 6 && !nonzero; ++c) nonzero = qint_at(c, nu, mu) != 0.0;
+      if (nonzero) pairs.push_back({mu, nu});
+    }
+  return pairs;
 }
 
 void setvsdq(int n, const farray<int, 1>& /*at*/, const farray<double, 2>& xyz, const farray<double, 1>& q,

@@ -7,6 +7,9 @@
 // xz, yz. AO-pair lists hold columns (i, j) with i >= j.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "common/farray.hpp"
 
 namespace jov_aespot {
@@ -39,9 +42,17 @@ void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, d
 // (ndim(ndim+1)/2, nspin)), each AO pair's moments split between the atoms of its two AOs and
 // taken about each atom's centre: dipm = R_A P S - P D, second moment -(P Q - R_A P D - P D R_A
 // + R_A R_A P S), then Theta = 3/2 q - 1/2 tr(q). dipm and qp are overwritten.
+// With pairs (from moment_pairs of the same integrals), only the listed AO pairs are visited: the
+// others add exact zeros, so the moments are the same to the last bit.
 void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farray<double, 2>& xyz,
              const farray<double, 2>& p, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
-             const farray<double, 3>& qint_at, farray<double, 2>& dipm, farray<double, 2>& qp);
+             const farray<double, 3>& qint_at, farray<double, 2>& dipm, farray<double, 2>& qp,
+             const std::vector<std::array<int, 2>>* pairs = nullptr);
+
+// The AO pairs (mu, nu), nu <= mu, in the order of the packed lower triangle, for which the overlap,
+// a dipole or a second-moment integral is not zero.
+std::vector<std::array<int, 2>> moment_pairs(int ndim, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
+                                             const farray<double, 3>& qint_at);
 
 // Potentials that the charges q, dipoles and quadrupoles of all other atoms exert on each atom,
 // from the kernels gab3 and gab5, with the shift of the expansion to the coordinate origin folded

@@ -2,6 +2,7 @@
 #include "hamiltonian/fock_indo.hpp"
 
 #include <string>
+#include <vector>
 
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
@@ -35,23 +36,27 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
   if (ndim <= 0) return;
   auto lao = [](int mu) { return bascom::bas_lsh(bascom::shell2ao(mu), bascom::at(bascom::aoat(mu))); };
   constexpr int max_ao = 16;  // s, p, d and f functions of one atom
-  double M[max_ao][max_ao], D[max_ao][max_ao];
+  double M[max_ao][max_ao];
+  // D of every atom, max_ao x max_ao each, for the Fock sweep after all atoms' energies.
+  std::vector<double> Dall(static_cast<std::size_t>(bascom::n) * max_ao * max_ao);
+  auto Dof = [&](int A) { return &Dall[static_cast<std::size_t>(A - 1) * max_ao * max_ao]; };
   for (int s = 1; s <= nspin; ++s) {
     for (int A = 1; A <= bascom::n; ++A) {
       const int z = bascom::at(A);
       const int first = bascom::aostart(A), last = bascom::aoend(A);
       const int m = last - first + 1;
       if (m > max_ao) stop("one-centre term: more than 16 AOs on atom " + std::to_string(A));
+      auto D = [&](int i, int j) -> double& { return Dof(A)[i * max_ao + j]; };
       // On-site block of the symmetrised population matrix M = 1/2 (S P + P S).
       for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j) M[i][j] = 0.5 * (X(first + i, first + j, s) + X(first + j, first + i, s));
       // E_A = -f sum_{mu<nu} 2 g_l(mu)l(nu) M_mu,nu^2 - f sum_shells g_ll sum_nu (M_nu,nu - shell mean)^2.
       // D = 1/2 dE_A/dM (M symmetric): -f g M_mu,nu off the diagonal, -f g_ll (M_nu,nu - mean) on it.
       for (int i = 0; i < m; ++i) {
-        D[i][i] = 0.0;
+        D(i, i) = 0.0;
         for (int j = 0; j < i; ++j) {
           const double g = pair_constant(lao(first + i), lao(first + j), z);
-          D[i][j] = D[j][i] = -f * g * M[i][j];
+          D(i, j) = D(j, i) = -f * g * M[i][j];
           E -= 2.0 * f * g * M[i][j] * M[i][j];
         }
       }
@@ -65,29 +70,38 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
         mean /= LLAO[l];
         for (int k = c; k < c + LLAO[l]; ++k) {
           const double dev = M[k][k] - mean;
-          D[k][k] = -f * g * dev;
+          D(k, k) = -f * g * dev;
           E -= f * g * dev * dev;
         }
       }
-      // The Fock term is the derivative of E_A with respect to the density, dM = 1/2 (S dP + dP S):
-      // F = S D + D S. Row nu of D S goes to the packed row of nu; element (a, b) then collects
-      // (D S)_ab + (D S)_ba, and the diagonal element 2 (D S)_aa. Off the atom's block, column by
-      // column: the atom's elements of a packed column lie side by side.
-      for (int k = 1; k <= ndim; ++k) {
-        if (k >= first && k <= last) continue;
-        double sk[max_ao];
-        for (int j = 0; j < m; ++j) sk[j] = S(lin(first + j, k));
-        for (int i = 0; i < m; ++i) {
-          double r = 0.0;
-          for (int j = 0; j < m; ++j) r += D[i][j] * sk[j];
-          Fx(lin(first + i, k), s) += r;
-        }
+    }
+    // The Fock term is the derivative of the energy with respect to the density, dM = 1/2 (S dP +
+    // dP S): F = S D + D S with D block-diagonal by atoms. Element (a, b) collects (D S)_ab + (D S)_ba,
+    // the diagonal element 2 (D S)_aa. Between atoms B < A, (D S)_ba is added before (D S)_ab, as
+    // atom by atom; the packed triangle is swept row by row, where the rows of a's atom and row a
+    // lie close together.
+    for (int a = 1; a <= ndim; ++a) {
+      const int A = bascom::aoat(a), fa = bascom::aostart(A), ma = bascom::aoend(A) - fa + 1;
+      const double* da = Dof(A) + (a - fa) * max_ao;
+      for (int b = 1; b < fa; ++b) {
+        const int B = bascom::aoat(b), fb = bascom::aostart(B), mb = bascom::aoend(B) - fb + 1;
+        const double* db = Dof(B) + (b - fb) * max_ao;
+        double r_ba = 0.0, r_ab = 0.0;
+        for (int j = 0; j < mb; ++j) r_ba += db[j] * S(lin(a, fb + j));
+        for (int j = 0; j < ma; ++j) r_ab += da[j] * S(lin(fa + j, b));
+        const int k = lin(a, b);
+        Fx(k, s) += r_ba;
+        Fx(k, s) += r_ab;
       }
+    }
+    for (int A = 1; A <= bascom::n; ++A) {
+      const int first = bascom::aostart(A), last = bascom::aoend(A);
+      const int m = last - first + 1;
       for (int i = 0; i < m; ++i) {
         const int nu = first + i;
         for (int k = first; k <= last; ++k) {
           double r = 0.0;
-          for (int j = 0; j < m; ++j) r += D[i][j] * S(lin(first + j, k));
+          for (int j = 0; j < m; ++j) r += Dof(A)[i * max_ao + j] * S(lin(first + j, k));
           Fx(lin(nu, k), s) += k == nu ? 2.0 * r : r;
         }
       }

@@ -524,6 +524,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   jov_aespot::setdqlist(ndim, bascom::ndp, bascom::nqp, thr, intcom::d_at, intcom::qint_at, w.dpairs, w.qpairs);
   jov_aespot::mmomgaberf(n, bascom::at, bascom::xyz, 0.45, 1.05, 0, w.gab3m, w.gab5m, w.gab7m, w.gab9m);
   overlap_pairs(w, thr);
+  w.mpairs = jov_aespot::moment_pairs(ndim, intcom::s_at, intcom::d_at, intcom::qint_at);
 
   // Electric-field term of the finite-field runs.
   if (mode > 10)
@@ -558,7 +559,7 @@ void scf_density_terms(scf_workspace& w) {
   setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex, w.xs);
   setfock_indo(S, w.SP, w.P, w.X, w.eindo);
   jov_aespot::mmompop(w.n, w.ndim, w.nspin, bascom::aoat, bascom::xyz, w.P, intcom::s_at, intcom::d_at,
-                      intcom::qint_at, w.dpat, w.qpat);
+                      intcom::qint_at, w.dpat, w.qpat, &w.mpairs);
 }
 
 void scf_build_fock(scf_workspace& w) {

@@ -9,6 +9,9 @@
 // that channel's density, F_ij = dE/dP_ij with P_ij and P_ji varied together and counted once each.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "common/farray.hpp"
 #include "dispersion/disp_cache.hpp"
 #include "dispersion/disp_d4.hpp"
@@ -30,6 +33,7 @@ struct scf_workspace {
   farray<double, 2> W;                   // (ndim, ndim) AO-pair kernel of the exchange-type term
   farray<double, 2> gab3m, gab5m, gab7m, gab9m;  // (n, n) multipole kernels
   farray<int, 2> spairs, dpairs, qpairs;         // overlap, dipole and quadrupole AO-pair lists
+  std::vector<std::array<int, 2>> mpairs;       // AO pairs with a non-zero moment integral
   int npairs = 0;
   lumeno_disp_d4::d4_dispersion disp;            // dispersion container and its cache
   lumeno_disp_cache::dispersion_cache cache;
