@@ -77,7 +77,7 @@ struct default_init_allocator : std::allocator<T> {
   // whole aligned 2 MB stretches inside the block become huge pages, so the memory used does not
   // grow.
   static constexpr std::size_t huge_page = std::size_t{2} << 20;
-  static constexpr std::size_t huge_block_bytes = std::size_t{4} << 20;
+  static constexpr std::size_t huge_block_bytes = std::size_t{2} << 20;
   static std::size_t mapped_length(std::size_t n) { return (n * sizeof(T) + huge_page - 1) / huge_page * huge_page; }
   T* allocate(std::size_t n) {
     if (n <= huge_block_bytes / sizeof(T)) return std::allocator<T>::allocate(n);
