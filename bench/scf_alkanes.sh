@@ -3,7 +3,7 @@
 # atoms, from a cold start (a fresh directory: no restart file), beside MOPAC (Debian's mopac,
 # PM7 1SCF) on the same geometry and one LAPACK DSYGVD of the same order, each with one thread.
 # Prints per size: wall time, SCF iterations, peak memory and the tally of the arrays the
-# calculation holds at once, MOPAC's time, the DSYGVD time, and the ratios vorn/MOPAC and
+# calculation holds at once (peak/tally: the peak above that of the bare process), MOPAC's time, the DSYGVD time, and the ratios vorn/MOPAC and
 # vorn/(iterations x DSYGVD). A figure only: a missing MOPAC or binary skips that column.
 #
 #   bash bench/scf_alkanes.sh build-bench [carbons ...]     (default carbons: 33 100 333)
@@ -19,6 +19,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-bench-alkanes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export OPENBLAS_NUM_THREADS=1 VORN_WORKERS=1
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
+# The peak of the bare process (program, libraries, buffers of the linear algebra): the bundled
+# water, whose arrays are a few kilobytes. peak/tally compares the peak above it with the tally.
+mkdir -p "$work/base" && cp "$top/examples/coord" "$work/base/"
+( cd "$work/base" && /usr/bin/time -f "%M" -o kb.txt env VORNHOME="$top/examples/" HOME="$work/base" "$vorn" > /dev/null 2>&1 )
+base_kb=$(cat "$work/base/kb.txt" 2>/dev/null || echo 0)
+echo "peak of the bare process: $((base_kb / 1000)) MB"
 printf "%6s %6s %9s %5s %9s %9s %8s %11s %10s %11s %12s\n" atoms AOs "vorn (s)" iter "peak (MB)" "tally (MB)" "peak/tally" \
   "MOPAC (s)" "DSYGVD (s)" vorn/MOPAC "vorn/(it*gvd)"
 for nc in $sizes; do
@@ -76,6 +82,6 @@ PY
   /usr/bin/python3 -c "
 tv, kb, it, tally, tm, tg = $tv, $kb, ${it:-0}, $tally, float('$tm'), float('$tg')
 print('%6d %6d %9.2f %5d %9.0f %9.0f %8.2f %11.2f %10.3f %11.2f %12.2f' % ($natoms, $ndim, tv, it, kb / 1000, tally,
-      kb / 1000 / tally, tm, tg, tv / tm, tv / (it * tg)))"
+      (kb - $base_kb) / 1000 / tally, tm, tg, tv / tm, tv / (it * tg)))"
 done
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
