@@ -210,9 +210,11 @@ void d4_model::weight_references_pair(const zavo_io_structure::structure_type& m
   const int nat = mol.atom_count, nid = mol.species_count;
   if (mref == 0) return;
   // The weights of atom A towards B depend on B only through the width kpair(sA, sB): evaluate
-  // them once per partner species and copy them to every partner of that species. Every element
-  // is written once: the references beyond A's own count get zero.
-  vorn::farray<double, 2> w(mref, nid), wdcn(mref, nid), wdq(mref, nid), big_d(mref, nid);
+  // them once per atom and partner species, then copy them to every partner of that species, pair
+  // column by pair column in storage order. Every element is written once: the references beyond
+  // A's own count get zero.
+  vorn::farray<double, 3> w(mref, nat, nid), wdcn(mref, nat, nid), wdq(mref, nat, nid);
+  vorn::farray<double, 2> big_d(mref, nid);
   vorn::farray<double, 1> e(mref), de(mref);
   for (int s = 1; s <= nid; ++s) reference_charge_factors(*this, s, mol.species_number(s), big_d.ptr(1, s));
   for (int iat = 1; iat <= nat; ++iat) {
@@ -220,21 +222,19 @@ void d4_model::weight_references_pair(const zavo_io_structure::structure_type& m
     const charge_factor f(mol.species_number(s));
     const double big_n = f.value(q_at(iat)), dn = f.derivative(q_at(iat));
     for (int t = 1; t <= nid; ++t)
-      atom_weights(*this, s, cn_at(iat), kpair(s, t), big_n, dn, big_d.ptr(1, s), derivatives, w.ptr(1, t),
-                   wdcn.ptr(1, t), wdq.ptr(1, t), e.data(), de.data());
-    for (int jat = 1; jat <= nat; ++jat) {
-      const int t = mol.species_index(jat);
-      for (int iref = 1; iref <= ref(s); ++iref) {
-        gwvec(iref, iat, jat) = w(iref, t);
-        if (derivatives) {
-          (*gwdcn)(iref, iat, jat) = wdcn(iref, t);
-          (*gwdq)(iref, iat, jat) = wdq(iref, t);
+      atom_weights(*this, s, cn_at(iat), kpair(s, t), big_n, dn, big_d.ptr(1, s), derivatives, w.ptr(1, iat, t),
+                   wdcn.ptr(1, iat, t), wdq.ptr(1, iat, t), e.data(), de.data());
+  }
+  for (int jat = 1; jat <= nat; ++jat) {
+    const int t = mol.species_index(jat);
+    for (int iat = 1; iat <= nat; ++iat) {
+      const int nref = ref(mol.species_index(iat));
+      for (int iref = 1; iref <= mref; ++iref) gwvec(iref, iat, jat) = iref <= nref ? w(iref, iat, t) : 0.0;
+      if (derivatives)
+        for (int iref = 1; iref <= mref; ++iref) {
+          (*gwdcn)(iref, iat, jat) = iref <= nref ? wdcn(iref, iat, t) : 0.0;
+          (*gwdq)(iref, iat, jat) = iref <= nref ? wdq(iref, iat, t) : 0.0;
         }
-      }
-      for (int iref = ref(s) + 1; iref <= mref; ++iref) {
-        gwvec(iref, iat, jat) = 0.0;
-        if (derivatives) (*gwdcn)(iref, iat, jat) = (*gwdq)(iref, iat, jat) = 0.0;
-      }
     }
   }
 }
