@@ -40,23 +40,23 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
   // D of every atom, max_ao x max_ao each, for the Fock sweep after all atoms' energies.
   std::vector<double> Dall(static_cast<std::size_t>(bascom::n) * max_ao * max_ao);
   auto Dof = [&](int A) { return &Dall[static_cast<std::size_t>(A - 1) * max_ao * max_ao]; };
+  auto D = [&](int A, int i, int j) -> double& { return Dof(A)[i * max_ao + j]; };
   for (int s = 1; s <= nspin; ++s) {
     for (int A = 1; A <= bascom::n; ++A) {
       const int z = bascom::at(A);
       const int first = bascom::aostart(A), last = bascom::aoend(A);
       const int m = last - first + 1;
       if (m > max_ao) stop("one-centre term: more than 16 AOs on atom " + std::to_string(A));
-      auto D = [&](int i, int j) -> double& { return Dof(A)[i * max_ao + j]; };
       // On-site block of the symmetrised population matrix M = 1/2 (S P + P S).
       for (int i = 0; i < m; ++i)
         for (int j = 0; j < m; ++j) M[i][j] = 0.5 * (X(first + i, first + j, s) + X(first + j, first + i, s));
       // E_A = -f sum_{mu<nu} 2 g_l(mu)l(nu) M_mu,nu^2 - f sum_shells g_ll sum_nu (M_nu,nu - shell mean)^2.
       // D = 1/2 dE_A/dM (M symmetric): -f g M_mu,nu off the diagonal, -f g_ll (M_nu,nu - mean) on it.
       for (int i = 0; i < m; ++i) {
-        D(i, i) = 0.0;
+        D(A, i, i) = 0.0;
         for (int j = 0; j < i; ++j) {
           const double g = pair_constant(lao(first + i), lao(first + j), z);
-          D(i, j) = D(j, i) = -f * g * M[i][j];
+          D(A, i, j) = D(A, j, i) = -f * g * M[i][j];
           E -= 2.0 * f * g * M[i][j] * M[i][j];
         }
       }
@@ -70,7 +70,7 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
         mean /= LLAO[l];
         for (int k = c; k < c + LLAO[l]; ++k) {
           const double dev = M[k][k] - mean;
-          D(k, k) = -f * g * dev;
+          D(A, k, k) = -f * g * dev;
           E -= f * g * dev * dev;
         }
       }
@@ -101,7 +101,7 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
         const int nu = first + i;
         for (int k = first; k <= last; ++k) {
           double r = 0.0;
-          for (int j = 0; j < m; ++j) r += Dof(A)[i * max_ao + j] * S(lin(first + j, k));
+          for (int j = 0; j < m; ++j) r += D(A, i, j) * S(lin(first + j, k));
           Fx(lin(nu, k), s) += k == nu ? 2.0 * r : r;
         }
       }

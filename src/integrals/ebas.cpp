@@ -88,10 +88,15 @@ namespace {
 // The overlaps of the projector functions of atom ib with the AOs of atom ia within the cut-off,
 // shell pair by shell pair: put(row, mu, value) for every projector function row (1..cnsao) and AO
 // mu of the pair; nothing for atoms farther apart than the cut-off.
+bool within_reach(int ia, int ib) {
+  const double r = bascom::rab(lin(ia, ib));
+  return r * r <= pair_cut_r2;
+}
+
 template <class Put>
 void projector_overlaps(int ia, int ib, Put&& put) {
   static const double origin[3] = {0.0, 0.0, 0.0};
-  if (bascom::rab(lin(ia, ib)) * bascom::rab(lin(ia, ib)) > pair_cut_r2) return;
+  if (!within_reach(ia, ib)) return;
   const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
   const jov_intgrad::prim_basis pr{ebascom::cprim_npr, ebascom::cprim_count, ebascom::cprim_exp, ebascom::cprim_cnt};
   jov_intgrad::cart_blocks c;
@@ -140,8 +145,7 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
     for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh) rows += 2 * ebascom::cbas_lsh(jsh, z) + 1;
     cols.clear();
     for (int ia = 1; ia <= bascom::n; ++ia) {
-      const double r = bascom::rab(lin(ia, ib));
-      if (r * r > pair_cut_r2) continue;
+      if (!within_reach(ia, ib)) continue;
       const int za = bascom::at(ia);
       for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish)
         for (int ii = 1; ii <= 2 * bascom::bas_lsh(ish, za) + 1; ++ii) cols.push_back(bascom::aoshell(ish, ia) + ii);
