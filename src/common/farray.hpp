@@ -70,17 +70,19 @@ struct default_init_allocator : std::allocator<T> {
     ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
   }
 
-  // Blocks of huge_block_bytes and more are mapped from the kernel on their own, on a 2 MB
+  // Blocks of more than huge_block_bytes are mapped from the kernel on their own, on a 2 MB
   // boundary, and offered for transparent huge pages: their first touch then maps 2 MB at a time
   // instead of 4 kB (the page faults were a large part of setting up a big molecule's matrices),
-  // and a freed block goes back to the system at once instead of leaving a gap in the heap. Only
-  // whole aligned 2 MB stretches inside the block become huge pages, so the memory used does not
-  // grow.
+  // and a freed block goes back to the system at once instead of leaving a gap in the heap, so a
+  // new block is new memory whose pages come zeroed. Only whole aligned 2 MB stretches inside the
+  // block become huge pages, so the memory used does not grow.
   static constexpr std::size_t huge_page = std::size_t{2} << 20;
   static constexpr std::size_t huge_block_bytes = std::size_t{2} << 20;
   static std::size_t mapped_length(std::size_t n) { return (n * sizeof(T) + huge_page - 1) / huge_page * huge_page; }
+  // Whether a block of n elements is mapped on its own (new memory, never reused).
+  static constexpr bool maps_new_memory(std::size_t n) { return n > huge_block_bytes / sizeof(T); }
   T* allocate(std::size_t n) {
-    if (n <= huge_block_bytes / sizeof(T)) return std::allocator<T>::allocate(n);
+    if (!maps_new_memory(n)) return std::allocator<T>::allocate(n);
     if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - huge_page) throw std::bad_alloc();
     const std::size_t len = mapped_length(n);
     void* m = ::mmap(nullptr, len + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -95,7 +97,7 @@ struct default_init_allocator : std::allocator<T> {
     return reinterpret_cast<T*>(p);
   }
   void deallocate(T* p, std::size_t n) noexcept {
-    if (n <= huge_block_bytes / sizeof(T))
+    if (!maps_new_memory(n))
       std::allocator<T>::deallocate(p, n);
     else
       ::munmap(p, mapped_length(n));
@@ -129,8 +131,20 @@ class farray {
   template <class... Dims,
             class = std::enable_if_t<sizeof...(Dims) == Rank && (detail::is_dim_v<Dims> && ...)>>
   void allocate(Dims... dims) {
-    data_.assign(static_cast<std::size_t>(set_shape({detail::to_bounds(dims)...})), T{});
+    const auto n = static_cast<std::size_t>(set_shape({detail::to_bounds(dims)...}));
     allocated_ = true;
+    if constexpr (std::is_arithmetic_v<T>) {
+      // A block mapped from the kernel is new memory, whose pages come zeroed: a number type's
+      // elements are already T{} there (all bits zero), and clearing them again would touch every
+      // page before the first calculation does.
+      if (detail::default_init_allocator<T>::maps_new_memory(n) && n > data_.capacity()) {
+        data_.clear();
+        data_.shrink_to_fit();
+        data_.resize(n);
+        return;
+      }
+    }
+    data_.assign(n, T{});
   }
 
   // Gives the array the extents or bounds for an array whose every element the caller writes before

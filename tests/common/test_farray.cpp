@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 
@@ -28,6 +29,25 @@ TEST(Farray, OneBasedColumnMajorAndZeroFilled) {
   a.allocate(2, 2);
   EXPECT_EQ(a.size(), 4);
   EXPECT_EQ(a(2, 2), 0.0);
+}
+
+// Arrays of more than 2 MB live in blocks of their own, mapped from the kernel and not cleared
+// again when new: they read as zero when fresh, when reallocated within their storage after use,
+// and when grown into a new block; an integer array likewise.
+TEST(Farray, LargeBlocksAreZeroFilledFreshReusedAndGrown) {
+  const int n = 700;  // 700 x 700 reals: 3.9 MB
+  farray<double, 2> a(n, n);
+  for (double x : a) ASSERT_EQ(x, 0.0);
+  std::fill(a.begin(), a.end(), 7.0);
+  a.allocate(n, n - 1);  // fits the storage it has
+  for (double x : a) ASSERT_EQ(x, 0.0);
+  std::fill(a.begin(), a.end(), 7.0);
+  a.allocate(n + 50, n);  // a new block
+  for (double x : a) ASSERT_EQ(x, 0.0);
+  a(n + 50, n) = 1.0;
+  EXPECT_EQ(a.data()[a.size() - 1], 1.0);
+  farray<int, 1> k(1 << 20);
+  EXPECT_EQ(std::count(k.begin(), k.end(), 0), k.size());
 }
 
 TEST(Farray, KeepsOtherLowerBounds) {
