@@ -199,7 +199,7 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
   solve_workspace local;
   solve_workspace& ws = kept ? *kept : local;
   farray<double, 2>& sfull = ws.sfull;
-  sfull.resize_for_overwrite(ndim, ndim);  // every element is written by the expansion below
+  sfull.resize_for_overwrite(ndim, ndim);  // written before it is read: the overlap, the density
   farray<double, 2> ffull;
   if (shift_route || diag_kind == 0) ffull.allocate(ndim, ndim);
   farray<double, 3> cold;
@@ -213,9 +213,9 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
   for (int s = 1; s <= nspin && ndim > 0; ++s) {
     auto cmo_s = channel(cmo, s);
     auto eig_s = column(eig, s);
-    blowsym(ndim, spk, sfull);
     if (!shift_route) {
       if (diag_kind == 0) {
+        blowsym(ndim, spk, sfull);
         blowsym(ndim, column(fpk, s), ffull);
         print("sygvx");
         const int info = expert_driver_solve(ndim, m, ffull, sfull, abstol, eig_s, cmo_s);
@@ -232,6 +232,9 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
           // The overlap stays the same over the iterations of the SCF that keeps this workspace.
           if (kept) static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver).keep_factor = true;
         }
+        // A solver that keeps the overlap's factor from an earlier call does not read the overlap.
+        if (!kept || !static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver).factor_ready)
+          blowsym(ndim, spk, sfull);
         solver->solve_dp(cmo_s, sfull.view(), eig_s);
       }
       for (int i = m + 1; i <= ndim; ++i) eig(i, s) = uncomputed_orbital_energy;
