@@ -634,11 +634,13 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
 
   // Iterations.
   const int iter = iterate(w, c, prt, permocc, n == 1 && shell_occ);
-  // The printing SCF's results need neither the DIIS histories nor the exchange term's scratch:
-  // they go before the results' own matrices come. A silent SCF keeps them for the next one.
+  // The printing SCF's results need neither the DIIS histories nor the scratch of the exchange term
+  // and of the density: they go before the results' own matrices come. A silent SCF keeps them for
+  // the next one.
   if (prt) {
     w.fhist.deallocate(), w.rhist.deallocate(), w.ehist.deallocate(), w.E.deallocate();
     w.xs.Pf.deallocate(), w.xs.A.deallocate(), w.xs.B.deallocate();
+    w.diag.scaled.deallocate();
   }
   etot = w.etot;
   p = w.P;

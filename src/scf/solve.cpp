@@ -145,10 +145,11 @@ void max_overlap_occupations(int ndim, int s, const farray<double, 1>& spk, cons
 // work of a general product and exactly symmetric, its upper triangle mirrored into the lower. A
 // negative occupation, which no occupation scheme gives, takes the general product P = C W^T with
 // W(:, i) = f_i C(:, i). Each scaled coefficient is formed in double precision.
-// With upper_only (the SCF step, which packs the upper triangle) the mirroring is left out.
+// With upper_only (the SCF step, which packs the upper triangle) the mirroring is left out. The
+// scaled coefficients go to w, which the SCF step keeps from one call to the next.
 template <class T>
 void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2> cmo, farray_view<T, 2> pfull,
-             bool upper_only = false) {
+             farray<T, 2>& w, bool upper_only = false) {
   if (ndim < 1) return;
   require_square(cmo, ndim, "dmat");
   require_square(pfull, ndim, "dmat");
@@ -157,7 +158,7 @@ void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2
   bool rank_k = true;
   for (int i = 1; i <= k; ++i) rank_k = rank_k && occv(i) >= 0.0;
 
-  farray<T, 2> w(ndim, std::max(k, 1));
+  w.resize_for_overwrite(ndim, std::max(k, 1));  // the columns 1..k that the product reads are written here
   for (int i = 1; i <= k; ++i) {
     const double scale = rank_k ? std::sqrt(occv(i)) : occv(i);
     for (int mu = 1; mu <= ndim; ++mu) w(mu, i) = static_cast<T>(double(cmo(mu, i)) * scale);
@@ -292,7 +293,7 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
   if (nspin == 1)
     for (int i = 1; i <= ndim; ++i) focc(i, 1) += focc(i, 2);
   for (int s = 1; s <= nspin && ndim > 0; ++s) {
-    density<double>(ndim, column(focc, s), channel(cmo, s), pfull.view(), true);  // dmat, upper triangle
+    density<double>(ndim, column(focc, s), channel(cmo, s), pfull.view(), ws.scaled, true);  // dmat, upper triangle
     packsym(ndim, pfull, column(ppk, s));
   }
   allroots = m == ndim;
@@ -318,12 +319,14 @@ void align_phase_pair(farray_view<double, 2> cref, farray_view<double, 2> cnew, 
 
 
 void dmat(int ndim, farray_view<const double, 1> occv, farray_view<const double, 2> cmo, farray_view<double, 2> pfull) {
-  density<double>(ndim, occv, cmo, pfull);
+  farray<double, 2> w;
+  density<double>(ndim, occv, cmo, pfull, w);
 }
 
 void dmat4(int ndim, farray_view<const double, 1> occv, farray_view<const float, 2> cmo4,
            farray_view<float, 2> pfull4) {
-  density<float>(ndim, occv, cmo4, pfull4);
+  farray<float, 2> w;
+  density<float>(ndim, occv, cmo4, pfull4, w);
 }
 
 void addsym(int n, double scal, farray_view<const double, 1> apk, farray_view<const double, 1> bpk,

@@ -19,6 +19,7 @@ namespace vorn {
 // which does not change within one SCF. new_metric() marks the start of an SCF (a new overlap).
 struct solve_workspace {
   farray<double, 2> sfull;                // the expanded overlap, then the full density of a channel
+  farray<double, 2> scaled;               // the density's occupied orbitals scaled by their occupations
   lumeno_scf_solver::solver_slot solver;  // the selected-eigenpair solver, both spin channels
   int solver_order = -1, solver_count = -1;
   void new_metric() { solver.reset(), solver_order = solver_count = -1; }
