@@ -79,19 +79,30 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
     // dP S): F = S D + D S with D block-diagonal by atoms. Element (a, b) collects (D S)_ab + (D S)_ba,
     // the diagonal element 2 (D S)_aa. Between atoms B < A, (D S)_ba is added before (D S)_ab, as
     // atom by atom; the packed triangle is swept row by row, where the rows of a's atom and row a
-    // lie close together.
-    for (int a = 1; a <= ndim; ++a) {
-      const int A = bascom::aoat(a), fa = bascom::aostart(A), ma = bascom::aoend(A) - fa + 1;
-      const double* da = Dof(A) + (a - fa) * max_ao;
-      for (int b = 1; b < fa; ++b) {
-        const int B = bascom::aoat(b), fb = bascom::aostart(B), mb = bascom::aoend(B) - fb + 1;
-        const double* db = Dof(B) + (b - fb) * max_ao;
-        double r_ba = 0.0, r_ab = 0.0;
-        for (int j = 0; j < mb; ++j) r_ba += db[j] * S(lin(a, fb + j));
-        for (int j = 0; j < ma; ++j) r_ab += da[j] * S(lin(fa + j, b));
-        const int k = lin(a, b);
-        Fx(k, s) += r_ba;
-        Fx(k, s) += r_ab;
+    // lie close together. The atoms' AOs follow one another, so the AOs b < a of other atoms are
+    // those of the atoms before a's. Element lin(r, c), c <= r, of a packed array p is
+    // p.data()[row_offset(r) + c].
+    const double* s0 = S.data();
+    double* f0 = &Fx(1, s);
+    auto row_offset = [](int r) { return static_cast<std::ptrdiff_t>(r) * (r - 1) / 2 - 1; };
+    for (int A = 1; A <= bascom::n; ++A) {
+      const int fa = bascom::aostart(A), ma = bascom::aoend(A) - fa + 1;
+      std::ptrdiff_t rows_a[max_ao];  // the packed rows fa + j of a's atom
+      for (int j = 0; j < ma; ++j) rows_a[j] = row_offset(fa + j);
+      for (int a = fa; a < fa + ma; ++a) {
+        const double* da = Dof(A) + (a - fa) * max_ao;
+        const std::ptrdiff_t ra = row_offset(a);  // s0[ra + c] = S(lin(a, c)) for c <= a
+        for (int B = 1; B < A; ++B) {
+          const int fb = bascom::aostart(B), mb = bascom::aoend(B) - fb + 1;
+          for (int b = fb; b < fb + mb; ++b) {
+            const double* db = Dof(B) + (b - fb) * max_ao;
+            double r_ba = 0.0, r_ab = 0.0;
+            for (int j = 0; j < mb; ++j) r_ba += db[j] * s0[ra + fb + j];
+            for (int j = 0; j < ma; ++j) r_ab += da[j] * s0[rows_a[j] + b];
+            f0[ra + b] += r_ba;
+            f0[ra + b] += r_ab;
+          }
+        }
       }
     }
     for (int A = 1; A <= bascom::n; ++A) {
