@@ -213,7 +213,8 @@ void d4_model::weight_references_pair(const zavo_io_structure::structure_type& m
   // them once per atom and partner species, then copy them to every partner of that species, pair
   // column by pair column in storage order. Every element is written once: the references beyond
   // A's own count get zero.
-  vorn::farray<double, 3> w(mref, nat, nid), wdcn(mref, nat, nid), wdq(mref, nat, nid);
+  vorn::farray<double, 3> w(mref, nat, nid), wdcn, wdq;
+  if (derivatives) wdcn.allocate(mref, nat, nid), wdq.allocate(mref, nat, nid);
   vorn::farray<double, 2> big_d(mref, nid);
   vorn::farray<double, 1> e(mref), de(mref);
   for (int s = 1; s <= nid; ++s) reference_charge_factors(*this, s, mol.species_number(s), big_d.ptr(1, s));
@@ -223,7 +224,8 @@ void d4_model::weight_references_pair(const zavo_io_structure::structure_type& m
     const double big_n = f.value(q_at(iat)), dn = f.derivative(q_at(iat));
     for (int t = 1; t <= nid; ++t)
       atom_weights(*this, s, cn_at(iat), kpair(s, t), big_n, dn, big_d.ptr(1, s), derivatives, w.ptr(1, iat, t),
-                   wdcn.ptr(1, iat, t), wdq.ptr(1, iat, t), e.data(), de.data());
+                   derivatives ? wdcn.ptr(1, iat, t) : nullptr, derivatives ? wdq.ptr(1, iat, t) : nullptr, e.data(),
+                   de.data());
   }
   for (int jat = 1; jat <= nat; ++jat) {
     const int t = mol.species_index(jat);

@@ -85,14 +85,15 @@ void setupcbas() {
 
 namespace {
 
-// The overlaps of the projector functions of atom ib with the AOs of atom ia within the cut-off,
-// shell pair by shell pair: put(row, mu, value) for every projector function row (1..cnsao) and AO
-// mu of the pair; nothing for atoms farther apart than the cut-off.
+// Whether atoms ia and ib lie within the cut-off of the projector overlaps.
 bool within_reach(int ia, int ib) {
   const double r = bascom::rab(lin(ia, ib));
   return r * r <= pair_cut_r2;
 }
 
+// The overlaps of the projector functions of atom ib with the AOs of atom ia within the cut-off,
+// shell pair by shell pair: put(row, mu, value) for every projector function row (1..cnsao) and AO
+// mu of the pair; nothing for atoms farther apart than the cut-off.
 template <class Put>
 void projector_overlaps(int ia, int ib, Put&& put) {
   static const double origin[3] = {0.0, 0.0, 0.0};
