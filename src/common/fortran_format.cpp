@@ -8,23 +8,54 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "common/stop.hpp"
 
 namespace vorn {
 
 std::ostream& out() { return std::cout; }
 
+namespace {
+
+int report_errno = 0;  // the reason of the first failed write to the report stream, once seen
+
+// Notes the reason of a failed write: errno right after the flush that failed.
+bool report_ok(int error) {
+  if (out()) return true;
+  if (report_errno == 0) report_errno = error != 0 ? error : EIO;
+  return false;
+}
+
+}  // namespace
+
 void put_line(std::string_view line) {
   std::ostream& o = out();
+  errno = 0;
   o.write(line.data(), static_cast<std::streamsize>(line.size()));
   o.put('\n');
   // Each line leaves at once, also into a file or a pipe (where the stream is block-buffered), so
   // the iterations and stages of a long run can be followed while it runs.
   o.flush();
+  // A report that cannot be written (a full disk, a reader that closed its pipe) ends the run: it
+  // would otherwise go on, and end as a success, with its results lost.
+  if (!report_ok(errno)) throw run_stop("", 1, stop_stream::err);
+}
+
+bool flush_report() {
+  errno = 0;
+  out().flush();
+  return report_ok(errno);
+}
+
+std::string report_error_line() {
+  return std::string("vorn: cannot write the standard output: ") + std::strerror(report_errno != 0 ? report_errno : EIO);
 }
 
 namespace ff {

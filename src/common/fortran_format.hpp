@@ -84,8 +84,16 @@ std::string list(const Args&... args) {
 }  // namespace ff
 
 // Writes one already formatted line (edit descriptors joined by the caller) to the report stream
-// and flushes it, so that every line appears at once through a pipe or in a file.
+// and flushes it, so that every line appears at once through a pipe or in a file. When the report
+// stream has failed (this line or an earlier write: a full disk, a closed pipe, /dev/full) the run
+// stops with status 1 and no message of its own: its end reports the failure (flush_report).
 void put_line(std::string_view line);
+
+// Flushes the report stream; false when a write to it has failed, now or before.
+bool flush_report();
+
+// The line for standard error of a run whose report could not be written, with the reason.
+std::string report_error_line();
 
 // Writes one list-directed line ("print *, a, b, ...") to the report stream.
 template <class... Args>

@@ -2,11 +2,10 @@
 #include "derivatives/freq_files.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <vector>
 
 #include "common/fortran_format.hpp"
-#include "common/stop.hpp"
+#include "common/output_file.hpp"
 
 namespace vorn {
 
@@ -30,8 +29,8 @@ void g98fake(const std::string& name, int n, const farray<int, 1>& at, const far
   for (int m = 1; m <= n3; ++m)
     if (std::abs(freq(m)) > 0.5) sel.push_back(m);
   const int nsel = static_cast<int>(sel.size());
-  std::ofstream f(name, std::ios::trunc);
-  if (!f) stop("cannot write the file " + name, 1);
+  output_file file(name);
+  std::ostream& f = file.stream();
   const std::string irrep = "a ";
   const std::string hyphens(68, '-');
   f << " Entering Gaussian System\n";
@@ -88,7 +87,7 @@ void g98fake(const std::string& name, int n, const farray<int, 1>& at, const far
     }
     start += 3;
   } while (start < nsel);
-  if (!f) stop("cannot write the file " + name, 1);
+  file.commit();
 }
 
 }  // namespace vorn

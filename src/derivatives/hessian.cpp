@@ -3,12 +3,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/blas_lapack.hpp"
 #include "common/fortran_format.hpp"
+#include "common/output_file.hpp"
 #include "derivatives/report_line.hpp"
 #include "common/stop.hpp"
 #include "derivatives/freq_files.hpp"
@@ -63,10 +63,9 @@ void raman_spectrum(int n3, const farray<double, 1>& freq, const farray<double, 
 
 void write_raman(const std::string& name, int n3, const farray<double, 1>& freq, const farray<double, 1>& ramact,
                  const farray<double, 1>& intensity) {
-  std::ofstream f(name, std::ios::trunc);
-  if (!f) stop("cannot write the file " + name, 1);
-  for (int m = 1; m <= n3; ++m) f << ramanspec_line(freq(m), ramact(m), intensity(m)) << '\n';
-  if (!f) stop("cannot write the file " + name, 1);
+  output_file f(name);
+  for (int m = 1; m <= n3; ++m) f.stream() << ramanspec_line(freq(m), ramact(m), intensity(m)) << '\n';
+  f.commit();
 }
 
 // Stops the run (status 1) naming the quantity and the first of its values that is not finite.
@@ -149,10 +148,9 @@ void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<doub
   print("vibrational frequencies (cm-1)");
   preigf(out(), std::span<const double>(freq.data(), n3), n3);
   {
-    std::ofstream f("vibspec", std::ios::trunc);
-    if (!f) stop("cannot write the file vibspec", 1);
-    for (int m = 1; m <= n3; ++m) f << vibspec_line(freq(m), irint(m)) << '\n';
-    if (!f) stop("cannot write the file vibspec", 1);
+    output_file f("vibspec");
+    for (int m = 1; m <= n3; ++m) f.stream() << vibspec_line(freq(m), irint(m)) << '\n';
+    f.commit();
   }
   print("IR intensities (km/mol)");
   preigf(out(), std::span<const double>(irint.data(), n3), n3);

@@ -2,10 +2,10 @@
 #include "derivatives/numgrad.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "common/output_file.hpp"
 #include "common/stop.hpp"
 #include "common/worker_pool.hpp"
 #include "derivatives/molsym.hpp"
@@ -115,8 +115,8 @@ void sum_rule_atom_one() {
 }
 
 void write_gradient_file(double etot, double norm) {
-  std::ofstream f("gradient", std::ios::trunc);
-  if (!f) stop("cannot write the file gradient", 1);
+  output_file file("gradient");
+  std::ostream& f = file.stream();
   f << "$grad\n";
   f << "  cycle = " << ff::I(1, 6) << "    SCF energy =" << ff::F(etot, 18, 11) << "   |dE/dxyz| ="
     << ff::F(norm, 10, 6) << '\n';
@@ -129,7 +129,7 @@ void write_gradient_file(double etot, double norm) {
     f << '\n';
   }
   f << "$end\n";
-  if (!f) stop("cannot write the file gradient", 1);
+  file.commit();
 }
 
 }  // namespace

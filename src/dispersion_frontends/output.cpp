@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "common/fortran_format.hpp"
+#include "common/output_file.hpp"
+#include "common/stop.hpp"
 #include "dispersion/io_math.hpp"
 #include "dispersion_frontends/damping_rational.hpp"
 #include "dispersion_frontends/structure_checks.hpp"
@@ -292,31 +294,15 @@ struct gradient_file {
   std::string norm_label;  // "|dE/dxyz| =" or "|dE/dlatt| ="
 };
 
-// Writes text to file through a temporary file beside it, renamed over it; false on any failure
-// (the file then unchanged).
+// Writes text to file whole or not at all (common/output_file.hpp); false on any failure (the
+// file then unchanged). The library reports the failure through its status, it does not stop.
 bool replace_file(const std::string& file, const std::string& text) {
-  namespace fs = std::filesystem;
-  const fs::path target(file);
-  fs::path temporary = target;
-  temporary += ".tmp-write";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temporary, target, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
+  try {
+    vorn::write_whole_file(file, text);
+    return true;
+  } catch (const vorn::run_stop&) {
     return false;
   }
-  return true;
 }
 
 // D22.13, and for a magnitude below 1e-99 or from 1e100 on, whose exponent has three digits, the

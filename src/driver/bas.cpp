@@ -37,8 +37,7 @@ void rdbas(std::string_view fname) {
   const std::string name = std::string(fname.substr(0, fname.find_last_not_of(' ') + 1));
   if (!input_exists(name, "basis file")) {
     print("Error: Cannot find basis set file '", name, "'.");
-    print("Provide basis file or specify location with -b option.");
-    stop("", 1);
+    stop("Provide basis file or specify location with -b option. (basis file " + name + ")", 1);
   }
   input_file f(name, "basis file");
   std::string line;
@@ -74,7 +73,7 @@ void rdbas(std::string_view fname) {
       if (count != 1) continue;
       f.require_finite(std::span<const double>(&numbers(1), 1));
       // The count is the number truncated toward zero.
-      if (numbers(1) >= 10.0) stop("contraction > 9 (recompile -> bascom)");
+      if (numbers(1) >= 10.0) f.fail("contraction > 9 (recompile -> bascom)");
       if (numbers(1) <= -1.0) f.fail("negative number of primitives");
       const int nprim = static_cast<int>(numbers(1));
       const int l = shell_letter(text);

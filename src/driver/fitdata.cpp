@@ -2,7 +2,6 @@
 #include "driver/fitdata.hpp"
 
 #include <string>
-#include <system_error>
 
 #include "common/stop.hpp"
 
@@ -11,39 +10,38 @@ namespace vorn {
 fit_data_file::fit_data_file(std::filesystem::path path, std::filesystem::path final_path)
     : path_(std::move(path)), final_(std::move(final_path)) {}
 
+fit_data_file::~fit_data_file() = default;
+
 void fit_data_file::open() {
-  if (file_.is_open()) return;
-  file_.open(path_, std::ios::out | std::ios::trunc);
-  if (!file_) stop("cannot create the fit-data file " + path_.string());
-  written_ = true;
+  if (open_) return;
+  file_.reset();
+  file_ = std::make_unique<output_file>(final_, output_file::mode::replace, path_);
+  open_ = true;
 }
 
 std::ostream& fit_data_file::stream() {
-  if (!file_.is_open()) stop("the fit-data file " + path_.string() + " is not open");
-  return file_;
+  if (!open_) stop("the fit-data file " + path_.string() + " is not open");
+  return file_->stream();
 }
 
 void fit_data_file::put_line(std::string_view line) { stream() << line << '\n'; }
 
 void fit_data_file::close() {
-  if (!file_.is_open()) return;
-  file_.close();
-  if (file_.fail()) stop("error writing the fit-data file " + path_.string());
+  if (!open_) return;
+  open_ = false;
+  file_->flush();
 }
 
 void fit_data_file::finish() {
-  close();
-  if (!written_) return;
-  std::error_code ec;
-  std::filesystem::rename(path_, final_, ec);
-  if (ec) stop("cannot rename " + path_.string() + " to " + final_.string() + ": " + ec.message());
-  written_ = false;
+  open_ = false;
+  if (!file_) return;
+  file_->commit();
+  file_.reset();
 }
 
-void fit_data_file::reset() {
-  if (file_.is_open()) file_.close();
-  file_.clear();
-  written_ = false;
+void fit_data_file::discard() {
+  open_ = false;
+  file_.reset();
 }
 
 fit_data_file& fitdata() {

@@ -23,6 +23,10 @@ inline constexpr double max_charge_coefficient = 100.0;
 inline constexpr double max_exponent = 1e8;
 // Contraction coefficients c0, c1 of the basis file (magnitude).
 inline constexpr double max_contraction = 1e4;
+// Every value of the charge-model file ".eeq" (magnitude), values of order one; the charge width
+// and the radius must be positive (they divide), the bond capacity not negative (its square root
+// is taken).
+inline constexpr double max_charge_model_value = 1e3;
 
 // The shortest decimal text that reads back as v, whole numbers below 1e15 in full ("1e+308", "0.25",
 // "100000"), for messages.

@@ -2,7 +2,9 @@
 // every error.
 #include "driver/input_file.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <istream>
 #include <string>
@@ -42,13 +44,82 @@ bool input_exists(std::string_view name, std::string_view what) {
   return found;
 }
 
-input_file::input_file(std::string_view name, std::string_view what) : name_(name) {
+namespace {
+
+// Opens `name` for reading; stops the run naming it when it cannot be read.
+void open_input(std::ifstream& in, const std::string& name, std::string_view what) {
   std::error_code ec;
-  if (std::filesystem::is_directory(std::filesystem::path(name_), ec))
-    stop(std::string(what) + " " + name_ + " is a directory");
-  in_.open(name_);
-  if (!in_) stop("cannot open " + std::string(what) + " " + name_);
+  if (std::filesystem::is_directory(std::filesystem::path(name), ec))
+    stop(std::string(what) + " " + name + " is a directory");
+  in.open(name);
+  if (!in) stop("cannot open " + std::string(what) + " " + name);
 }
+
+}  // namespace
+
+// The file and the pieces of it read so far, in the order read. The pieces never move (a deque
+// keeps its elements in place as it grows), so a pass's buffer can point into them.
+struct input_text::source {
+  std::ifstream in;
+  std::deque<std::string> pieces;
+  bool at_end = false;
+
+  // Piece i, reading the file as far as needed; nullptr beyond its end. Each read takes what the
+  // file has ready (one read of a pipe), so a pipe whose writer stays open is not waited on for
+  // more than the passes ask for.
+  const std::string* piece(std::size_t i) {
+    while (pieces.size() <= i && !at_end) {
+      std::streambuf* b = in.rdbuf();
+      if (std::char_traits<char>::eq_int_type(b->sgetc(), std::char_traits<char>::eof())) {
+        at_end = true;
+        break;
+      }
+      std::string p(static_cast<std::size_t>(std::max<std::streamsize>(b->in_avail(), 1)), '\0');
+      p.resize(static_cast<std::size_t>(b->sgetn(p.data(), static_cast<std::streamsize>(p.size()))));
+      if (p.empty()) at_end = true;
+      else pieces.push_back(std::move(p));
+    }
+    return i < pieces.size() ? &pieces[i] : nullptr;
+  }
+};
+
+namespace {
+
+// One pass over an input_text: its pieces one after another.
+class text_pass : public std::streambuf {
+ public:
+  explicit text_pass(std::shared_ptr<input_text::source> s) : source_(std::move(s)) {}
+
+ protected:
+  int_type underflow() override {
+    const std::string* p = source_->piece(next_);
+    if (p == nullptr) return traits_type::eof();
+    ++next_;
+    char* b = const_cast<char*>(p->data());
+    setg(b, b, b + p->size());
+    return traits_type::to_int_type(*b);
+  }
+
+ private:
+  std::shared_ptr<input_text::source> source_;
+  std::size_t next_ = 0;
+};
+
+}  // namespace
+
+input_text::input_text(std::string_view name, std::string_view what)
+    : name_(name), what_(what), source_(std::make_shared<source>()) {
+  open_input(source_->in, name_, what_);
+}
+
+std::unique_ptr<std::streambuf> input_text::reader() const { return std::make_unique<text_pass>(source_); }
+
+input_file::input_file(std::string_view name, std::string_view what) : name_(name) {
+  open_input(file_, name_, what);
+  in_.rdbuf(file_.rdbuf());
+}
+
+input_file::input_file(const input_text& text) : name_(text.name()), text_(text.reader()) { in_.rdbuf(text_.get()); }
 
 bool input_file::getline(std::string& line) {
   bool too_long = false;

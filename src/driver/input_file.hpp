@@ -2,19 +2,44 @@
 // numbers, with errors that name the file and the line.
 #pragma once
 
-#include <fstream>
 #include <cstddef>
+#include <fstream>
+#include <memory>
 #include <span>
+#include <streambuf>
 #include <string>
 #include <string_view>
 
 namespace vorn {
+
+// A file opened once and read by several passes (the coordinate file is counted, then read). The
+// text a pass reads is kept, so every pass reads the same text from its start without opening the
+// file again; a named pipe or standard input ("/dev/stdin"), which can be read only once, serves as
+// well as a plain file. Only as much of the file is read as the passes ask for.
+class input_text {
+ public:
+  // Opens `name`; stops the run as input_file does when it cannot be read.
+  input_text(std::string_view name, std::string_view what);
+  const std::string& name() const { return name_; }
+  const std::string& what() const { return what_; }
+
+  // A stream buffer over the text from its start (the file read further as the buffer is read).
+  std::unique_ptr<std::streambuf> reader() const;
+
+  struct source;  // the open file and what has been read of it
+
+ private:
+  std::string name_, what_;
+  std::shared_ptr<source> source_;
+};
 
 class input_file {
  public:
   // Opens `name`; stops the run ("cannot open <what> <name>", "<what> <name> is a directory")
   // when it cannot be read.
   input_file(std::string_view name, std::string_view what);
+  // Reads `text` from its start (another pass over a file already open).
+  explicit input_file(const input_text& text);
 
   // The next line without its line end (a trailing carriage return is dropped); false at the end.
   // A line longer than max_line_length stops the run: an endless line (a link to a device) is
@@ -59,7 +84,9 @@ class input_file {
   bool read_items(F&& read, bool leading_word, std::string* word);
 
   std::string name_;
-  std::ifstream in_;
+  std::ifstream file_;                   // the file opened by name
+  std::unique_ptr<std::streambuf> text_;  // or a pass over an input_text
+  std::istream in_{nullptr};
   int line_ = 0;
   std::string last_;
   std::string bad_;

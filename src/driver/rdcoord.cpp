@@ -110,8 +110,13 @@ bool is_xyz_name(std::string_view fname) { return fname.find(".xyz") != std::str
 void rd0(std::string_view fname, int& n) {
   n = 0;
   if (!input_exists(fname, "coordinate file")) return;
-  input_file f(fname, "coordinate file");
-  if (is_xyz_name(fname)) {
+  rd0(input_text(fname, "coordinate file"), n);
+}
+
+void rd0(const input_text& text, int& n) {
+  n = 0;
+  input_file f(text);
+  if (is_xyz_name(text.name())) {
     // The atom count is the first value of the first line, read in free format; text may follow
     // it ("3 atoms").
     std::string line;
@@ -160,9 +165,14 @@ void rd0(std::string_view fname, int& n) {
 
 void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray<int, 1>& at) {
   if (echo) print("reading ... ", std::string(fname));
-  input_file f(fname, "coordinate file");
+  rd(false, input_text(fname, "coordinate file"), n, xyz, at);
+}
+
+void rd(bool echo, const input_text& text, int n, farray<double, 2>& xyz, farray<int, 1>& at) {
+  if (echo) print("reading ... ", text.name());
+  input_file f(text);
   std::string line;
-  if (is_xyz_name(fname)) {
+  if (is_xyz_name(text.name())) {
     f.getline(line), f.getline(line);
     for (int i = 1; i <= n; ++i) {
       std::string symbol;

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "common/farray.hpp"
+#include "driver/input_file.hpp"
 
 namespace vorn {
 
@@ -30,11 +31,16 @@ bool is_xyz_name(std::string_view fname);
 
 // Number of atoms in the coordinate file; 0 when the file does not exist.
 void rd0(std::string_view fname, int& n);
+// The same for a coordinate file already open: the main program opens it once for both passes, so
+// that a named pipe or standard input is read once.
+void rd0(const input_text& file, int& n);
 
 // Reads the n atoms of the file: coordinates in Bohr into xyz(3, n), atomic numbers into at(n).
 // With echo set prints "reading ... " and the name. Stops the run when the file ends before n atoms
 // or an element symbol is unknown.
 void rd(bool echo, std::string_view fname, int n, farray<double, 2>& xyz, farray<int, 1>& at);
+// The same from the start of a coordinate file already open (read again from what rd0 kept).
+void rd(bool echo, const input_text& file, int n, farray<double, 2>& xyz, farray<int, 1>& at);
 
 // Coordinates only (no elements): coord files as three numbers per atom line, xyz files as records
 // of a discarded leading value and x, y, z in Angstrom.

@@ -12,6 +12,7 @@
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/elem.hpp"
+#include "driver/input_bounds.hpp"
 #include "driver/input_file.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
@@ -88,6 +89,31 @@ void print_report(const std::array<double, 3>& dip, const farray<double, 1>& cn,
   put_line("");
 }
 
+// The bounds of the eight values of one record of the parameter file (driver/input_bounds.hpp): every
+// value at most max_charge_model_value in magnitude, the charge width and the radius positive (they
+// divide), the bond capacity not negative (the pair capacity is the square root of a product). A
+// value beyond them stops the run naming the file, the record and its (last) line.
+void check_bounds(const input_file& file, const std::string& where, const std::array<double, 8>& rec) {
+  enum sign { any, positive, not_negative };
+  static const struct {
+    const char* name;
+    sign s;
+  } column[8] = {{"electronegativity xi", any},   {"hardness gam2", any},        {"charge width alp", positive},
+                 {"CN coefficient cn1", any},     {"radius rad", positive},      {"hardness charge slope gamq", any},
+                 {"q_CN coefficient cn2", any},   {"bond capacity boca", not_negative}};
+  const std::string bound = value_text(max_charge_model_value);
+  for (int k = 0; k < 8; ++k) {
+    const double v = rec[k];
+    const bool sign_ok = column[k].s == any || (column[k].s == positive ? v > 0.0 : v >= 0.0);
+    if (sign_ok && std::abs(v) <= max_charge_model_value) continue;
+    const char* rule = column[k].s == positive       ? " (it must be positive and at most "
+                       : column[k].s == not_negative ? " (it must be at least 0 and at most "
+                                                     : " (it must be at most ";
+    stop(where + ", line " + std::to_string(file.line_number()) + ": the " + column[k].name + " of " + value_text(v) +
+         rule + bound + (column[k].s == any ? " in magnitude)" : ")"));
+  }
+}
+
 }  // namespace
 
 void ncoord_eeq(int n, const farray<int, 1>& at, double Q, double k, double p, const farray<double, 1>& rab,
@@ -99,21 +125,24 @@ void rdpar_eeq(std::string_view fname) {
   const std::string name(without_trailing_blanks(fname));
   print("reading EEQ BC parameter file ", name);
   input_file file(name, "EEQ BC parameter file");
+  const auto where = [&name](int z) {
+    return "EEQ BC parameter file " + name + ", record " + std::to_string(z) + " (" +
+           std::string(without_trailing_blanks(asym(z))) + ")";
+  };
   for (int z = 1; z <= 103; ++z) {
     // Values that a "/" leaves unread keep what the record holds.
     std::array<double, 8> rec = {eeqcom::eeq_xi(z),  eeqcom::eeq_gam2(z), eeqcom::eeq_alp(z), eeqcom::eeq_cn1(z),
                                  eeqcom::eeq_rad(z), eeqcom::eeq_gamq(z), eeqcom::eeq_cn2(z), eeqcom::eeq_boca(z)};
     const auto status = file.try_read_record(rec);
     if (status != input_file::record_status::ok) {
-      const std::string where = "EEQ BC parameter file " + name + ", record " + std::to_string(z) + " (" +
-                                std::string(without_trailing_blanks(asym(z))) + ")";
       if (status == input_file::record_status::bad_item) {
-        stop(where + ", line " + std::to_string(file.line_number()) + ": '" + file.bad_item() + "' is not a number");
+        stop(where(z) + ", line " + std::to_string(file.line_number()) + ": '" + file.bad_item() + "' is not a number");
       }
       if (status == input_file::record_status::not_finite)
-        stop(where + ", line " + std::to_string(file.line_number()) + ": a value that is not a finite number");
-      stop(where + ": the file ends before the record is complete");
+        stop(where(z) + ", line " + std::to_string(file.line_number()) + ": a value that is not a finite number");
+      stop(where(z) + ": the file ends before the record is complete");
     }
+    check_bounds(file, where(z), rec);
     eeqcom::eeq_xi(z) = rec[0], eeqcom::eeq_gam2(z) = rec[1];
     eeqcom::eeq_alp(z) = rec[2], eeqcom::eeq_cn1(z) = rec[3];
     eeqcom::eeq_rad(z) = rec[4], eeqcom::eeq_gamq(z) = rec[5];

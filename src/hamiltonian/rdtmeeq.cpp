@@ -3,12 +3,12 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <span>
 #include <string>
 
 #include "common/farray.hpp"
 #include "common/fortran_format.hpp"
+#include "common/output_file.hpp"
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/input_file.hpp"
@@ -113,12 +113,9 @@ void rdtmeeq(bool source, double& qsum, bool& ok) {
     if (!(std::abs(refcom::q_ref(i)) < 1e-6)) all_zero = false;
   }
   if (bascom::n > 2 && all_zero) {
-    // Marker for the fitting work: reference charges that are all zero are suspicious.
-    // Created if missing and stamped with the current time, as touch does.
-    { std::ofstream marker(".PROBLEM", std::ios::app); }
-    std::error_code ec;
-    fs::last_write_time(".PROBLEM", fs::file_time_type::clock::now(), ec);
-    if (ec) stop("cannot create the marker file .PROBLEM: " + ec.message());
+    // Marker for the fitting work: reference charges that are all zero are suspicious. Created
+    // if missing, as touch does: an existing marker keeps its content and gets the current time.
+    write_whole_file(".PROBLEM", "", output_file::mode::append);
     ok = false;
   }
 }
@@ -127,10 +124,7 @@ void writedatazero1() {
   std::error_code ec;
   const fs::path dir = fs::current_path(ec);
   if (ec) stop("cannot determine the working directory: " + ec.message());
-  std::ofstream out(".data", std::ios::trunc);
-  out << ff::list(" 0.0 0.0 ", dir.string()) << '\n';
-  out.flush();
-  if (!out) stop("cannot write .data");
+  write_whole_file(".data", ff::list(" 0.0 0.0 ", dir.string()) + "\n");
 }
 
 }  // namespace vorn

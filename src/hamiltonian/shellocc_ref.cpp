@@ -3,9 +3,9 @@
 
 #include <array>
 #include <cmath>
-#include <fstream>
 
 #include "common/fortran_format.hpp"
+#include "common/output_file.hpp"
 #include "common/stop.hpp"
 #include "data/shellocc_ref.hpp"
 #include "driver/bascom.hpp"
@@ -105,15 +105,13 @@ void set_ref_pop(farray<double, 1>& refpop) {
 void qshnorm(int z, double total, int nsh, const farray<double, 1>& psh) {
   double s = 0.0;
   for (int k = 1; k <= nsh; ++k) s += psh(k);
-  std::ofstream f("fort.99", fort99_started ? std::ios::app : std::ios::trunc);
-  if (!f) stop("cannot write the reference shell populations to fort.99");
-  fort99_started = true;
+  std::string lines;
   for (int k = 1; k <= nsh; ++k) {
     const double p = s != 0.0 ? total * psh(k) / s : 0.0;
-    f << ff::I(z, 4) << ff::I(k, 4) << ff::F(p, 20, 14) << " ##\n";
+    lines += ff::I(z, 4) + ff::I(k, 4) + ff::F(p, 20, 14) + " ##\n";
   }
-  f.flush();
-  if (!f) stop("cannot write the reference shell populations to fort.99");
+  write_whole_file("fort.99", lines, fort99_started ? output_file::mode::append : output_file::mode::replace);
+  fort99_started = true;
 }
 
 void reset_qshnorm() { fort99_started = false; }

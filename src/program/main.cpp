@@ -1,4 +1,6 @@
 // The vorn executable: one run of the main program with the command-line words.
+#include <csignal>
+
 #include "program/program.hpp"
 
 #if defined(__GLIBC__)
@@ -15,5 +17,9 @@ int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
 #endif
+  // A reader that closes its end of the report's pipe makes the next write fail (EPIPE) instead of
+  // killing the process, at whatever stage: the run then ends as after any write error on
+  // standard output, with status 1, a line on standard error and no temporary file left behind.
+  std::signal(SIGPIPE, SIG_IGN);
   return vorn::run_program(argc, argv);
 }

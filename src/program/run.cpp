@@ -4,34 +4,52 @@
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
+#include "driver/fitdata.hpp"
 #include "program/program.hpp"
 
 namespace vorn {
 
+namespace {
+
+// The message of a stop, as one line on its stream. Written without put_line, which would stop
+// the run again when the report stream has failed; the end of the run looks at that.
+void print_stop_message(const run_stop& s) {
+  if (s.message().empty()) return;
+  if (s.stream() == stop_stream::err) {
+    flush_report();
+    std::cerr << s.message() << '\n';
+  } else {
+    out() << ff::list(s.message()) << '\n';
+  }
+}
+
+}  // namespace
+
 int run_program(int argc, char** argv, std::string_view fit_dir) {
+  int status = 0;
   try {
     run_settings rs;
     startup(argc, argv, rs, fit_dir);
     run_calculation(rs);
   } catch (const run_stop& s) {
-    out().flush();
-    if (!s.message().empty()) {
-      if (s.stream() == stop_stream::err) {
-        std::cerr << s.message() << '\n';
-      } else {
-        print(s.message());
-      }
-    }
-    out().flush();
-    std::cerr.flush();
-    return s.status();
+    print_stop_message(s);
+    status = s.status();
   } catch (const std::exception& e) {
-    out().flush();
+    flush_report();
     std::cerr << "vorn: internal error: " << e.what() << '\n';
-    return 1;
+    status = 1;
   }
-  out().flush();
-  return 0;
+  // A run that did not reach its normal end leaves no fit-data file behind: ".data0" holds the
+  // pairs of a run cut short.
+  fitdata().discard();
+  // The report must have reached standard output whole: a run whose report was lost is no
+  // success, and says so on standard error.
+  if (!flush_report()) {
+    std::cerr << report_error_line() << '\n';
+    if (status == 0) status = 1;
+  }
+  std::cerr.flush();
+  return status;
 }
 
 }  // namespace vorn

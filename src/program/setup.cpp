@@ -74,10 +74,14 @@ void read_and_set_up(run_settings& rs) {
   print("basis read.");
 
   if (!input_exists(rs.cname, "coordinate file")) stop("coordinate file " + rs.cname + " not found");
-  rd0(rs.cname, bascom::n);
-  if (bascom::n < 1) stop("no atoms in coordinate file " + rs.cname);
-  bascom::allocate(bascom::n);
-  rd(true, rs.cname, bascom::n, bascom::xyz, bascom::at);
+  {
+    // Opened once for counting and reading: a named pipe or standard input has only one reading.
+    const input_text coord(rs.cname, "coordinate file");
+    rd0(coord, bascom::n);
+    if (bascom::n < 1) stop("no atoms in coordinate file " + rs.cname);
+    bascom::allocate(bascom::n);
+    rd(true, coord, bascom::n, bascom::xyz, bascom::at);
+  }
   calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
   check_shell_layout();
 

@@ -2,10 +2,10 @@
 #include "scf/molden.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "common/output_file.hpp"
 #include "common/stop.hpp"
 #include "dispersion/symbols.hpp"
 #include "driver/bascom.hpp"
@@ -125,14 +125,8 @@ void orbital_block(std::string& text, int m, int ncao, farray_view<const double,
 }
 
 // The file is written whole from the finished text; a file that cannot be written stops the run
-// rather than being reported as written.
-void write_file(const std::string& text) {
-  const char* name = "molden.input";
-  std::ofstream f(name, std::ios::out | std::ios::trunc);
-  f << text;
-  f.close();
-  if (!f) stop(std::string("cannot write the file ") + name);
-}
+// rather than being reported as written, and leaves an earlier file as it was.
+void write_file(const std::string& text) { write_whole_file("molden.input", text); }
 
 }  // namespace
 

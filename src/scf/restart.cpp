@@ -9,6 +9,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/output_file.hpp"
 #include "common/stop.hpp"
 
 namespace vorn {
@@ -70,18 +71,11 @@ bool read_sequential_record(std::istream& is, void* data, std::int64_t bytes) {
 
 void write_restart(const std::filesystem::path& path, const farray<double, 2>& p, const farray<double, 3>& c,
                    std::int64_t limit) {
-  bool ok;
-  {
-    std::ofstream os(path, std::ios::binary | std::ios::trunc);
-    ok = os && write_sequential_record(os, p.data(), static_cast<std::int64_t>(p.size()) * 8, limit) &&
-         write_sequential_record(os, c.data(), static_cast<std::int64_t>(c.size()) * 8, limit);
-    if (ok) os.close(), ok = !os.fail();
-  }
-  if (!ok) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    stop("cannot write restart file " + path.string());
-  }
+  // A failed write shows in the stream, whose error the commit reports.
+  output_file f(path);
+  if (write_sequential_record(f.stream(), p.data(), static_cast<std::int64_t>(p.size()) * 8, limit))
+    write_sequential_record(f.stream(), c.data(), static_cast<std::int64_t>(c.size()) * 8, limit);
+  f.commit();
 }
 
 void read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c) {

@@ -27,7 +27,8 @@ bool write_sequential_record(std::ostream& os, const void* data, std::int64_t by
 bool read_sequential_record(std::istream& is, void* data, std::int64_t bytes);
 
 // Writes "vornrestart" at `path`: record 1 the packed density p (npk, nspin), record 2 the
-// coefficients c (ndim, ndim, nspin). A failed write removes the partial file and stops the run.
+// coefficients c (ndim, ndim, nspin), whole or not at all: a failed write stops the run naming the
+// file and leaves an earlier restart file as it was.
 void write_restart(const std::filesystem::path& path, const farray<double, 2>& p, const farray<double, 3>& c,
                    std::int64_t limit = restart_subrecord_limit);
 

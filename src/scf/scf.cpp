@@ -672,8 +672,8 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
         mark_not_converged();
         return false;
       }
-      print("restart written");
       write_restart("vornrestart", w.P, w.C);
+      print("restart written");
     }
     print("       ord   CN    Z    Nel          s      p      d      f");
   }

@@ -2,10 +2,10 @@
 #include "scf/scf_files.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <system_error>
 
 #include "common/fortran_format.hpp"
+#include "common/output_file.hpp"
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/fitdata.hpp"
@@ -20,18 +20,7 @@ std::string energy_file_line(double etot, double checksum) {
 }
 
 void write_energy_file(const fs::path& path, double etot, double checksum) {
-  bool ok;
-  {
-    std::ofstream os(path, std::ios::trunc);
-    os << "$energy\n" << energy_file_line(etot, checksum) << "\n$end\n";
-    os.close();
-    ok = !os.fail();
-  }
-  if (!ok) {
-    std::error_code ec;
-    fs::remove(path, ec);
-    stop("cannot write energy file " + path.string());
-  }
+  write_whole_file(path, "$energy\n" + energy_file_line(etot, checksum) + "\n$end\n");
 }
 
 void mark_not_converged() {
@@ -41,7 +30,7 @@ void mark_not_converged() {
     if (!fs::is_directory(name, ec)) fs::remove(name, ec);
   }
   // Created as touch does: an existing marker keeps its content.
-  { std::ofstream marker("NOT_CONVERGED", std::ios::app); }
+  write_whole_file("NOT_CONVERGED", "", output_file::mode::append);
   print("no SCF convergence");
 }
 

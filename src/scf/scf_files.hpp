@@ -10,8 +10,8 @@
 namespace vorn {
 
 // The three lines of "energy": "$energy", "  1 " with the total energy and the parameter checksum
-// (F24.14 each) and "  99.9 99.9 99.9", "$end". Written whole or not at all (a failed write removes
-// the file and stops the run).
+// (F24.14 each) and "  99.9 99.9 99.9", "$end". Written whole or not at all (a failed write stops
+// the run and leaves an earlier file as it was).
 void write_energy_file(const std::filesystem::path& path, double etot, double checksum);
 
 // The energy line's text of the energy file (its second line), as write_energy_file writes it.

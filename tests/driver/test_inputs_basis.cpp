@@ -92,7 +92,7 @@ TEST_F(basis, limits_and_broken_files_stop_the_run) {
     std::string text;
     const char* message;
   } cases[] = {
-      {"ten primitives", "*\n6\n10 s\n", "contraction > 9 (recompile -> bascom)"},
+      {"ten primitives", "*\n6\n10 s\n", "b, line 3: contraction > 9 (recompile -> bascom)"},
       {"fifth shell", "*\n6\n1 s\n1 1 0\n1 p\n1 1 0\n1 d\n1 1 0\n1 f\n1 1 0\n1 s\n1 1 0\n*\n",
        "b, line 11: a fifth shell for element 6"},
       {"no letter", "*\n6\n2 x\n", "b, line 3: shell line without an angular momentum"},
@@ -104,10 +104,9 @@ TEST_F(basis, limits_and_broken_files_stop_the_run) {
     EXPECT_NE(stop_message([] { vorn::rdbas("b"); }).find(c.message), std::string::npos) << c.what;
   }
   testing::internal::CaptureStdout();
-  EXPECT_EQ(stop_message([] { vorn::rdbas("missing.basisq  "); }), "");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            " Error: Cannot find basis set file 'missing.basisq'.\n"
-            " Provide basis file or specify location with -b option.\n");
+  EXPECT_EQ(stop_message([] { vorn::rdbas("missing.basisq  "); }),
+            "Provide basis file or specify location with -b option. (basis file missing.basisq)");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), " Error: Cannot find basis set file 'missing.basisq'.\n");
 }
 
 // The molecule for setupbas0.

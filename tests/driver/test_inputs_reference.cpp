@@ -294,7 +294,7 @@ TEST_F(fit_data, a_file_left_by_an_earlier_run_stays_where_it_is) {
 TEST_F(fit_data, a_file_that_cannot_be_created_stops_the_run) {
   fs::create_directory(".data0");
   vorn::fit_data_file f;
-  EXPECT_EQ(stop_message([&] { f.open(); }), "cannot create the fit-data file .data0");
+  EXPECT_EQ(stop_message([&] { f.open(); }), "cannot write the file .data (written as .data0): Is a directory");
 }
 
 }  // namespace

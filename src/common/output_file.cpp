@@ -1,0 +1,155 @@
+// Result files written to a temporary beside them and renamed over their final name when whole.
+#include "common/output_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/stop.hpp"
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+// The stream buffer over the temporary's file descriptor. The first failed write is kept (its
+// errno); from then on nothing more is written and every further write fails at once.
+class output_file::fd_buffer : public std::streambuf {
+ public:
+  fd_buffer() : buf_(64 * 1024) { setp(buf_.data(), buf_.data() + buf_.size()); }
+
+  int fd = -1;
+  int error = 0;  // errno of the first failed write, 0 while every write succeeded
+
+  // Writes out what the buffer holds; false once a write has failed.
+  bool drain() {
+    const char* p = pbase();
+    std::size_t left = static_cast<std::size_t>(pptr() - pbase());
+    while (error == 0 && left > 0) {
+      const ssize_t w = ::write(fd, p, left);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0) error = errno;
+      else if (w == 0) error = EIO;
+      else p += w, left -= static_cast<std::size_t>(w);
+    }
+    setp(buf_.data(), buf_.data() + buf_.size());
+    return error == 0;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  int sync() override { return drain() ? 0 : -1; }
+
+ private:
+  std::vector<char> buf_;
+};
+
+namespace {
+
+// A fresh hidden temporary name beside `path`: ".<name>.<pid>-<n>.tmp".
+fs::path temporary_name(const fs::path& path, unsigned n) {
+  return path.parent_path() /
+         ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
+}
+
+// Creates the file `p`, which must not exist yet; its descriptor, or -1 with the reason in error.
+int create_exclusive(const fs::path& p, int& error) {
+  int fd = -1;
+  do {
+    fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  error = fd < 0 ? errno : 0;
+  return fd;
+}
+
+}  // namespace
+
+output_file::output_file(fs::path path, mode m, fs::path temporary)
+    : path_(std::move(path)), buffer_(std::make_unique<fd_buffer>()), stream_(buffer_.get()), owner_(::getpid()) {
+  std::error_code ec;
+  if (fs::is_directory(path_, ec)) fail(EISDIR);
+  int error = 0;
+  if (!temporary.empty()) {
+    // A fixed name: what an earlier run left there is replaced (a directory of that name is not).
+    temporary_ = std::move(temporary);
+    fixed_temporary_ = true;
+    if (fs::is_directory(temporary_, ec)) fail(EISDIR);
+    fs::remove(temporary_, ec);
+    buffer_->fd = create_exclusive(temporary_, error);
+  } else {
+    static unsigned serial = 0;
+    do {
+      temporary_ = temporary_name(path_, serial++);
+      buffer_->fd = create_exclusive(temporary_, error);
+    } while (buffer_->fd < 0 && error == EEXIST && serial % 1000 != 0);
+  }
+  if (buffer_->fd < 0) fail(error);
+  open_ = true;
+
+  if (m == mode::append && fs::exists(path_, ec)) {
+    errno = 0;
+    std::ifstream old(path_, std::ios::binary);
+    if (!old) fail(errno != 0 ? errno : EIO);
+    char chunk[64 * 1024];
+    while (old.read(chunk, sizeof chunk) || old.gcount() > 0) stream_.write(chunk, old.gcount());
+    if (old.bad()) fail(EIO);
+  }
+}
+
+output_file::~output_file() { abandon(); }
+
+void output_file::abandon() {
+  if (!open_) return;
+  open_ = false;
+  // A forked copy leaves the file to the process that owns it.
+  if (::getpid() != owner_) return;
+  if (buffer_->fd >= 0) ::close(buffer_->fd), buffer_->fd = -1;
+  std::error_code ec;
+  fs::remove(temporary_, ec);
+}
+
+void output_file::fail(int error) {
+  abandon();
+  const std::string through = fixed_temporary_ ? " (written as " + temporary_.string() + ")" : "";
+  stop("cannot write the file " + path_.string() + through + ": " + std::strerror(error));
+}
+
+void output_file::flush() {
+  if (!open_) stop("internal error: the file " + path_.string() + " is not open for writing");
+  stream_.flush();
+  if (!buffer_->drain() || !stream_) fail(buffer_->error != 0 ? buffer_->error : EIO);
+}
+
+void output_file::commit() {
+  flush();
+  // The content reaches the disk before the rename makes it the file: a crash right after the
+  // rename must not leave an empty file under the final name.
+  if (::fsync(buffer_->fd) != 0) fail(errno);
+  const int fd = buffer_->fd;
+  buffer_->fd = -1;
+  if (::close(fd) != 0) fail(errno);
+  std::error_code ec;
+  fs::rename(temporary_, path_, ec);
+  if (ec) fail(ec.value());
+  open_ = false;
+}
+
+void write_whole_file(const fs::path& path, std::string_view content, output_file::mode m) {
+  output_file f(path, m);
+  f.stream().write(content.data(), static_cast<std::streamsize>(content.size()));
+  f.commit();
+}
+
+}  // namespace vorn

@@ -1,0 +1,76 @@
+// Result files written whole or not at all. The text goes to a temporary file beside the final one
+// (same directory, so the rename below cannot cross file systems); only when every write, the sync
+// to the disk and the close have succeeded is the temporary renamed over the final name. A reader
+// of the final name therefore sees the earlier file or the whole new one, never a file cut short by
+// a full disk, a file-size limit or a crash. A file that cannot be written stops the run naming it,
+// with the earlier file of that name untouched and the temporary removed.
+//
+// Only the process that opened a file finishes or removes it: a forked worker process that unwinds
+// through a copy of an open file leaves the parent's temporary alone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+namespace vorn {
+
+class output_file {
+ public:
+  enum class mode {
+    replace,  // the new content replaces the file
+    append,   // the new content follows the file's old content (a file that is missing starts empty)
+  };
+
+  // Opens the temporary file beside `path`; in append mode it starts with a copy of the existing
+  // file. `temporary` names the temporary file (in the same directory) where another program
+  // expects a fixed name for it; by default it is a fresh hidden name (".<name>.<pid>-<n>.tmp").
+  // Stops the run naming the file when the temporary cannot be created or the old content not
+  // copied.
+  explicit output_file(std::filesystem::path path, mode m = mode::replace, std::filesystem::path temporary = {});
+  ~output_file();  // a file not committed is abandoned: the temporary is removed
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+
+  // The stream of the new content (text or binary). Write errors are kept and reported by commit.
+  std::ostream& stream() { return stream_; }
+
+  // Writes out what the stream holds so far (the file stays a temporary); a failed write stops the
+  // run as commit does.
+  void flush();
+
+  // Flushes the content, syncs it to the disk, closes the temporary and renames it over the final
+  // name. Any failure stops the run with "cannot write the file <path>: <reason>" (with " (written
+  // as <temporary>)" before the reason for a fixed temporary name); the temporary is removed and an
+  // earlier file of that name is left as it was.
+  void commit();
+
+  // Removes the temporary without touching the final name (a run that stops before the file is
+  // whole). Nothing happens once the file is committed or abandoned.
+  void abandon();
+
+  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& temporary() const { return temporary_; }
+
+ private:
+  class fd_buffer;
+  [[noreturn]] void fail(int error);
+
+  std::filesystem::path path_, temporary_;
+  bool fixed_temporary_ = false;
+  std::unique_ptr<fd_buffer> buffer_;
+  std::ostream stream_;
+  pid_t owner_;       // the process that created the temporary
+  bool open_ = false; // the temporary exists and is neither committed nor abandoned
+};
+
+// Writes `content` as the file `path` through an output_file (replaced, or appended to what the
+// file holds), whole or not at all.
+void write_whole_file(const std::filesystem::path& path, std::string_view content,
+                      output_file::mode m = output_file::mode::replace);
+
+}  // namespace vorn
