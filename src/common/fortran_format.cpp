@@ -24,11 +24,14 @@ std::ostream& out() { return std::cout; }
 
 namespace {
 
-int report_errno = 0;  // the reason of the first failed write to the report stream, once seen
+int report_errno = 0;  // the reason of the first failed write, while the report stream is failed
 
 // Notes the reason of a failed write: errno right after the flush that failed.
 bool report_ok(int error) {
-  if (out()) return true;
+  if (out()) {
+    report_errno = 0;
+    return true;
+  }
   if (report_errno == 0) report_errno = error != 0 ? error : EIO;
   return false;
 }

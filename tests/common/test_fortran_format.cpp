@@ -3,14 +3,18 @@
 #include "common/fortran_format.hpp"
 
 #include "common/reference_program.hpp"
+#include "common/stop.hpp"
 
 #include <fmt/core.h>
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <iostream>
 #include <limits>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -230,4 +234,35 @@ TEST(ListDirected, PrintWritesOneLineToTheReportStream) {
   vorn::print("nat", std::size_t{3});  // a count from a container prints as a default integer
   vorn::out().flush();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), " nel               8\n 0.500  3\n nat           3\n");
+}
+
+// A report stream whose writes fail as on a full disk.
+class full_disk : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+};
+
+TEST(ListDirected, AReportThatCannotBeWrittenStopsTheRunAndSaysWhy) {
+  full_disk disk;
+  std::streambuf* const old = std::cout.rdbuf(&disk);
+  try {
+    vorn::print("nel    ", 8);
+    ADD_FAILURE() << "the line was taken as written";
+  } catch (const vorn::run_stop& s) {
+    // No message of its own: the end of the run reports the failed stream, once.
+    EXPECT_EQ(s.status(), 1);
+    EXPECT_EQ(s.stream(), vorn::stop_stream::err);
+    EXPECT_EQ(s.message(), "");
+  }
+  EXPECT_FALSE(vorn::flush_report());
+  EXPECT_EQ(vorn::report_error_line(), "vorn: cannot write the standard output: No space left on device");
+  std::cout.rdbuf(old);  // clears the stream's state
+  EXPECT_TRUE(vorn::flush_report());
 }
