@@ -8,8 +8,9 @@
 namespace vorn {
 
 // Reads the 103 records of the EEQ-BC parameter file (eight values per element, in order of
-// atomic number) into eeqcom. Prints "reading EEQ BC parameter file <name>". A missing file or a
-// record that cannot be read stops the run with a message naming the file and the record.
+// atomic number) into eeqcom. Prints "reading EEQ BC parameter file <name>". A missing file, a
+// record that cannot be read or a value beyond its bounds (driver/input_bounds.hpp) stops the run
+// with a message naming the file, the record and the line.
 // Records: writes eeqcom (all eight arrays).
 void rdpar_eeq(std::string_view fname);
 
