@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/stop.hpp"
+#include "common/worker_pool.hpp"
 
 namespace vorn {
 
@@ -78,6 +79,8 @@ int create_exclusive(const fs::path& p, int& error) {
 
 output_file::output_file(fs::path path, mode m, fs::path temporary)
     : path_(std::move(path)), buffer_(std::make_unique<fd_buffer>()), stream_(buffer_.get()), owner_(::getpid()) {
+  // Result files are the parent's: a worker computes and sends back, it writes no file.
+  if (in_worker_process()) stop("internal error: a worker process cannot write the file " + path_.string());
   std::error_code ec;
   if (fs::is_directory(path_, ec)) fail(EISDIR);
   int error = 0;

@@ -5,8 +5,9 @@
 // a full disk, a file-size limit or a crash. A file that cannot be written stops the run naming it,
 // with the earlier file of that name untouched and the temporary removed.
 //
-// Only the process that opened a file finishes or removes it: a forked worker process that unwinds
-// through a copy of an open file leaves the parent's temporary alone.
+// Only the parent process writes result files: a worker process (common/worker_pool.hpp) that tries
+// stops, and one that unwinds through its copy of a file the parent has open leaves the parent's
+// temporary alone (only the process that opened a file finishes or removes it).
 #pragma once
 
 #include <sys/types.h>
