@@ -90,10 +90,12 @@ void print_report(const std::array<double, 3>& dip, const farray<double, 1>& cn,
 }
 
 // The bounds of the eight values of one record of the parameter file (driver/input_bounds.hpp): every
-// value at most max_charge_model_value in magnitude, the charge width and the radius positive (they
-// divide), the bond capacity not negative (the pair capacity is the square root of a product). A
-// value beyond them stops the run naming the file, the record and its (last) line.
-void check_bounds(const input_file& file, const std::string& where, const std::array<double, 8>& rec) {
+// value at most max_charge_model_value in magnitude; for an element of the molecule (in_molecule) also
+// the charge width and the radius positive (they divide) and the bond capacity not negative (the pair
+// capacity is the square root of a product), while the records of other elements may stay empty
+// (zeros). A value beyond them stops the run naming the file, the record and its (last) line.
+void check_bounds(const input_file& file, const std::string& where, const std::array<double, 8>& rec,
+                  bool in_molecule) {
   enum sign { any, positive, not_negative };
   static const struct {
     const char* name;
@@ -104,7 +106,8 @@ void check_bounds(const input_file& file, const std::string& where, const std::a
   const std::string bound = value_text(max_charge_model_value);
   for (int k = 0; k < 8; ++k) {
     const double v = rec[k];
-    const bool sign_ok = column[k].s == any || (column[k].s == positive ? v > 0.0 : v >= 0.0);
+    const bool sign_ok =
+        !in_molecule || column[k].s == any || (column[k].s == positive ? v > 0.0 : v >= 0.0);
     if (sign_ok && std::abs(v) <= max_charge_model_value) continue;
     const char* rule = column[k].s == positive       ? " (it must be positive and at most "
                        : column[k].s == not_negative ? " (it must be at least 0 and at most "
@@ -129,6 +132,11 @@ void rdpar_eeq(std::string_view fname) {
     return "EEQ BC parameter file " + name + ", record " + std::to_string(z) + " (" +
            std::string(without_trailing_blanks(asym(z))) + ")";
   };
+  const auto in_molecule = [](int z) {
+    for (int i = 1; i <= bascom::n; ++i)
+      if (bascom::at(i) == z) return true;
+    return false;
+  };
   for (int z = 1; z <= 103; ++z) {
     // Values that a "/" leaves unread keep what the record holds.
     std::array<double, 8> rec = {eeqcom::eeq_xi(z),  eeqcom::eeq_gam2(z), eeqcom::eeq_alp(z), eeqcom::eeq_cn1(z),
@@ -142,7 +150,7 @@ void rdpar_eeq(std::string_view fname) {
         stop(where(z) + ", line " + std::to_string(file.line_number()) + ": a value that is not a finite number");
       stop(where(z) + ": the file ends before the record is complete");
     }
-    check_bounds(file, where(z), rec);
+    check_bounds(file, where(z), rec, in_molecule(z));
     eeqcom::eeq_xi(z) = rec[0], eeqcom::eeq_gam2(z) = rec[1];
     eeqcom::eeq_alp(z) = rec[2], eeqcom::eeq_cn1(z) = rec[3];
     eeqcom::eeq_rad(z) = rec[4], eeqcom::eeq_gamq(z) = rec[5];

@@ -303,7 +303,9 @@ class ChargeModelBounds(FaultTestCase):
 
     def test_values_at_their_bounds_are_taken(self):
         self.copy_fixture("molecules/water.coord", "coord")
-        for record, column, value in ((8, 8, "0"), (8, 1, "1000"), (1, 3, "1e-3")):
+        # The sign rules hold for the elements of the molecule: another element's record may be empty.
+        for record, column, value in ((8, 8, "0"), (8, 1, "1000"), (1, 3, "1e-3"), (103, 3, "0"), (92, 5, "0"),
+                                      (103, 8, "-1")):
             with self.subTest(record=record, column=column, value=value):
                 self.with_value(record, column, value)
                 r = self.run_in(self.work, "-eeq")
