@@ -1,0 +1,36 @@
+// Shell populations outside the range a shell can hold: below 0 or above its capacity 2(2l+1). A
+// converged SCF with such a shell has fallen into a solution that is no physical state of the
+// molecule (a charge-separated state with a negative hydrogen population, a carbon with more than
+// eight valence electrons).
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "common/farray.hpp"
+
+namespace vorn {
+
+// How far a shell population may leave 0 .. 2(2l+1) before the solution counts as unphysical,
+// electrons. Physical solutions reach the bounds only with empty or filled shells (free atoms, a
+// hydrogen of nearly two electrons), and there by no more than the rounding of the converged
+// density; the unphysical solutions of ordinary organic molecules leave them by 0.002 to 0.6.
+inline constexpr double population_tolerance = 1e-3;
+
+struct shell_outside_range {
+  int atom = 0;             // atom number
+  int shell = 0;            // shell of the atom, in basis order
+  int l = 0;                // its angular momentum
+  double population = 0.0;  // total (alpha + beta) Mulliken population
+  double capacity = 0.0;    // 2(2l+1)
+};
+
+// The shell whose total population (column 1 of psh, shells atom by atom in basis order) lies
+// furthest outside 0 .. 2(2l+1), when one lies outside by more than tol.
+// Records: reads bascom (n, at, bas_nsh, bas_lsh).
+std::optional<shell_outside_range> shell_outside(const farray<double, 2>& psh, double tol = population_tolerance);
+
+// "atom 3 (C), s shell population 2.0950 above its capacity 2", or "... -0.2241 below 0".
+std::string shell_outside_text(const shell_outside_range& s);
+
+}  // namespace vorn
