@@ -6,7 +6,7 @@ files of the working directory and the line that says what happened.
   a Fermi-smeared start and keeps the physical solution, the one a user reaches by hand with a run at
   5000 K and a cold run from its restart file.
 - No physical solution: the same trapped state read from a restart file, with too few iterations
-  allowed for the smeared start to converge: the run ends as one that did not converge.
+  allowed for the smeared start to converge: the run ends as one that did not converge, exit 2.
 - An SCF that does not converge: no derivative step runs, the results of an earlier run go, exit 2.
 - Words that are not options: each is named in one line and skipped.
 - Restart files that cannot be used: one line says why, and the run gives the cold run's energy.
@@ -104,14 +104,16 @@ class ScfVerdicts(VornTestCase):
         self.assertEqual(r.lines.count(HEADER), 1)
         self.assertIn(" restart written", r.lines)
 
-        # The trapped state itself, from a restart file written before the guard existed: with too
-        # few iterations for the smeared start, no physical solution is found.
-        self.fresh_work(dict(pyrrole, vornrestart=open(os.path.join(TRAP, "vornrestart_trapped"), "rb").read()))
+        # The trapped state itself, from a restart file written before the guard existed. With eight
+        # DIIS generations its SCF converges in 23 iterations, while the smeared start from the guess
+        # needs 31: allowed 27, the smeared start does not converge and no physical solution is found.
+        with open(os.path.join(TRAP, "vornrestart_trapped"), "rb") as f:
+            self.fresh_work(dict(pyrrole, vornrestart=f.read()))
         for name in EARLIER_RESULTS:
             self.write(name, "an earlier run\n")
-        r = self.run_vorn("-c", "pyrrole.xyz", "-maxiter", "20", "-grad")
-        self.check_after_scf(r, 2, ["unphysical SCF solution (E = -14.400", "no physical solution found",
-                                    "no SCF convergence"],
+        r = self.run_vorn("-c", "pyrrole.xyz", "-diisgen", "8", "-maxiter", "27", "-grad")
+        self.check_after_scf(r, 2, ["unphysical SCF solution (E = -14.400",
+                                    "did not converge at 5000 K: no physical solution found", "no SCF convergence"],
                              present=("NOT_CONVERGED",), absent=("vornrestart",) + EARLIER_RESULTS)
         self.assertIn(" reading vornrestart", r.lines)
         self.assertNotIn("vornrestart was", r.stdout)
