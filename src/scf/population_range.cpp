@@ -7,9 +7,9 @@
 
 namespace vorn {
 
-std::optional<shell_outside_range> shell_outside(const farray<double, 2>& psh, double tol) {
+std::optional<shell_outside_range> shell_outside(const farray<double, 2>& psh) {
   std::optional<shell_outside_range> worst;
-  double worst_excess = tol;
+  double worst_excess = 0.0;
   int is = 0;
   for (int a = 1; a <= bascom::n; ++a) {
     const int z = bascom::at(a);
@@ -17,7 +17,7 @@ std::optional<shell_outside_range> shell_outside(const farray<double, 2>& psh, d
       const int l = bascom::bas_lsh(k, z);
       const double pop = psh(++is, 1), cap = 2.0 * (2 * l + 1);
       const double excess = pop < 0.0 ? -pop : pop - cap;
-      if (excess > worst_excess) {
+      if (excess > population_tolerance(l) && excess > worst_excess) {
         worst_excess = excess;
         worst = shell_outside_range{a, k, l, pop, cap};
       }

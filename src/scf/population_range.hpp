@@ -11,11 +11,14 @@
 
 namespace vorn {
 
-// How far a shell population may leave 0 .. 2(2l+1) before the solution counts as unphysical,
-// electrons. Physical solutions reach the bounds only with empty or filled shells (free atoms, a
-// hydrogen of nearly two electrons), and there by no more than the rounding of the converged
-// density; the unphysical solutions of ordinary organic molecules leave them by 0.002 to 0.6.
-inline constexpr double population_tolerance = 1e-3;
+// How far the population of a shell of angular momentum l may leave 0 .. 2(2l+1) before the
+// solution counts as unphysical, electrons. The s and p shells of ordinary molecules reach the
+// bounds only when empty or filled (free atoms, a hydrogen of nearly two electrons), and there
+// within the rounding of the converged density, while the charge-separated solutions the SCF falls
+// into leave them by 0.002 (propene) to 0.65. A nearly empty polarisation shell, a d shell of a few
+// hundredths of an electron, has Mulliken populations down to -0.02 in ordinary solutions: d and f
+// shells get a wider margin.
+inline constexpr double population_tolerance(int l) { return l <= 1 ? 1e-3 : 0.05; }
 
 struct shell_outside_range {
   int atom = 0;             // atom number
@@ -26,9 +29,9 @@ struct shell_outside_range {
 };
 
 // The shell whose total population (column 1 of psh, shells atom by atom in basis order) lies
-// furthest outside 0 .. 2(2l+1), when one lies outside by more than tol.
+// furthest outside 0 .. 2(2l+1), among those outside by more than population_tolerance(l).
 // Records: reads bascom (n, at, bas_nsh, bas_lsh).
-std::optional<shell_outside_range> shell_outside(const farray<double, 2>& psh, double tol = population_tolerance);
+std::optional<shell_outside_range> shell_outside(const farray<double, 2>& psh);
 
 // "atom 3 (C), s shell population 2.0950 above its capacity 2", or "... -0.2241 below 0".
 std::string shell_outside_text(const shell_outside_range& s);

@@ -367,6 +367,10 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
   return std::min(iter, c.itmax + 1);
 }
 
+// The verdict of the printing SCF on a loop left in iteration iter: it ran up to its limit, so the
+// SCF did not converge (a loop left in its first iteration takes no verdict).
+bool ran_out_of_iterations(int iter, const scf_control& c) { return iter > 1 && iter >= c.itmax; }
+
 // Electronic temperature of the Fermi-smeared start from which an unphysical solution is searched
 // again (Kelvin): a few thousand Kelvin spread the electrons over the near-degenerate levels of a
 // charge-separated state, so that its SCF settles in the ordinary one; at least twice the requested
@@ -418,11 +422,11 @@ bool search_physical_solution(scf_workspace& w, scf_control& c, int& iter, int m
     guess_p(1.0, bascom::q_eeq, p);
     w.P = p;
     const int it = iterate_again(w, c, maxdiis, maxiter);
-    if (it > 1 && it >= c.itmax) failure = "did not converge at " + kelvin(t_hot);
+    if (ran_out_of_iterations(it, c)) failure = "did not converge at " + kelvin(t_hot);
   }
   if (failure.empty()) {
     iter = iterate_again(w, c, maxdiis, maxiter);
-    if (iter > 1 && iter >= c.itmax) {
+    if (ran_out_of_iterations(iter, c)) {
       failure = "did not converge after cooling";
     } else if (const auto second = shell_outside(w.psh)) {
       failure = "converged with " + shell_outside_text(*second);
@@ -711,7 +715,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   // Iterations. A converged main SCF whose shell populations leave their range is searched again
   // from a Fermi-smeared start; without a physical solution it ends as one that did not converge.
   int iter = iterate(w, c, prt, permocc, n == 1 && shell_occ);
-  if (prt && mode == 0 && iter > 1 && iter < c.itmax) {
+  if (prt && mode == 0 && iter > 1 && !ran_out_of_iterations(iter, c)) {
     if (const auto outside = shell_outside(w.psh)) {
       if (!search_physical_solution(w, c, iter, maxdiis, maxiter, *outside, w.etot, p)) {
         etot = w.etot;
@@ -731,7 +735,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   }
   etot = w.etot;
   p = w.P;
-  const bool converged = !(iter > 1 && iter >= c.itmax);
+  const bool converged = !ran_out_of_iterations(iter, c);
   if (mode == 1) return converged;
 
   // Results printout, restart file, populations.
@@ -755,7 +759,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     }
     print();
     if (iter > 1) {
-      if (iter >= c.itmax) {
+      if (ran_out_of_iterations(iter, c)) {
         mark_not_converged();
         return false;
       }
