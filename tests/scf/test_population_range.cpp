@@ -44,7 +44,9 @@ TEST_F(population_range, the_shell_furthest_outside_its_range_is_named) {
     if (!out) continue;
     EXPECT_EQ(out->atom, r.atom) << r.name;
     EXPECT_EQ(out->shell, r.shell) << r.name;
-    if (*r.text) EXPECT_EQ(vorn::shell_outside_text(*out), r.text) << r.name;
+    if (*r.text) {
+      EXPECT_EQ(vorn::shell_outside_text(*out), r.text) << r.name;
+    }
   }
 }
 
