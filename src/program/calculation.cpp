@@ -38,6 +38,9 @@ void run_calculation(run_settings& rs) {
 
 void main_scf(run_settings& rs) {
   rs.scf_converged = scf(true, 0, rs.p, rs.etot, rs.dip, rs.molden, rs.permute, rs.diisgen, rs.maxiter);
+  // The derivatives, polarizability and fragment charges would be built on a density that is no
+  // result.
+  if (!rs.scf_converged) not_converged_end(rs);
 }
 
 }  // namespace vorn

@@ -36,7 +36,7 @@ struct run_settings {
   farray<double, 2> p;  // (ndim(ndim+1)/2, nspin) packed density matrix of each spin channel
   double etot = 0.0;    // total energy of the main SCF, Hartree
   farray<double, 1> dip{3};  // dipole moment of the main SCF, atomic units
-  bool scf_converged = false;  // the main SCF converged
+  bool scf_converged = false;  // the main SCF converged to a physical solution
 };
 
 // Runs one calculation with the command-line words argv[1..argc-1]; returns the exit status.
@@ -96,7 +96,8 @@ void projector_basis_and_integrals(const run_settings& rs);
 void reference_block(const run_settings& rs);
 
 // The single-point SCF of the main program: the printing SCF in run mode 0 from rs.p, its total
-// energy and dipole kept in rs.
+// energy and dipole kept in rs. A main SCF that did not converge (or found no physical solution)
+// ends the run (not_converged_end) before any derivative step.
 // Records: as vorn::scf.
 void main_scf(run_settings& rs);
 
@@ -125,6 +126,13 @@ void hessian_step(run_settings& rs);
 // Fit-mode early end: ends the run (normal end) when "energy" holds the current checksum.
 // Records: reads refcom (checksum).
 void fit_mode_early_end(const run_settings& rs);
+
+// Exit status of a run whose main SCF did not converge or found no physical solution.
+inline constexpr int exit_not_converged = 2;
+
+// End after a main SCF without a result (its files already removed and marked by the SCF): an empty
+// line and the total wall time, exit status exit_not_converged. No derivative step runs.
+[[noreturn]] void not_converged_end(const run_settings& rs);
 
 // Short end: an empty line and the total wall time, exit status 0.
 [[noreturn]] void short_end(const run_settings& rs);

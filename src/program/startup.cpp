@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <string>
+#include <system_error>
 
 #include "common/farray.hpp"
 #include "common/fortran_format.hpp"
@@ -126,6 +127,16 @@ void set_parameter_paths(run_settings& rs) {
   rs.pname = prefix + ".vorn";
 }
 
+// A word that is not an option is skipped, with a line that says so; a word that names a file is
+// most likely a coordinate file given without -c.
+void skipped_word(std::string_view word) {
+  std::error_code ec;
+  const std::filesystem::path path{std::string(word)};
+  const bool names_file = std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
+  print("\"" + std::string(word) + "\" is not an option and was skipped" +
+        (names_file ? "; coordinate files are given with -c" : ""));
+}
+
 void parse_options(int argc, char** argv, run_settings& rs) {
   auto value_of = [&](int& i) -> std::string {
     // The word after the option is its value; a missing one reads as blank.
@@ -189,8 +200,9 @@ void parse_options(int argc, char** argv, run_settings& rs) {
       rs.molden = true;
     } else if (w == "-desy") {
       rs.desy = true;
+    } else if (w != "-wrwbo") {  // -wrwbo is accepted and changes nothing
+      skipped_word(w);
     }
-    // -wrwbo is accepted and changes nothing; any other word is skipped without a message.
   }
 }
 

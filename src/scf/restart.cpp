@@ -50,23 +50,34 @@ bool write_sequential_record(std::ostream& os, const void* data, std::int64_t by
   return static_cast<bool>(os);
 }
 
-bool read_sequential_record(std::istream& is, void* data, std::int64_t bytes) {
+record_status read_sequential_record(std::istream& is, void* data, std::int64_t bytes, std::int64_t* found,
+                                     std::int64_t unit) {
   char* d = static_cast<char*>(data);
   std::int64_t done = 0;
-  bool more = true, first = true;
+  bool more = true, first = true, longer = false;
   while (more) {
     std::int32_t lead = 0, trail = 0;
-    if (!get_marker(is, lead)) return false;
+    if (!get_marker(is, lead)) return record_status::incomplete;
     more = lead < 0;
     const std::int64_t len = lead < 0 ? -static_cast<std::int64_t>(lead) : lead;
-    if (done + len > bytes) return false;
-    if (len > 0 && !is.read(d + done, len)) return false;
-    if (!get_marker(is, trail)) return false;
-    if ((trail < 0 ? -static_cast<std::int64_t>(trail) : trail) != len || (trail < 0) == first) return false;
+    // A record in one piece holds whole values.
+    if (first && !more && len % unit != 0) return record_status::broken;
+    // A record longer than the array is followed to its end, so that a file cut short inside it
+    // is told from a complete file of another size.
+    longer = longer || done + len > bytes;
+    if (longer) {
+      if (!is.seekg(len, std::ios::cur) || is.peek() == std::char_traits<char>::eof()) return record_status::incomplete;
+    } else if (len > 0 && !is.read(d + done, len)) {
+      return record_status::incomplete;
+    }
+    if (!get_marker(is, trail)) return record_status::incomplete;
+    if ((trail < 0 ? -static_cast<std::int64_t>(trail) : trail) != len || (trail < 0) == first)
+      return record_status::broken;
     done += len;
     first = false;
   }
-  return done == bytes;
+  if (found != nullptr) *found = done;
+  return done == bytes ? record_status::ok : record_status::other_length;
 }
 
 void write_restart(const std::filesystem::path& path, const farray<double, 2>& p, const farray<double, 3>& c,
@@ -78,23 +89,34 @@ void write_restart(const std::filesystem::path& path, const farray<double, 2>& p
   f.commit();
 }
 
-void read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c) {
-  const std::string name = "restart file " + path.string();
+std::string read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) input_error(name + " is a directory");
+  if (std::filesystem::is_directory(path, ec)) return "is a directory";
   std::ifstream is(path, std::ios::binary);
-  if (!is) input_error("cannot open " + name);
+  if (!is) return "cannot be opened";
   // Each record must fill its array exactly and hold finite numbers only: a density of NaN or
   // infinity would run through the whole SCF and reach the printout.
-  const auto record = [&](int k, double* data, std::int64_t size) {
-    const std::string where = name + ", record " + std::to_string(k);
-    if (!read_sequential_record(is, data, size * 8))
-      input_error(where + ": does not fit this molecule, basis or spin state (a record of another length)");
+  const auto record = [&](int k, double* data, std::int64_t size) -> std::string {
+    const std::string which = "record " + std::to_string(k);
+    std::int64_t found = 0;
+    switch (read_sequential_record(is, data, size * 8, &found, 8)) {
+      case record_status::ok:
+        break;
+      case record_status::incomplete:
+        return "is incomplete (the file ends inside " + which + ")";
+      case record_status::broken:
+        return "is not a restart file (" + which + " is not framed by its length)";
+      case record_status::other_length:
+        return "was written for another basis size or spin state (" + which + " holds " +
+               std::to_string(found / 8) + " numbers, this run needs " + std::to_string(size) + ")";
+    }
     if (!std::all_of(data, data + size, [](double v) { return std::isfinite(v); }))
-      input_error(where + ": a value that is not a finite number");
+      return "holds a value that is not a finite number (" + which + ")";
+    return {};
   };
-  record(1, p.data(), p.size());
-  record(2, c.data(), c.size());
+  std::string why = record(1, p.data(), p.size());
+  if (why.empty()) why = record(2, c.data(), c.size());
+  return why;
 }
 
 }  // namespace vorn

@@ -41,6 +41,7 @@
 #include "scf/diis_fock.hpp"
 #include "scf/fpcom.hpp"
 #include "scf/molden.hpp"
+#include "scf/population_range.hpp"
 #include "scf/restart.hpp"
 #include "scf/scf_files.hpp"
 #include "scf/scf_workspace.hpp"
@@ -185,8 +186,10 @@ void overlap_pairs(scf_workspace& w, double thr) {
 }
 
 // The start density: a silent SCF starts from the caller's density, the printing SCF from the
-// restart file (unless ".zr3_shell_occ" exists) or from the guess of the EEQ-BC charges. Returns
-// whether the restart file was read.
+// restart file (unless ".zr3_shell_occ" exists) or from the guess of the EEQ-BC charges. A restart
+// file that cannot be used (unreadable, cut short, of another size, not finite, of another electron
+// count) is no start for this run: one line says why, and the guess is taken. Returns whether the
+// restart file was read.
 bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>& p) {
   std::error_code ec;
   if (!prt) {
@@ -196,25 +199,28 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
   if (std::filesystem::exists("vornrestart", ec) && !shell_occ) {
     print("reading vornrestart");
     w.Cref.allocate(w.ndim, w.ndim, w.nspin);
-    read_restart("vornrestart", w.P, w.Cref);
-    // A density of another electron count (a run with another charge or spin in the same
-    // directory) is no start for this one.
-    const double want[2] = {w.nspin == 1 ? double(bascom::nel) : double(bascom::nela), double(bascom::nelb)};
-    bool fits = true;
-    std::string counts;
-    for (int s = 1; s <= w.nspin; ++s) {
-      double n = 0.0;  // trace(P S): the diagonal once, each off-diagonal pair twice
-      for (int i = 1, k = 0; i <= w.ndim; ++i)
-        for (int j = 1; j <= i; ++j, ++k) n += (i == j ? 1.0 : 2.0) * w.P(k + 1, s) * intcom::s(k + 1);
-      fits = fits && std::fabs(n - want[s - 1]) <= 1e-4;
-      counts += (s > 1 ? " and " : "") + ff::F(n, 12, 4).substr(ff::F(n, 12, 4).find_first_not_of(' '));
+    std::string why = read_restart("vornrestart", w.P, w.Cref);
+    if (why.empty()) {
+      // A density of another electron count (a run with another charge or spin in the same
+      // directory) is no start for this one.
+      const double want[2] = {w.nspin == 1 ? double(bascom::nel) : double(bascom::nela), double(bascom::nelb)};
+      bool fits = true;
+      std::string counts;
+      for (int s = 1; s <= w.nspin; ++s) {
+        double n = 0.0;  // trace(P S): the diagonal once, each off-diagonal pair twice
+        for (int i = 1, k = 0; i <= w.ndim; ++i)
+          for (int j = 1; j <= i; ++j, ++k) n += (i == j ? 1.0 : 2.0) * w.P(k + 1, s) * intcom::s(k + 1);
+        fits = fits && std::fabs(n - want[s - 1]) <= 1e-4;
+        counts += (s > 1 ? " and " : "") + ff::F(n, 12, 4).substr(ff::F(n, 12, 4).find_first_not_of(' '));
+      }
+      if (fits) {
+        // Occupation permutations are never set in this program; the restart density is used as read.
+        p = w.P;
+        return true;
+      }
+      why = "holds " + counts + " electrons, not those of this molecule";
     }
-    if (fits) {
-      // Occupation permutations are never set in this program; the restart density is used as read.
-      p = w.P;
-      return true;
-    }
-    print("vornrestart holds " + counts + " electrons, not those of this molecule: it is not used");
+    print("vornrestart " + why + ": it is not used");
     w.Cref.deallocate();
   }
   guess_p(1.0, bascom::q_eeq, p);
@@ -359,6 +365,80 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     if (de < 1e-6 && c.ls) c.ls = false, bascom::lshift = 0.0;
   }
   return std::min(iter, c.itmax + 1);
+}
+
+// The verdict of the printing SCF on a loop left in iteration iter: it ran up to its limit, so the
+// SCF did not converge (a loop left in its first iteration takes no verdict).
+bool ran_out_of_iterations(int iter, const scf_control& c) { return iter > 1 && iter >= c.itmax; }
+
+// Electronic temperature of the Fermi-smeared start from which an unphysical solution is searched
+// again (Kelvin): a few thousand Kelvin spread the electrons over the near-degenerate levels of a
+// charge-separated state, so that its SCF settles in the ordinary one; at least twice the requested
+// temperature.
+constexpr double smeared_start_temperature = 5000.0;
+
+// The electronic temperature every SCF within the scope runs at; the requested one is back after it.
+class electronic_temperature_scope {
+ public:
+  explicit electronic_temperature_scope(double t) : kept_(bascom::scf_tel) { bascom::scf_tel = t; }
+  ~electronic_temperature_scope() { bascom::scf_tel = kept_; }
+  electronic_temperature_scope(const electronic_temperature_scope&) = delete;
+  electronic_temperature_scope& operator=(const electronic_temperature_scope&) = delete;
+
+ private:
+  double kept_;
+};
+
+// Iterations from the density in w.P as a new SCF starts them: fresh settings and DIIS history, the
+// first residual against a zero matrix, the terms of the start density. Returns the number of the
+// last iteration, as iterate does, and the loop state in c.
+int iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int maxiter) {
+  c = convergence_settings(w.nspin == 2, maxdiis, maxiter);
+  w.Fold.fill(0.0);
+  w.ehist.deallocate(), w.E.deallocate();
+  w.esmear = 0.0, w.allroots = false;
+  scf_density_terms(w);
+  return iterate(w, c, false, false, false);
+}
+
+// The main SCF converged to a solution with a shell population outside its range (first, at energy
+// e_first), which is no result. The SCF runs again from a Fermi-smeared start: converged from the
+// guess at a few thousand Kelvin, then cooled to the requested temperature. Its converged solution
+// is kept when it is physical (w, c and iter then hold it, and one line says so); otherwise one line
+// names the shell out of range and false is returned. The reruns print no iteration table.
+// Records: reads and restores bascom (scf_tel); as the iterations otherwise.
+bool search_physical_solution(scf_workspace& w, scf_control& c, int& iter, int maxdiis, int maxiter,
+                              const shell_outside_range& first, double e_first, farray<double, 2>& p) {
+  const double t_cold = bascom::scf_tel;
+  const double t_hot = std::max(smeared_start_temperature, 2.0 * t_cold);
+  auto kelvin = [](double t) { return std::to_string(std::lround(t)) + " K"; };
+  auto energy = [](double e) { const std::string t = ff::F(e, 20, 8); return t.substr(t.find_first_not_of(' ')); };
+  const std::string start =
+      "the SCF from a Fermi-smeared start (" + kelvin(t_hot) + ", cooled to " + kelvin(t_cold) + ")";
+  const std::string found = "unphysical SCF solution (E = " + energy(e_first) + "; " + shell_outside_text(first) + "): ";
+  std::string failure;
+  {
+    electronic_temperature_scope hot(t_hot);
+    guess_p(1.0, bascom::q_eeq, p);
+    w.P = p;
+    const int it = iterate_again(w, c, maxdiis, maxiter);
+    if (ran_out_of_iterations(it, c)) failure = "did not converge at " + kelvin(t_hot);
+  }
+  if (failure.empty()) {
+    iter = iterate_again(w, c, maxdiis, maxiter);
+    if (ran_out_of_iterations(iter, c)) {
+      failure = "did not converge after cooling";
+    } else if (const auto second = shell_outside(w.psh)) {
+      failure = "converged with " + shell_outside_text(*second);
+    }
+  }
+  if (!failure.empty()) {
+    print(found + start + " " + failure + ": no physical solution found");
+    return false;
+  }
+  print(found + start + " found the physical solution E = " + energy(w.etot) + (w.etot < e_first ? ", lower" : "") +
+        ", which is kept");
+  return true;
 }
 
 // Shell populations of every atom (printed as the population rows of the printing SCF) and the
@@ -632,8 +712,19 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     print_spin_lines(w.psh, w.SP);
   }
 
-  // Iterations.
-  const int iter = iterate(w, c, prt, permocc, n == 1 && shell_occ);
+  // Iterations. A converged main SCF whose shell populations leave their range is searched again
+  // from a Fermi-smeared start; without a physical solution it ends as one that did not converge.
+  int iter = iterate(w, c, prt, permocc, n == 1 && shell_occ);
+  if (prt && mode == 0 && iter > 1 && !ran_out_of_iterations(iter, c)) {
+    if (const auto outside = shell_outside(w.psh)) {
+      if (!search_physical_solution(w, c, iter, maxdiis, maxiter, *outside, w.etot, p)) {
+        etot = w.etot;
+        p = w.P;
+        mark_not_converged();
+        return false;
+      }
+    }
+  }
   // The printing SCF's results need neither the DIIS histories nor the scratch of the exchange term
   // and of the density: they go before the results' own matrices come. A silent SCF keeps them for
   // the next one.
@@ -644,7 +735,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   }
   etot = w.etot;
   p = w.P;
-  const bool converged = !(iter > 1 && iter >= c.itmax);
+  const bool converged = !ran_out_of_iterations(iter, c);
   if (mode == 1) return converged;
 
   // Results printout, restart file, populations.
@@ -668,7 +759,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     }
     print();
     if (iter > 1) {
-      if (iter >= c.itmax) {
+      if (ran_out_of_iterations(iter, c)) {
         mark_not_converged();
         return false;
       }

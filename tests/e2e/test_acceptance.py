@@ -73,7 +73,9 @@ class WrittenFiles(VornTestCase):
                         self.write(name, text)
                 before = set(os.listdir(self.work))
                 r = self.run_vorn(*options)
-                self.assertEqual(r.status, 0, r.stdout[-2000:] + r.stderr)
+                # A main SCF that does not converge ends the run with status 2.
+                status = 2 if "NOT_CONVERGED" in expected else 0
+                self.assertEqual(r.status, status, r.stdout[-2000:] + r.stderr)
                 written = set(os.listdir(self.work)) - before
                 self.assertEqual(written, expected)
                 self.assertLessEqual(written, listed, "written but not in the README's table")

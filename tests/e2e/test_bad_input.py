@@ -1,7 +1,6 @@
 """Bad input as a careless user gives it: every case stops with status 1 and a message that names
 the file (and line) or the option, and leaves the working directory as it was."""
 import os
-import struct
 import unittest
 
 from vorn_run import VornTestCase
@@ -19,18 +18,6 @@ BASIS = fixture_text("params", ".basisq")
 # into a d shell.
 MG_BASIS = BASIS + "*\n 12 0.04 0.08 0.01\n  1 s\n   0.5 1.0 0.0\n  1 p\n   0.5 1.0 0.0\n*\n"
 LONG_NAME = "c" * 5000
-
-
-def restart_file(density, coefficients):
-    """A restart file of one spin channel: two sequential records of doubles framed by their lengths."""
-    def record(values):
-        data = struct.pack("<%dd" % len(values), *values)
-        return struct.pack("<i", len(data)) + data + struct.pack("<i", len(data))
-    return record(density) + record(coefficients)
-
-
-# Water in the test basis: 6 basis functions, 21 packed density elements and 36 coefficients.
-NAN_RESTART = restart_file([0.1] * 20 + [float("nan")], [0.5] * 36)
 
 # One case per kind of bad input: (name, files of the working directory, files of the home, options,
 # message part). A file's content is its text (or bytes), DIR for a directory, ZERO for a link to /dev/zero.
@@ -53,8 +40,6 @@ CASES = [
      ".eeq, record 1 (H), line 1: a value that is not a finite number"),
     ("temperature beyond the double range", {}, {}, ["-tel", "1e99999"],
      'option -tel needs a finite number, got "1e99999"'),
-    ("restart density NaN", {"vornrestart": NAN_RESTART}, {}, [],
-     "restart file vornrestart, record 1: a value that is not a finite number"),
     # Values far out of any sensible range.
     ("parameter of 1e308", {}, {".vorn": PARAMETERS.replace("1.800000", "1e308", 1)}, [],
      ".vorn, line 1: a parameter value of 1e+308, beyond the bound of 10000 in magnitude"),
@@ -96,7 +81,6 @@ CASES = [
     # Messages that name what is wrong.
     ("charge file is a directory", {".CHRG": DIR}, {}, [], "control file .CHRG is a directory"),
     ("coord is a directory", {"coord": DIR}, {}, [], "coordinate file coord is a directory"),
-    ("restart file is a directory", {"vornrestart": DIR}, {}, [], "restart file vornrestart is a directory"),
     ("coordinate file name too long", {}, {}, ["-c", LONG_NAME], "cannot open coordinate file " + LONG_NAME),
 ]
 

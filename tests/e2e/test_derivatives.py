@@ -155,6 +155,9 @@ class Gradient(VornTestCase):
     def test_loose_threshold_maps_atoms_one_to_one(self):
         # Water and an H2 on its two-fold axis, 1.4 Bohr long: a threshold of 1.5 reaches from one
         # hydrogen's image to the other hydrogen, yet the symmetric run keeps the symmetry-free gradient.
+        # With the test set one hydrogen of that H2 holds more than two electrons, no physical
+        # solution: the pair is computed with a fitted set.
+        self.copy_params(fixture="params_trap")
         numbers = np.append(WATER[0], [1, 1])
         pos = np.vstack([WATER[1], [[0.0, 0.0, 4.0], [0.0, 0.0, 5.4]]])
         g_loose, r = self.gradient(numbers, pos, "-symthr", "1.5")

@@ -176,7 +176,9 @@ class GradientPairLimits(VornTestCase):
 
     def setUp(self):
         super().setUp()
-        self.copy_params()
+        # The test set gives the hydrogens of these strained chains more than two electrons, no
+        # physical solution; a fitted set does not.
+        self.copy_params(fixture="params_trap")
 
     def add_bromine(self):
         """A stand-in bromine for the test parameter set: carbon's shells and parameters under Z = 35,

@@ -34,9 +34,13 @@ class CoordUnits(VornTestCase):
         atoms = "".join("%s %s %s %s\n" % (x, y, z, s.lower()) for s, x, y, z in water_atoms())
         self.write("coord", "$coord angs\n" + atoms + "$periodic 0\n$end\n")
         self.assertEqual(self.energy_file(), xyz)
-        # Read as Bohr the molecule would be a third of its size, with another energy.
+        # Read as Bohr the molecule would be a third of its size, squeezed so far that its SCF finds
+        # no physical solution (hydrogens of more than two electrons).
         self.write("coord", "$coord\n" + atoms + "$end\n")
-        self.assertNotEqual(self.energy_file(), xyz)
+        r = self.run_vorn()
+        self.assertEqual(r.status, 2, r.stdout[-2000:])
+        self.assertIn("unphysical SCF solution", r.stdout)
+        self.assertFalse(os.path.exists(os.path.join(self.work, "energy")))
 
 
 class StartOccupations(VornTestCase):

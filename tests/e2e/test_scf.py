@@ -85,7 +85,7 @@ class ScfTest(VornTestCase):
         self.assertEqual(self.run_vorn().status, 0)
         self.assertTrue(self.exists("energy") and self.exists("vornrestart"))
         r = self.run_vorn("-maxiter", "3")
-        self.assertEqual(r.status, 0, r.stdout)
+        self.assertEqual(r.status, 2, r.stdout)
         self.assertEqual(len(self.table(r.lines)), 3)
         self.assertIn(" no SCF convergence", r.lines)
         after_scf = r.lines[r.lines.index("SCF iter         E             dE                dP               gap(eV)"):]

@@ -351,7 +351,7 @@ class CommutatorErrorVectors(EveryTermCase):
 
     def test_the_error_vectors_are_commutators_from_iteration_1000_on(self):
         before = self.run_vorn("-maxiter", "999", "-diisgen", "2")
-        self.assertEqual(before.status, 0, before.stdout[-2000:])
+        self.assertEqual(before.status, 2, before.stdout[-2000:])
         self.assertIn(" no SCF convergence", before.lines)
         rows = table(before.lines)
         self.assertEqual(len(rows), 999)

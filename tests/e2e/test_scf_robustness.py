@@ -1,8 +1,7 @@
 """What a chemist meets first on the SCF road: open shells and stretched bonds converge, a restart
-file of another charge is not taken, and a displaced-geometry SCF that does not converge stops a
-derivative run instead of giving numbers built on it."""
+file of another charge is not taken, and a main SCF that does not converge stops a derivative run
+instead of giving numbers built on it."""
 import os
-import re
 import unittest
 
 from vorn_run import FIXTURES, VornTestCase
@@ -78,20 +77,20 @@ class RestartOfAnotherCharge(VornTestCase):
             self.assertEqual(f.read(), restarted)
 
 
-class UnconvergedDisplacedScf(VornTestCase):
+class UnconvergedScfBeforeDerivatives(VornTestCase):
     """Two hydrogen atoms 300 Bohr apart share one closed shell: the electron pair jumps from atom to
-    atom and no SCF converges. The main SCF is cut short by -maxiter, the displaced ones run their
-    1000 iterations: the derivative run stops naming the displaced atom and writes no result."""
+    atom and no SCF converges. The main SCF, cut short by -maxiter, ends the run with status 2 before
+    any displaced SCF: no derivative is built on a density that is no result."""
 
-    def test_the_derivative_run_stops_naming_the_displacement_and_writes_no_derivative_file(self):
+    def test_the_derivative_run_stops_after_the_main_scf_and_writes_no_derivative_file(self):
         self.copy_params()
         self.write("coord", "$coord\n 0 0 0 h\n 0 0 300 h\n$end\n")
         for option, files in (("-grad", ("gradient",)), ("-hess", ("vibspec", "g98.out"))):
             with self.subTest(option):
                 r = self.run_vorn(option, "-maxiter", "20")
-                self.assertEqual(r.status, 1, r.stdout[-1500:])
-                self.assertTrue(re.search(r"the SCF of atom 1 displaced by [+-]0\.0\d+ Bohr along [xyz] did not converge",
-                                          r.stdout), r.stdout[-800:])
+                self.assertEqual(r.status, 2, r.stdout[-1500:])
+                self.assertIn(" no SCF convergence", r.lines)
+                self.assertNotIn("displaced", r.stdout)
                 for f in files:
                     self.assertFalse(os.path.exists(os.path.join(self.work, f)), f)
 

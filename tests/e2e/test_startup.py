@@ -51,9 +51,10 @@ class StartupTest(VornTestCase):
                 self.assertIn(name, r.stdout)
                 os.remove(f"{self.work}/{name}")
 
-    def test_unknown_options_are_skipped_silently(self):
+    def test_unknown_options_are_named_and_skipped_and_wrwbo_is_accepted(self):
         r = self.run_vorn("-nosuch", "-wrwbo")
-        self.assertEqual(r.lines[0:4], BANNER)
+        self.assertEqual(r.lines[0], ' "-nosuch" is not an option and was skipped')
+        self.assertEqual(r.lines[1:5], BANNER)
 
 
 if __name__ == "__main__":

@@ -51,12 +51,12 @@ class VornTestCase(unittest.TestCase):
             shutil.copy(src, dst)
         return dst
 
-    def copy_params(self, directory=None):
-        """Copies the test parameter set (tests/fixtures/params) into `directory`, by default the
-        test's home, which VORNHOME names."""
+    def copy_params(self, directory=None, fixture="params"):
+        """Copies the test parameter set (tests/fixtures/params, or another set of the fixtures) into
+        `directory`, by default the test's home, which VORNHOME names."""
         directory = directory or self.home
         for name in PARAM_FILES:
-            shutil.copy(os.path.join(FIXTURES, "params", name), directory)
+            shutil.copy(os.path.join(FIXTURES, fixture, name), directory)
         return directory
 
     def run_vorn(self, *args, env=None, timeout=300):

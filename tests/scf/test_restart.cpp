@@ -1,13 +1,14 @@
 // The restart file against a Fortran program that writes and reads it with the runtime's own
 // sequential unformatted layout, both ways, with the runtime's subrecord limit and with a 16-byte
-// limit that splits every record; and the input errors for a file of another size, a value that is
-// not finite and a directory.
+// limit that splits every record; and the reasons given for a file that cannot be used: another
+// size, cut short, not of this layout, a value that is not finite, a directory.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -70,7 +71,7 @@ TEST_P(restart_layout, files_agree_with_the_fortran_runtime_both_ways) {
 
     // Theirs read by ours.
     restart_arrays b(ndim, nspin);
-    vorn::read_restart(theirs, b.p, b.c);
+    EXPECT_EQ(vorn::read_restart(theirs, b.p, b.c), "");
     EXPECT_TRUE(std::equal(a.p.begin(), a.p.end(), b.p.begin()));
     EXPECT_TRUE(std::equal(a.c.begin(), a.c.end(), b.c.begin()));
   }
@@ -80,52 +81,58 @@ INSTANTIATE_TEST_SUITE_P(limits, restart_layout,
                          ::testing::Values(layout{VORN_RESTART_REFERENCE, vorn::restart_subrecord_limit},
                                            layout{VORN_RESTART_REFERENCE_SPLIT, 16}));
 
-TEST(restart_file, a_record_of_another_length_is_an_input_error_naming_the_file) {
+TEST(restart_file, a_file_that_cannot_be_used_is_reported_with_the_reason) {
   const auto dir = vorn::testing::reference_dir();
   const fs::path f = dir / "vornrestart";
-  // Written for 3 AOs and one channel; read for two channels (too short), for 2 AOs (too long)
-  // and truncated in its second record.
-  restart_arrays written(3, 1);
-  written.fill();
-  vorn::write_restart(f, written.p, written.c);
-  for (auto [ndim, nspin] : {std::pair{3, 2}, std::pair{2, 1}, std::pair{4, 1}}) {
-    restart_arrays r(ndim, nspin);
-    try {
-      vorn::read_restart(f, r.p, r.c);
-      ADD_FAILURE() << "read for ndim " << ndim << ", nspin " << nspin;
-    } catch (const vorn::run_stop& e) {
-      EXPECT_EQ(e.status(), 1);
-      EXPECT_NE(e.message().find(f.string()), std::string::npos) << e.message();
-    }
-  }
-  fs::resize_file(f, fs::file_size(f) - 12);
-  restart_arrays r(3, 1);
-  EXPECT_THROW(vorn::read_restart(f, r.p, r.c), vorn::run_stop);
-}
-
-TEST(restart_file, a_value_that_is_not_finite_or_a_directory_is_an_input_error_naming_the_file) {
-  const auto dir = vorn::testing::reference_dir();
-  const fs::path f = dir / "vornrestart";
-  struct bad_value {
-    bool in_density;
-    double value;
-    const char* record;
+  // Each case writes the file for 3 AOs and one channel (records of 6 and 9 values, 56 and 80 bytes
+  // with their framing), spoils it and reads it for ndim AOs and nspin channels.
+  struct spoilt {
+    const char* name;
+    int ndim, nspin;
+    std::function<void(restart_arrays&)> change_values;
+    std::function<void()> change_file;
+    std::string why;
   };
-  for (const auto& b : {bad_value{true, std::nan(""), "record 1"}, bad_value{false, HUGE_VAL, "record 2"},
-                        bad_value{false, -HUGE_VAL, "record 2"}}) {
-    restart_arrays written(2, 1);
+  const auto none = [](restart_arrays&) {};
+  const auto keep = [] {};
+  const auto cut = [&](std::uintmax_t bytes) { return [&, bytes] { fs::resize_file(f, bytes); }; };
+  const spoilt cases[] = {
+      {"two spin channels", 3, 2, none, keep,
+       "was written for another basis size or spin state (record 1 holds 6 numbers, this run needs 12)"},
+      {"a smaller basis", 2, 1, none, keep,
+       "was written for another basis size or spin state (record 1 holds 6 numbers, this run needs 3)"},
+      {"a larger basis", 4, 1, none, keep,
+       "was written for another basis size or spin state (record 1 holds 6 numbers, this run needs 10)"},
+      {"cut inside record 2", 3, 1, none, cut(100), "is incomplete (the file ends inside record 2)"},
+      {"cut after record 1", 3, 1, none, cut(56), "is incomplete (the file ends inside record 2)"},
+      {"cut inside record 1", 3, 1, none, cut(30), "is incomplete (the file ends inside record 1)"},
+      {"cut inside a longer record", 2, 1, none, cut(30), "is incomplete (the file ends inside record 1)"},
+      {"empty", 3, 1, none, cut(0), "is incomplete (the file ends inside record 1)"},
+      {"text", 3, 1, none,
+       [&] { std::ofstream(f) << "this is no restart file, but some text of a few dozen bytes\n"; },
+       "is not a restart file (record 1 is not framed by its length)"},
+      {"NaN in the density", 3, 1, [](restart_arrays& a) { a.p(2, 1) = std::nan(""); }, keep,
+       "holds a value that is not a finite number (record 1)"},
+      {"infinity in the orbitals", 3, 1, [](restart_arrays& a) { a.c(2, 2, 1) = -HUGE_VAL; }, keep,
+       "holds a value that is not a finite number (record 2)"},
+      {"a directory", 3, 1, none,
+       [&] {
+         fs::remove(f);
+         fs::create_directory(f);
+       },
+       "is a directory"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(f);
+    restart_arrays written(3, 1);
     written.fill();
-    (b.in_density ? written.p(2, 1) : written.c(2, 2, 1)) = b.value;
+    c.change_values(written);
     vorn::write_restart(f, written.p, written.c);
-    restart_arrays r(2, 1);
-    const std::string message = vorn_test::stop_message([&] { vorn::read_restart(f, r.p, r.c); });
-    EXPECT_EQ(message, "restart file " + f.string() + ", " + b.record + ": a value that is not a finite number");
+    c.change_file();
+    restart_arrays r(c.ndim, c.nspin);
+    EXPECT_EQ(vorn::read_restart(f, r.p, r.c), c.why) << c.name;
   }
-  fs::remove(f);
-  fs::create_directory(f);
-  restart_arrays r(2, 1);
-  EXPECT_EQ(vorn_test::stop_message([&] { vorn::read_restart(f, r.p, r.c); }),
-            "restart file " + f.string() + " is a directory");
+  fs::remove_all(f);
 }
 
 TEST(restart_file, a_failed_write_leaves_no_file_behind) {

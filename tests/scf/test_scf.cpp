@@ -171,15 +171,18 @@ TEST_F(water_scf, the_molden_file_comes_from_a_converged_scf_of_the_main_modes_o
   EXPECT_TRUE(fs::exists("molden.input"));
 }
 
-TEST_F(water_scf, a_restart_file_of_another_size_ends_the_run_with_an_input_error) {
+TEST_F(water_scf, a_restart_file_of_another_size_is_not_used_and_the_scf_starts_from_the_guess) {
+  const auto cold = printing_scf();
+  const double e_cold = rs_.etot;
   {
-    std::ofstream f("vornrestart", std::ios::binary);
+    std::ofstream f("vornrestart", std::ios::binary | std::ios::trunc);
     f << std::string(40, '\0');
   }
-  ::testing::internal::CaptureStdout();
-  const std::string message = stop_message([&] { vorn::scf(true, 0, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0); });
-  ::testing::internal::GetCapturedStdout();
-  EXPECT_NE(message.find("vornrestart"), std::string::npos) << message;
+  const auto lines = printing_scf();
+  EXPECT_TRUE(converged_);
+  EXPECT_TRUE(has(lines, " vornrestart was written for another basis size or spin state (record 1 holds 0 numbers"));
+  EXPECT_EQ(iterations(lines), iterations(cold));
+  EXPECT_EQ(rs_.etot, e_cold);
 }
 
 TEST_F(water_scf, overlap_elements_below_the_threshold_are_pruned_in_both_triangles) {

@@ -122,7 +122,7 @@ TEST_F(MoldenRun, noFileWithoutTheOptionNorFromAnScfThatDoesNotConverge) {
   EXPECT_FALSE(announces_file(r));
 
   r = run({"-molden", "-maxiter", "1"});
-  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.status, 2);  // the status of a run whose SCF did not converge
   EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), " no SCF convergence"), r.lines.end());
   EXPECT_FALSE(fs::exists("molden.input"));
   EXPECT_FALSE(announces_file(r));
