@@ -20,10 +20,11 @@ namespace {
 
 // The electronic temperature (Kelvin) of the Fermi-smeared SCF that gives the last start its
 // density: kT = 0.016 Hartree, which smooths the occupations of orbitals within some 0.1 Hartree of
-// the Fermi level. Of the silent SCFs that converged from neither of their first starts (small
-// gaps, and fields that pull the charge along a flat energy surface), those at 5000 K all did, and
-// the SCF at the run's temperature then did too from their solutions; at 2000 and 3000 K some
-// still crept along without settling. A run at a higher temperature of its own smears at twice that.
+// the Fermi level. The SCFs that converged from neither of their first starts in the molecules
+// tried (finite-field SCFs of formaldehyde in twelve orientations and of acetaldehyde, field SCFs of
+// CO2 and N2O that creep along a flat energy surface) converged from the solution at 5000 K (and at
+// 8000 and 20000 K); from those at 2000 and 3000 K some still crept without settling. A run at a
+// higher temperature of its own smears at twice that.
 constexpr double smearing_temperature = 5000.0;
 
 std::vector<std::string>& scopes() {
