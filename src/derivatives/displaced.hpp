@@ -1,7 +1,8 @@
 // The silent SCFs of the derivative runs (displaced geometries, finite fields) as independent
 // tasks: each runs in a worker process or here (common/worker_pool.hpp) and hands back its numbers
 // with the counts of the silent SCFs it ran; an SCF that does not converge is started once more
-// from the main SCF's density, and when that fails too the run stops naming the displacement.
+// from the main SCF's density, then from a Fermi-smeared solution, and when that fails too the run
+// stops naming the displacement.
 #pragma once
 
 #include <string>
@@ -21,8 +22,10 @@ class displacement_scope {
   displacement_scope& operator=(const displacement_scope&) = delete;
 };
 
-// The density of the main SCF, which a silent SCF that did not converge from its own start density
-// starts once more from; nullptr (the default) allows no second start.
+// The main SCF's density p, which a silent SCF that did not converge from its own start density
+// starts once more from, and its Mulliken atomic charges, which a converged silent SCF must stay
+// near. Constructed while the records hold the set-up of the main geometry (its overlap gives the
+// charges). Without a scope a silent SCF has no main density and its charges are not checked.
 class main_density_scope {
  public:
   explicit main_density_scope(const farray<double, 2>& p);
@@ -30,40 +33,69 @@ class main_density_scope {
   main_density_scope(const main_density_scope&) = delete;
   main_density_scope& operator=(const main_density_scope&) = delete;
 
+  const farray<double, 2>& density() const { return p_; }
+  const farray<double, 1>& charges() const { return q_; }
+
  private:
-  const farray<double, 2>* previous_;
+  const farray<double, 2>& p_;
+  farray<double, 1> q_;
+  const main_density_scope* previous_;
 };
 
+// The largest change of an atomic charge (e) from the main SCF's that a converged silent SCF may
+// show. In small organic molecules (up to 18 atoms: alkanes, alcohols, carbonyls, amides, nitriles,
+// azines, benzene, polyenes) the finite-difference displacements move no charge by more than 0.01;
+// the fields of the polarizability (0.02 a.u.) move charges by up to 0.07 with a fitted parameter
+// set and by up to 1.34 (the ends of octatetraene) with one whose atoms are far too soft. The SCFs
+// that fall into another electronic state instead, with one carbon holding 7 to 10 electrons,
+// move a charge by 2.9 to 6.5. Such a state is no point of the main SCF's energy surface, and its
+// energy or dipole in a finite difference gives no derivative.
+constexpr double charge_bound = 2.0;
+
 // One silent SCF (scf with prt false, mode) from the density p at the current coordinates, counted
-// in silent_runs(). When it does not converge it is counted in unconverged_runs() and started once
-// more from the main density (when there is one and p did not start from it), with a fresh DIIS
-// history; when that fails too, the run stops (status 1) naming the displacement. Returns only
-// after a converged SCF; p, etot and dip as scf leaves them.
+// in silent_runs(). It counts as failed when it does not converge, when it breaks down (a DIIS
+// system singular again after a history cut, a value that is not finite) or when an atomic charge
+// leaves the main SCF's by more than charge_bound. A failed SCF is counted in unconverged_runs()
+// and started again, each time with a fresh DIIS history: from the main density (when there is
+// one and p did not start from it), then from the solution of an SCF at 5000 K (twice the run's
+// electronic temperature when that is higher) from the main density (or from p without one),
+// counted in smeared_runs() when that start converges. When every start failed, the run stops
+// (status 1) naming the displacement and what the last start ended with. Returns only after a
+// converged SCF; p, etot and dip as scf leaves them.
 void silent_scf(int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip);
 
-// Silent SCF runs of this process (displaced and finite-field runs), converged or not, and those
-// among them that needed their second start.
+// Silent SCF runs of this process (displaced and finite-field runs), converged or not, those among
+// them that needed a later start, and those among these that converged only from the smeared solution.
 int& silent_runs();
 int& unconverged_runs();
+int& smeared_runs();
+
+// The three counters of this process at one moment.
+struct silent_tally {
+  int runs = silent_runs(), restarted = unconverged_runs(), smeared = smeared_runs();
+};
 
 // Runs the task body and returns its values with the counts of the silent SCFs it ran appended, the
 // counters of this process put back: the caller adds them once (take_counts), whether the task ran
 // in this process or in a worker.
 template <class Body>
 std::vector<double> counted_task(Body&& body) {
-  const int runs0 = silent_runs(), unconverged0 = unconverged_runs();
+  const silent_tally before;
   std::vector<double> v = body();
-  v.push_back(silent_runs() - runs0);
-  v.push_back(unconverged_runs() - unconverged0);
-  silent_runs() = runs0, unconverged_runs() = unconverged0;
+  v.push_back(silent_runs() - before.runs);
+  v.push_back(unconverged_runs() - before.restarted);
+  v.push_back(smeared_runs() - before.smeared);
+  silent_runs() = before.runs, unconverged_runs() = before.restarted, smeared_runs() = before.smeared;
   return v;
 }
 
-// Takes the two counts off the end of a task's values, adds them to this process's counters and
+// Takes the three counts off the end of a task's values, adds them to this process's counters and
 // returns the values without them.
 std::vector<double> take_counts(const std::vector<double>& values);
 
-// Prints one warning line when `restarted` of `total` silent SCF runs needed a second start.
-void warn_unconverged(int restarted, int total);
+// Prints the warning lines of the silent SCF runs since `since` that needed a later start: one for
+// those that converged on the second start from the main density, one for those that converged
+// only from the smeared solution.
+void warn_unconverged(const silent_tally& since);
 
 }  // namespace vorn

@@ -165,7 +165,7 @@ void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<doub
 void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double, 2>& dipd, farray<double, 2>& alpd) {
   const int n = bascom::n, n3 = 3 * n;
   farray<double, 2> hmw(n3, n3);
-  const int failed0 = unconverged_runs(), runs0 = silent_runs();
+  const silent_tally before;
 
   emit("");
   const char* banner[5] = {"=======================================", "|                                     |",
@@ -185,7 +185,11 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
   // geometry's own field-free density, not from the reference geometry's: the silent SCFs stop once
   // an iteration barely changes the energy and density, and from the farther start that leaves
   // errors of several cm-1 in the force constants (and ones that change with the thread count of
-  // the linear algebra). An SCF that does not converge starts once more from the main density.
+  // the linear algebra). An SCF that does not converge starts again from the main density
+  // (derivatives/displaced.hpp). The main density's atomic charges, which every displaced SCF must
+  // stay near, come from the main geometry's set-up, made anew here: the gradient's displaced runs
+  // leave that of their last geometry.
+  geometry_setup(25.0);
   const main_density_scope main(p);
   auto geometry = [](int k) { return displacement{k / 6 + 1, k / 2 % 3 + 1, k % 2 == 0 ? 1 : -1}; };
   task_pool pool(
@@ -231,7 +235,7 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
       }
     }
   }
-  warn_unconverged(unconverged_runs() - failed0, silent_runs() - runs0);
+  warn_unconverged(before);
   if (refcom::polgrad) return;
 
   vibrational_analysis(linear, hmw, dipd, alpd, refcom::raman, hess);

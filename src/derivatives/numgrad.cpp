@@ -26,10 +26,7 @@ constexpr double hess_step = 0.01;    // numgrad2
 
 // One silent SCF at the current coordinates after the geometry-dependent set-up.
 void displaced_scf(farray<double, 2>& p, double& etot, farray<double, 1>& dip, double intcut, int mode) {
-  calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
-  eeq_bc(false);
-  setupbas(false);
-  build_integrals(intcut);
+  geometry_setup(intcut);
   silent_scf(mode, p, etot, dip);
 }
 
@@ -134,6 +131,13 @@ void write_gradient_file(double etot, double norm) {
 
 }  // namespace
 
+void geometry_setup(double intcut) {
+  calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
+  eeq_bc(false);
+  setupbas(false);
+  build_integrals(intcut);
+}
+
 void runenergy(farray<double, 2>& p, double& etot) {
   farray<double, 1> dip(3);
   displaced_scf(p, etot, dip, 35.0, 1);
@@ -183,7 +187,8 @@ void numgrad(const farray<double, 2>& p, double etot) {
   put_line(ff::list(std::string(24, ' ') + "V o r n   g r a d i e n t"));
   put_line(ff::list(std::string(21, ' ') + dashes));
   const int n = bascom::n;
-  const int failed0 = unconverged_runs(), runs0 = silent_runs();
+  const silent_tally before;
+  const main_density_scope main(p);
   for (auto& v : bascom::grad) v = 0.0;
   displaced_energies energies(p, main_step, symmetry_distinct_coordinates());
   if (on_z_axis_pair()) {
@@ -215,7 +220,7 @@ void numgrad(const farray<double, 2>& p, double etot) {
     }
     sum_rule_atom_one();
   }
-  warn_unconverged(unconverged_runs() - failed0, silent_runs() - runs0);
+  warn_unconverged(before);
   stop_unless_finite_gradient();
   double norm = 0.0;
   for (double v : bascom::grad) norm += v * v;

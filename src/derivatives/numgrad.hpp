@@ -12,7 +12,8 @@ namespace vorn {
 // Gradient of the main run (step 0.0075 Bohr) into bascom::grad, computing only the first atom of
 // each symmetry orbit among atoms 2..n; prints the progress lines and the norm, writes "gradient".
 // A gradient that is not finite stops the run before the file is written.
-// p: converged packed density (read only); etot: its total energy, written to the file.
+// p: converged packed density of the main SCF (read only), called while the records hold the main
+// geometry's set-up; etot: its total energy, written to the file.
 // Records: reads molsym, bascom (n, at, ndim, nspin); writes bascom (xyz moved and put back, grad,
 // and every geometry-dependent array of the last displaced geometry), intcom.
 void numgrad(const farray<double, 2>& p, double etot);
@@ -20,6 +21,12 @@ void numgrad(const farray<double, 2>& p, double etot);
 // Gradient without symmetry (step 0.01 Bohr), silent, into bascom::grad. The displaced energies of
 // both gradients run as independent tasks, in worker processes when there are several.
 void numgrad2(const farray<double, 2>& p);
+
+// The geometry-dependent set-up of the current coordinates: distances, EEQ-BC charges (silent),
+// charge-adaptive basis (silent) and integrals with the primitive cut-off intcut.
+// Records: reads bascom (n, at, xyz and the basis definitions); writes bascom (rab, q_eeq, cn_eeq,
+// qeff, the AO basis), intcom.
+void geometry_setup(double intcut);
 
 // Total energy at the current coordinates: distances, EEQ-BC charges, basis, integrals (cut-off
 // 35.0) and a silent SCF (mode 1) starting from p, which returns the SCF's last density; an SCF

@@ -87,9 +87,10 @@ int field_polarizability(const farray<double, 2>& p, farray<double, 1>& alp) {
 }
 
 void runenergy3(const farray<double, 2>& p, farray<double, 1>& alp) {
-  const int runs0 = silent_runs();
-  const int restarted = field_polarizability(p, alp);
-  warn_unconverged(restarted, silent_runs() - runs0);
+  const silent_tally before;
+  const main_density_scope main(p);
+  field_polarizability(p, alp);
+  warn_unconverged(before);
 }
 
 }  // namespace vorn

@@ -134,6 +134,8 @@ struct scf_control {
   double damp = double(0.1f);       // mixing of the first iterations
   int ndiisv = 1;                   // valid DIIS columns
   bool ls = false;                  // level shift on
+  double lshift = 0.0;              // the level shift, Hartree (used while ls is on)
+  double tel = 0.0;                 // electronic temperature of the occupations, Kelvin
   bool conv = false;                // the last iteration met both thresholds
   double gap = 0.0;                 // HOMO-LUMO gap of the last iteration
   int diis_reset = -1;              // the iteration whose singular DIIS system cut the history back
@@ -141,7 +143,7 @@ struct scf_control {
   bool bisection_reported = false;  // the printing SCF reported a Fermi level found by bisection
 };
 
-scf_control convergence_settings(bool open, int maxdiis, int maxiter) {
+scf_control convergence_settings(bool open, int maxdiis, int maxiter, double lshift, double tel) {
   scf_control c;
   c.econv = open ? 4e-7 : 1e-8;
   c.pconv = open ? 5e-5 : 2e-5;
@@ -149,7 +151,9 @@ scf_control convergence_settings(bool open, int maxdiis, int maxiter) {
   c.idiis2 = open ? 5 : 4;
   c.ngen = maxdiis >= 1 ? maxdiis : (open ? 8 : 7);
   c.itmax = maxiter >= 1 ? maxiter : 1000;
-  c.ls = bascom::lshift > 0.0;
+  c.lshift = lshift;
+  c.ls = lshift > 0.0;
+  c.tel = tel;
   return c;
 }
 
@@ -254,11 +258,15 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   if (c.conv) return;
   // A singular DIIS system (stored vectors that repeat a cycle) cuts the history back to the newest
   // iteration and the iterations go on; singular again as soon as the history holds two iterations
-  // after that (the cycle goes on), it ends the run.
+  // after that (the cycle goes on), it ends the run (the printing SCF) or the SCF (a silent one,
+  // whose caller may start it again).
   bool singular = false;
   const bool just_reset = c.diis_reset > 0 && iter - c.diis_reset <= 2;
   diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, icomm, c.ndiisv, intcom::s, w.Fold, w.Pin, w.dF,
-           w.E, w.ehist, w.fhist, w.rhist, just_reset ? nullptr : &singular);
+           w.E, w.ehist, w.fhist, w.rhist, just_reset && c.prt ? nullptr : &singular);
+  if (singular && just_reset)
+    throw scf_breakdown("the SCF's DIIS system is singular again at iteration " + std::to_string(iter) +
+                        ", two iterations after its history was cut");
   if (singular) c.diis_reset = iter;
   w.F = w.Fold;
 }
@@ -267,8 +275,8 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
 void diagonalise(scf_workspace& w, scf_control& c, bool permocc) {
   constexpr int diag_kind = 1;  // the solver-object route
   bool fail = false, bisected = false;
-  solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, bascom::scf_tel, bascom::focc, w.F,
-        intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, bascom::lshift, diag_kind, w.occ, w.Cref, permocc,
+  solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, c.tel, bascom::focc, w.F,
+        intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, c.lshift, diag_kind, w.occ, w.Cref, permocc,
         fail, &bisected, &w.diag);
   if (fail) stop("diag error");
   if (bisected && c.prt && !c.bisection_reported) {
@@ -278,11 +286,15 @@ void diagonalise(scf_workspace& w, scf_control& c, bool permocc) {
 }
 
 // Stops the SCF at iteration iter when one of the quantities it reports is not finite: parameters
-// or a geometry far outside what the method is made for.
-void stop_unless_finite(const char* quantity, double value, int iter) {
-  if (!std::isfinite(value))
-    stop(std::string("the SCF ") + quantity + " is not finite at iteration " + std::to_string(iter) +
-         ": the parameters or the geometry are outside what the calculation can take");
+// or a geometry far outside what the method is made for. The printing SCF stops the run; a silent
+// one ends with scf_breakdown, for its caller to start it again or to name its geometry.
+void stop_unless_finite(const scf_control& c, const char* quantity, double value, int iter) {
+  if (std::isfinite(value)) return;
+  const std::string message = std::string("the SCF ") + quantity + " is not finite at iteration " +
+                              std::to_string(iter) +
+                              ": the parameters or the geometry are outside what the calculation can take";
+  if (!c.prt) throw scf_breakdown(message);
+  stop(message);
 }
 
 // Root-mean-square change of the packed density elements over the iteration.
@@ -336,7 +348,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
   int iter = 1;
   for (; iter <= c.itmax; ++iter) {
     scf_build_fock(w);
-    stop_unless_finite("Fock matrix", std::accumulate(w.F.begin(), w.F.end(), 0.0), iter);
+    stop_unless_finite(c, "Fock matrix", std::accumulate(w.F.begin(), w.F.end(), 0.0), iter);
     const double eold = w.etot;
     if (!one_atom_override) {
       w.Pin = w.P;
@@ -347,8 +359,8 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     if (one_atom_override) w.Pin = w.P;
     const double dp = density_change(w);
     scf_energy(w);
-    stop_unless_finite("energy", w.etot, iter);
-    stop_unless_finite("density change", dp, iter);
+    stop_unless_finite(c, "energy", w.etot, iter);
+    stop_unless_finite(c, "density change", dp, iter);
     if (one_atom_override) {
       take_start_density_as_final(w);
       break;
@@ -357,12 +369,14 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
       put_line(ff::I(iter, 4) + ff::F(w.etot, 18, 8) + ff::F(w.etot - eold, 18, 8) + ff::F(dp, 18, 8) +
                ff::F(c.gap * ev_single, 18, 8) + ff::I(c.ndiisv, 4) + ff::L(c.ls, 5));
     if (permocc) print_spin_lines(w.psh, w.SP);
-    if (c.ls && iter > 1) remove_lshift(w.ndim, w.nspin, bascom::ihomo, bascom::lshift, w.eps);
+    if (c.ls && iter > 1) remove_lshift(w.ndim, w.nspin, bascom::ihomo, c.lshift, w.eps);
     c.gap = w.eps(std::min(bascom::ihomo + 1, w.ndim), 1) - w.eps(std::max(bascom::ihomo, 1), 1);
-    stop_unless_finite("HOMO-LUMO gap", c.gap, iter);
+    stop_unless_finite(c, "HOMO-LUMO gap", c.gap, iter);
     const double de = std::abs(w.etot - eold);
     if (converged_now(w, c, de, dp)) break;
-    if (de < 1e-6 && c.ls) c.ls = false, bascom::lshift = 0.0;
+    // The level shift has brought the iterations near the solution: it goes off for the rest of this
+    // SCF, and for this SCF alone.
+    if (de < 1e-6 && c.ls) c.ls = false;
   }
   return std::min(iter, c.itmax + 1);
 }
@@ -692,9 +706,12 @@ void scf_energy(scf_workspace& w) {
 }
 
 bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
-         int maxdiis, int maxiter) {
+         int maxdiis, int maxiter, const scf_aids& aids) {
   const int n = bascom::n;
-  scf_control c = convergence_settings(bascom::nspin == 2, maxdiis, maxiter);
+  // The level shift of ".UHF" is the printing SCF's; a silent SCF has none, and it takes the run's
+  // electronic temperature unless its caller gives another.
+  const double tel = !prt && aids.electronic_temperature >= 0.0 ? aids.electronic_temperature : bascom::scf_tel;
+  scf_control c = convergence_settings(bascom::nspin == 2, maxdiis, maxiter, prt ? bascom::lshift : 0.0, tel);
   c.prt = prt;
   std::error_code ec;
   const bool shell_occ = std::filesystem::exists(".zr3_shell_occ", ec);
@@ -776,7 +793,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     double d[3];
     dipmom_at(&w.P(1, 1), d);
     for (int k = 0; k < 3; ++k) dip(k + 1) = d[k];
-    for (int k = 0; k < 3; ++k) stop_unless_finite("dipole moment", d[k], iter);
+    for (int k = 0; k < 3; ++k) stop_unless_finite(c, "dipole moment", d[k], iter);
   }
   if (mode >= 2) return converged;
 

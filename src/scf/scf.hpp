@@ -4,9 +4,32 @@
 // printout with the energy decomposition, and the restart, energy and fit-data files.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "common/farray.hpp"
+#include "common/stop.hpp"
 
 namespace vorn {
+
+// What a caller may give one silent SCF beyond the defaults: an electronic temperature of its own
+// (Kelvin) for the Fermi-smeared occupations, in place of the run's (bascom::scf_tel). Smeared
+// occupations change smoothly with the orbital energies, so orbitals of nearly equal energy that
+// trade their occupation from one iteration to the next under the aufbau rule do not keep the
+// iterations from settling; the solution at a few thousand Kelvin is a start near the solution at the
+// run's temperature.
+struct scf_aids {
+  double electronic_temperature = -1.0;  // Kelvin; below 0: the run's
+};
+
+// The end of a silent SCF that cannot go on: its DIIS system singular again within two iterations
+// of a history cut, or a value it computes not finite. Its message names what broke ("the SCF
+// energy is not finite at iteration 12: ..."); uncaught it stops the run like any error (status 1).
+// The printing SCF stops with its own messages instead.
+class scf_breakdown : public run_stop {
+ public:
+  explicit scf_breakdown(std::string message) : run_stop(std::move(message), 1, stop_stream::out) {}
+};
 
 // One SCF for the molecule, basis and integrals held in bascom, intcom, ebascom, parcom and com.
 // - prt: the printing SCF of the main program: iteration table, results, restart file read at the
@@ -21,12 +44,17 @@ namespace vorn {
 // - etot: total energy of the last iteration; dip: dipole moment (a.u.), not for mode 1.
 // - molden: write "molden.input" (mode 0 and below, converged SCF only); permocc: print the spin lines after every iteration.
 // - maxdiis, maxiter: DIIS generations and iteration limit, below 1 the defaults (7 or 8, 1000).
+// - aids: the electronic temperature of a silent SCF (the printing SCF ignores them).
+// The level shift of bascom::lshift (".UHF") is the printing SCF's alone; it goes off for the rest
+// of that SCF when the energy settles, and that is written nowhere: every silent SCF starts without
+// one, from the same settings whatever ran before it in the process.
 // Returns whether the SCF converged: false when the loop ran up to the iteration limit
-// (iter > 1 and iter >= the limit), the verdict the printing SCF reports.
-// Records: reads bascom, intcom, ebascom, parcom, com, refcom; writes bascom (ndp, nqp, lshift,
-// focc, fragc) and intcom (s_at: elements below 1e-9 set to 0).
+// (iter > 1 and iter >= the limit), the verdict the printing SCF reports. A silent SCF that cannot
+// go on throws scf_breakdown; the printing SCF stops the run in that case.
+// Records: reads bascom, intcom, ebascom, parcom, com, refcom; writes bascom (ndp, nqp, focc, fragc)
+// and intcom (s_at: elements below 1e-9 set to 0).
 bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
-         int maxdiis, int maxiter);
+         int maxdiis, int maxiter, const scf_aids& aids = {});
 
 // Error-function coordination numbers of the SCF: cn(A) = sum_B 0.5 (1 + erf(k (R_AB - R0) / R0)),
 // k = parcom::zr3_glob(11), R0 = (zr3_rad(Z_A) + zr3_rad(Z_B)) / 2, every pair, no cutoff.

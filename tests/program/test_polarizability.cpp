@@ -17,19 +17,8 @@ namespace {
 
 using namespace vorn_test;
 
-const fs::path examples = fixtures / ".." / ".." / "examples";
-
-class water_in_a_field : public scratch_dir {
+class water_in_a_field : public bundled_water_after_main_scf {
  protected:
-  // The main program's set-up and printing SCF on the bundled water, output discarded.
-  void SetUp() override {
-    scratch_dir::SetUp();
-    for (const char* name : {".vorn", ".basisq", ".eeq", "coord"}) fs::copy_file(examples / name, name);
-    set_up_main_run(rs_);
-    ::testing::internal::CaptureStdout();
-    converged_ = vorn::scf(true, 0, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0);
-    ::testing::internal::GetCapturedStdout();
-  }
   // A silent field SCF (the field run mode) from the main density: energy and dipole.
   std::pair<double, std::array<double, 3>> field_scf(int direction, double strength) {
     intcom::efielddir = direction;
@@ -41,8 +30,6 @@ class water_in_a_field : public scratch_dir {
     intcom::efieldstr = 0.0;
     return {e, {dip(1), dip(2), dip(3)}};
   }
-  vorn::run_settings rs_;
-  bool converged_ = false;
 };
 
 TEST_F(water_in_a_field, second_energy_difference_gives_the_diagonal_of_the_tensor) {

@@ -202,7 +202,9 @@ TEST_F(water_scf, overlap_elements_below_the_threshold_are_pruned_in_both_triang
 
 TEST_F(water_scf, a_result_that_is_not_finite_stops_the_scf_naming_the_quantity_and_the_iteration) {
   // Parameters beyond anything a parameter file can give (the readers bound them): a core increment
-  // reaches the energy only, a level energy the core Hamiltonian and with it the Fock matrix.
+  // reaches the energy only, a level energy the core Hamiltonian and with it the Fock matrix. The
+  // printing SCF stops the run; a silent one ends with the breakdown that its caller turns into a
+  // later start, silently and without files.
   const struct {
     double* parameter;
     const char* message;
@@ -217,7 +219,53 @@ TEST_F(water_scf, a_result_that_is_not_finite_stops_the_scf_naming_the_quantity_
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
     EXPECT_FALSE(fs::exists("energy"));
+    for (int mode : {1, 2}) {
+      ::testing::internal::CaptureStdout();
+      try {
+        vorn::scf(false, mode, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0);
+        ADD_FAILURE() << "the silent SCF of mode " << mode << " went on";
+      } catch (const vorn::scf_breakdown& b) {
+        EXPECT_EQ(b.message().rfind(c.message, 0), 0u) << b.message();
+      }
+      EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    }
+    EXPECT_FALSE(fs::exists("energy"));
   }
+}
+
+// Two hydrogen atoms 300 Bohr apart in one closed shell (the parameter set with every term): no
+// overlap, so every matrix is diagonal and the commutator error vectors of the DIIS, used from
+// iteration 1000 on, vanish exactly. With two generations the DIIS system is singular at once, and
+// again two iterations after the history was cut. The printing SCF stops the run there with the DIIS
+// solver's two lines (tests/e2e/test_scf_paths.py); a silent SCF ends with a breakdown that says so,
+// and prints nothing.
+class distant_hydrogens : public scratch_dir {};
+
+TEST_F(distant_hydrogens, a_diis_system_singular_again_after_a_history_cut_ends_the_silent_scf) {
+  for (const char* name : {".vorn", ".basisq", ".eeq"}) fs::copy_file(fixtures / "params_every_term" / name, name);
+  std::ofstream("coord") << "$coord\n 0 0 0 h\n 0 0 300 h\n$end\n";
+  vorn::run_settings rs;
+  set_up_main_run(rs);
+  vorn::farray<double, 2> p = rs.p;
+  double e = 0.0;
+  vorn::farray<double, 1> dip(3);
+  ::testing::internal::CaptureStdout();
+  vorn::scf(true, 1, p, e, dip, false, false, 2, 20);  // a start density; it does not converge
+  ::testing::internal::GetCapturedStdout();
+  ::testing::internal::CaptureStdout();
+  std::string message;
+  try {
+    vorn::scf(false, 1, p, e, dip, false, false, 2, 1200);
+  } catch (const vorn::scf_breakdown& b) {
+    message = b.message();
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(message, m, std::regex(R"(the SCF's DIIS system is singular again at iteration (\d+), )"
+                                                      R"(two iterations after its history was cut)")))
+      << message;
+  EXPECT_GE(std::stoi(m[1]), 1000);
+  EXPECT_LT(std::stoi(m[1]), 1010);
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "program/program.hpp"
+#include "scf/scf.hpp"
 #include "support/records.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace vorn_test {
 
@@ -29,5 +31,22 @@ inline void set_up_main_run(vorn::run_settings& rs) {
   vorn::projector_basis_and_integrals(rs);
   ::testing::internal::GetCapturedStdout();
 }
+
+// A test on the bundled example's water (examples/: parameter files and coord) after the main
+// program's set-up and printing SCF, in a scratch directory of its own; output discarded.
+class bundled_water_after_main_scf : public scratch_dir {
+ protected:
+  void SetUp() override {
+    scratch_dir::SetUp();
+    const fs::path examples = fixtures / ".." / ".." / "examples";
+    for (const char* name : {".vorn", ".basisq", ".eeq", "coord"}) fs::copy_file(examples / name, name);
+    set_up_main_run(rs_);
+    ::testing::internal::CaptureStdout();
+    converged_ = vorn::scf(true, 0, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0);
+    ::testing::internal::GetCapturedStdout();
+  }
+  vorn::run_settings rs_;
+  bool converged_ = false;
+};
 
 }  // namespace vorn_test
