@@ -18,15 +18,6 @@ namespace vorn {
 
 namespace {
 
-// The electronic temperature (Kelvin) of the Fermi-smeared SCF that gives the last start its
-// density: kT = 0.016 Hartree, which smooths the occupations of orbitals within some 0.1 Hartree of
-// the Fermi level. The SCFs that converged from neither of their first starts in the molecules
-// tried (finite-field SCFs of formaldehyde in twelve orientations and of acetaldehyde, field SCFs of
-// CO2 and N2O that creep along a flat energy surface) converged from the solution at 5000 K (and at
-// 8000 and 20000 K); from those at 2000 and 3000 K some still crept without settling. A run at a
-// higher temperature of its own smears at twice that.
-constexpr double smearing_temperature = 5000.0;
-
 std::vector<std::string>& scopes() {
   static std::vector<std::string> s;
   return s;
@@ -132,7 +123,7 @@ void silent_scf(int mode, farray<double, 2>& p, double& etot, farray<double, 1>&
   // The last start: the solution of a Fermi-smeared SCF from the main density (or the first start),
   // whatever became of it (a breakdown leaves p as it started).
   p = main != nullptr ? *main : first;
-  one_start(mode, p, etot, dip, std::max(smearing_temperature, 2.0 * bascom::scf_tel));
+  one_start(mode, p, etot, dip, smeared_start_temperature(bascom::scf_tel));
   const start_outcome last = one_start(mode, p, etot, dip);
   if (last.converged) {
     ++smeared_runs();

@@ -385,29 +385,11 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
 // SCF did not converge (a loop left in its first iteration takes no verdict).
 bool ran_out_of_iterations(int iter, const scf_control& c) { return iter > 1 && iter >= c.itmax; }
 
-// Electronic temperature of the Fermi-smeared start from which an unphysical solution is searched
-// again (Kelvin): a few thousand Kelvin spread the electrons over the near-degenerate levels of a
-// charge-separated state, so that its SCF settles in the ordinary one; at least twice the requested
-// temperature.
-constexpr double smeared_start_temperature = 5000.0;
-
-// The electronic temperature every SCF within the scope runs at; the requested one is back after it.
-class electronic_temperature_scope {
- public:
-  explicit electronic_temperature_scope(double t) : kept_(bascom::scf_tel) { bascom::scf_tel = t; }
-  ~electronic_temperature_scope() { bascom::scf_tel = kept_; }
-  electronic_temperature_scope(const electronic_temperature_scope&) = delete;
-  electronic_temperature_scope& operator=(const electronic_temperature_scope&) = delete;
-
- private:
-  double kept_;
-};
-
 // Iterations from the density in w.P as a new SCF starts them: fresh settings and DIIS history, the
 // first residual against a zero matrix, the terms of the start density. Returns the number of the
 // last iteration, as iterate does, and the loop state in c.
-int iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int maxiter) {
-  c = convergence_settings(w.nspin == 2, maxdiis, maxiter);
+int iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int maxiter, double tel) {
+  c = convergence_settings(w.nspin == 2, maxdiis, maxiter, bascom::lshift, tel);
   w.Fold.fill(0.0);
   w.ehist.deallocate(), w.E.deallocate();
   w.esmear = 0.0, w.allroots = false;
@@ -420,26 +402,24 @@ int iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int maxiter) {
 // guess at a few thousand Kelvin, then cooled to the requested temperature. Its converged solution
 // is kept when it is physical (w, c and iter then hold it, and one line says so); otherwise one line
 // names the shell out of range and false is returned. The reruns print no iteration table.
-// Records: reads and restores bascom (scf_tel); as the iterations otherwise.
+// Records: reads bascom (scf_tel, lshift: the requested temperature and level shift of the main SCF),
+// as the iterations otherwise.
 bool search_physical_solution(scf_workspace& w, scf_control& c, int& iter, int maxdiis, int maxiter,
                               const shell_outside_range& first, double e_first, farray<double, 2>& p) {
   const double t_cold = bascom::scf_tel;
-  const double t_hot = std::max(smeared_start_temperature, 2.0 * t_cold);
+  const double t_hot = smeared_start_temperature(t_cold);
   auto kelvin = [](double t) { return std::to_string(std::lround(t)) + " K"; };
   auto energy = [](double e) { const std::string t = ff::F(e, 20, 8); return t.substr(t.find_first_not_of(' ')); };
   const std::string start =
       "the SCF from a Fermi-smeared start (" + kelvin(t_hot) + ", cooled to " + kelvin(t_cold) + ")";
   const std::string found = "unphysical SCF solution (E = " + energy(e_first) + "; " + shell_outside_text(first) + "): ";
   std::string failure;
-  {
-    electronic_temperature_scope hot(t_hot);
-    guess_p(1.0, bascom::q_eeq, p);
-    w.P = p;
-    const int it = iterate_again(w, c, maxdiis, maxiter);
-    if (ran_out_of_iterations(it, c)) failure = "did not converge at " + kelvin(t_hot);
-  }
+  guess_p(1.0, bascom::q_eeq, p);
+  w.P = p;
+  const int it = iterate_again(w, c, maxdiis, maxiter, t_hot);
+  if (ran_out_of_iterations(it, c)) failure = "did not converge at " + kelvin(t_hot);
   if (failure.empty()) {
-    iter = iterate_again(w, c, maxdiis, maxiter);
+    iter = iterate_again(w, c, maxdiis, maxiter, t_cold);
     if (ran_out_of_iterations(iter, c)) {
       failure = "did not converge after cooling";
     } else if (const auto second = shell_outside(w.psh)) {
@@ -536,6 +516,8 @@ void print_results(const scf_workspace& w, double gap, const farray<double, 2>& 
 }
 
 }  // namespace
+
+double smeared_start_temperature(double requested) { return std::max(5000.0, 2.0 * requested); }
 
 void scf_setup(scf_workspace& w, int mode, int ngen) {
   const int n = bascom::n, ndim = bascom::ndim, nsh = bascom::nsh, nspin = bascom::nspin;

@@ -22,6 +22,17 @@ struct scf_aids {
   double electronic_temperature = -1.0;  // Kelvin; below 0: the run's
 };
 
+// The electronic temperature (Kelvin) of the Fermi-smeared SCF from which an SCF that failed is
+// started again (a main SCF that settled in an unphysical state, a silent SCF that converged from
+// none of its starts), for a run at `requested` Kelvin: 5000 K (kT = 0.016 Hartree, which smooths the
+// occupations of orbitals within some 0.1 Hartree of the Fermi level and spreads the electrons of a
+// charge-separated state over its near-degenerate levels), at least twice the requested temperature.
+// The SCFs tried that converged from none of their first starts (finite-field SCFs of formaldehyde in
+// twelve orientations and of acetaldehyde, field SCFs of CO2 and N2O that creep along a flat energy
+// surface, the charge-separated states of pyrrole-like rings) converged from the solution at 5000 K
+// (and at 8000 and 20000 K); from those at 2000 and 3000 K some still crept without settling.
+double smeared_start_temperature(double requested);
+
 // The end of a silent SCF that cannot go on: its DIIS system singular again within two iterations
 // of a history cut, or a value it computes not finite. Its message names what broke ("the SCF
 // energy is not finite at iteration 12: ..."); uncaught it stops the run like any error (status 1).
