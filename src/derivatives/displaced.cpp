@@ -8,6 +8,7 @@
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
 #include "scf/scf.hpp"
+#include "scf/scf_memory.hpp"
 
 namespace vorn {
 
@@ -80,5 +81,7 @@ void warn_unconverged(int restarted, int total) {
     put_line(ff::list(" warning:", restarted, " of", total,
                       " silent SCF runs converged only on a second start from the main density"));
 }
+
+worker_memory derivative_worker_memory() { return {calculation_bytes(0), release_scf_workspace}; }
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/farray.hpp"
+#include "common/worker_pool.hpp"
 
 namespace vorn {
 
@@ -65,5 +66,10 @@ std::vector<double> take_counts(const std::vector<double>& values);
 
 // Prints one warning line when `restarted` of `total` silent SCF runs needed a second start.
 void warn_unconverged(int restarted, int total);
+
+// What a worker process of the derivative tasks needs of memory (one calculation of the molecule)
+// and what its parent gives back before it forks them (the SCF workspace).
+// Records: as vorn::calculation_bytes.
+worker_memory derivative_worker_memory();
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/fortran_format.hpp"
+#include "common/memory.hpp"
 #include "common/stop.hpp"
 #include "program/program.hpp"
 
@@ -25,6 +26,12 @@ int run_program(int argc, char** argv, std::string_view fit_dir) {
     out().flush();
     std::cerr.flush();
     return s.status();
+  } catch (const std::bad_alloc& e) {
+    // An allocation the system refused: the step it served, on the report stream as a stop.
+    out().flush();
+    print(not_enough_memory_message(e));
+    out().flush();
+    return 1;
   } catch (const std::exception& e) {
     out().flush();
     std::cerr << "vorn: internal error: " << e.what() << '\n';
