@@ -211,6 +211,7 @@ struct scenario {
   const char* name;
   void (*run)();
 };
+void PrintTo(const scenario& s, std::ostream* os) { *os << s.name; }
 
 class WorkerPoolScenario : public ::testing::TestWithParam<scenario> {
  protected:
