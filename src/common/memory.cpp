@@ -94,7 +94,8 @@ address_space_room room_under_limit() {
     std::uint64_t in_use;
     const char* name;
   };
-  const limit_kind kinds[2] = {{RLIMIT_AS, statm[0] * page, "ulimit -v"}, {RLIMIT_DATA, statm[5] * page, "ulimit -d"}};
+  const limit_kind kinds[2] = {{RLIMIT_AS, statm[0] * page, "the address-space limit (ulimit -v)"},
+                                {RLIMIT_DATA, statm[5] * page, "the data-size limit (ulimit -d)"}};
   for (const limit_kind& k : kinds) {
     struct rlimit l {};
     if (::getrlimit(k.resource, &l) != 0 || l.rlim_cur == RLIM_INFINITY) continue;
@@ -131,7 +132,7 @@ void check_memory(std::uint64_t needed, std::string_view what) {
   if (!over_limit && !over_avail) return;
   std::string m = "not enough memory for " + std::string(what) + ": it needs " + megabytes(needed) + ";";
   if (r.limited)
-    m += " the address-space limit (" + std::string(r.name) + ") of " + megabytes(r.limit) + " leaves " +
+    m += " " + std::string(r.name) + " of " + megabytes(r.limit) + " leaves " +
          megabytes(r.room) + " and";
   m += avail > 0 ? " " + megabytes(avail) + " of memory are available" : " the available memory is unknown";
   stop(m, 1);

@@ -18,7 +18,7 @@ struct address_space_room {
   bool limited = false;     // a finite limit is set
   std::uint64_t limit = 0;  // the limit, bytes
   std::uint64_t room = 0;   // what it leaves beyond the present mappings, bytes
-  const char* name = "";    // "ulimit -v" or "ulimit -d"
+  const char* name = "";    // "the address-space limit (ulimit -v)" or "the data-size limit (ulimit -d)"
 };
 address_space_room room_under_limit();
 

@@ -187,8 +187,8 @@ task_outcome run_task(int k, const task_pool::task_fn& task, const task_pool::de
   ::_exit(0);
 }
 
-// The most workers beside their parent that the available memory holds when each needs bytes:
-// (1 + W) bytes at most the available memory; 0 when not even one fits.
+// The most workers W beside their parent that the available memory holds when each of the 1 + W
+// processes needs bytes: (1 + W) bytes <= available; 0 when not even one worker fits.
 int workers_in_memory(std::uint64_t bytes, std::uint64_t available) {
   if (bytes == 0 || available == 0) return max_workers;
   const std::uint64_t w = available / bytes;
