@@ -62,14 +62,17 @@ PY
   it=$(awk '/ scf iterations/ {print $1}' "$d/out")
   ndim=$(awk '$1 == "nsao" {print $2}' "$d/out")
   natoms=$(($(wc -l < "$d/coord") - 2))
-  # The arrays held at once during the iterations (8-byte reals): per n = AO count, n^2 times
-  # 10.5 (the overlap, dipole and second-moment integrals, packed overlap) + 22 (the SCF's matrices:
-  # core Hamiltonian 0.5, pair kernel 1, the packed densities, Fock matrices and terms 3.5, S P 1,
-  # orbitals 1, two DIIS histories of 7 generations 7, the exchange term's four and the
-  # diagonalisation's four n x n matrices 8, the density's scaled orbitals 0.5, the main
-  # program's density 0.5), and per atom pair 3 x 7 (pair-resolved reference weights and their
-  # derivatives, 7 references of carbon) + 4 (pair damping, coordination-number derivatives).
-  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * ((10.5 + 23.0) * n * n + 25.0 * m * m) / 1e6))")
+  # The arrays held at once (8-byte reals), as the program's own tally counts them
+  # (src/scf/scf_memory.cpp) for a closed shell of carbon and hydrogen, without its rounding of large
+  # arrays to whole 2 MB pages: per n = AO count, n^2 times 10.5 (the overlap, dipole and
+  # second-moment integrals, packed overlap) + 0.5 (the main program's density) + 24.5 (the SCF:
+  # core Hamiltonian 0.5, AO-pair kernel 1, AO-pair lists 2, densities, Fock matrices and terms 4,
+  # S P 1, orbitals 1, two DIIS histories of 7 generations 7, the exchange term's four and the
+  # diagonalisation's four n x n matrices 8) + 0.5 (the two packed shell kernels of this basis,
+  # about 2/3 shell per AO), and per atom pair 4 (multipole kernels) + 2 (the charge model's matrices) + 3
+  # (coordination-number derivatives) + 4 x 7 (pair-resolved reference weights, their two
+  # derivatives and the set-up's weights, 7 references of carbon) + 2 (pair damping, C6).
+  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (36.0 * n * n + 39.0 * m * m) / 1e6))")
   tm=nan
   if command -v mopac > /dev/null; then
     t0=$(date +%s.%N)

@@ -22,6 +22,8 @@
 
 #include <sys/mman.h>
 
+#include "common/memory.hpp"
+
 namespace vorn {
 
 using index_t = std::ptrdiff_t;
@@ -81,12 +83,20 @@ struct default_init_allocator : std::allocator<T> {
   static std::size_t mapped_length(std::size_t n) { return (n * sizeof(T) + huge_page - 1) / huge_page * huge_page; }
   // Whether a block of n elements is mapped on its own (new memory, never reused).
   static constexpr bool maps_new_memory(std::size_t n) { return n > huge_block_bytes / sizeof(T); }
+  // A refused allocation throws allocation_failure with its size, for the message of the run.
   T* allocate(std::size_t n) {
-    if (!maps_new_memory(n)) return std::allocator<T>::allocate(n);
-    if (n > std::numeric_limits<std::size_t>::max() / sizeof(T) - huge_page) throw std::bad_alloc();
+    if (n > (std::numeric_limits<std::size_t>::max() - huge_page) / sizeof(T))
+      throw allocation_failure(std::numeric_limits<std::uint64_t>::max());
+    if (!maps_new_memory(n)) {
+      try {
+        return std::allocator<T>::allocate(n);
+      } catch (const std::bad_alloc&) {
+        throw allocation_failure(n * sizeof(T));
+      }
+    }
     const std::size_t len = mapped_length(n);
     void* m = ::mmap(nullptr, len + huge_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) throw std::bad_alloc();
+    if (m == MAP_FAILED) throw allocation_failure(n * sizeof(T));
     // Keep the aligned stretch of the mapping and give back the rest.
     char* base = static_cast<char*>(m);
     char* p = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(base) + huge_page - 1) & ~(huge_page - 1));
@@ -105,6 +115,13 @@ struct default_init_allocator : std::allocator<T> {
 };
 
 }  // namespace detail
+
+// The memory an array with this many bytes of elements takes: a block above 2 MB is mapped on its
+// own, in whole 2 MB pages (see default_init_allocator).
+inline std::uint64_t farray_storage_bytes(std::uint64_t bytes) {
+  constexpr std::uint64_t page = detail::default_init_allocator<char>::huge_page;
+  return bytes > detail::default_init_allocator<char>::huge_block_bytes ? (bytes + page - 1) / page * page : bytes;
+}
 
 template <class T, int Rank>
 class farray_view;

@@ -4,8 +4,12 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <cstdint>
@@ -19,6 +23,7 @@
 
 #include "common/blas_threads.hpp"
 #include "common/fortran_format.hpp"
+#include "common/memory.hpp"
 
 namespace vorn {
 
@@ -84,12 +89,13 @@ class record_reader {
 };
 
 struct worker {
-  pid_t pid = -1;
+  pid_t pid = -1;       // its process id until it has been collected
   int fd = -1;          // read end of the worker's result pipe
   int tasks = -1;       // write end of its task pipe
   std::string pending;  // bytes received, not yet a whole record
   int current = -1;     // the task it was given and has not reported
   bool open = true;     // its result pipe has not reached its end
+  int status = 0;       // how it ended, once collected (waitpid)
 };
 
 // The text a task writes to the report stream, collected while it runs in a worker.
@@ -117,47 +123,76 @@ bool next_task(int fd, std::int32_t& k) {
   return true;
 }
 
-[[noreturn]] void worker_main(int tasks, int fd, const task_pool::task_fn& task) {
+// The outcome of task k, computed here with the report stream captured: its values, or the stop it
+// ended with. Every exception of the task ends in the outcome, so that none leaves the worker.
+task_outcome run_task(int k, const task_pool::task_fn& task, const task_pool::describe_fn& describe) {
+  task_outcome o;
+  captured_output capture;
+  try {
+    o.values = task(k);
+  } catch (const run_stop& s) {
+    o.stopped = true, o.message = s.message(), o.status = s.status(), o.stream = s.stream();
+  } catch (const std::bad_alloc& e) {
+    o.stopped = true, o.status = 1;
+    o.message = not_enough_memory_message(e, "in a worker process computing " + describe(k));
+  } catch (const std::exception& e) {
+    o.stopped = true, o.status = 1;
+    o.message = std::string("internal error in a worker process: ") + e.what();
+  } catch (...) {
+    o.stopped = true, o.status = 1;
+    o.message = "internal error in a worker process: an exception of unknown type while computing " + describe(k);
+  }
+  std::cout.flush();
+  o.output = capture.text();
+  return o;
+}
+
+// The life of a worker after the fork; it ends here, by _exit, whatever happens: unwinding further
+// would run the parent's code (its handlers, its open files, its workers) in this process.
+[[noreturn]] void worker_main(pid_t parent, int tasks, int fd, const task_pool::task_fn& task,
+                              const task_pool::describe_fn& describe) noexcept {
+  // The worker ends with its parent: by the signal the kernel sends when the parent dies, and at
+  // once when the parent died before the signal was asked for.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != parent) ::_exit(0);
   worker_process = true;
-  set_blas_threads(1);
-  std::int32_t k = 0;
-  while (next_task(tasks, k)) {
-    std::string rec;
-    std::vector<double> values;
-    std::string output, message;
-    int status = 0;
-    stop_stream stream = stop_stream::out;
-    bool stop_here = false;
-    {
-      captured_output capture;
-      try {
-        values = task(k);
-      } catch (const run_stop& s) {
-        stop_here = true, message = s.message(), status = s.status(), stream = s.stream();
-      } catch (const std::exception& e) {
-        stop_here = true, message = std::string("internal error in a worker process: ") + e.what(), status = 1;
+  // The linear algebra has the parent's count of one thread and no thread pool in this process;
+  // setting the count here would start the pool anew.
+  try {
+    std::int32_t k = 0;
+    while (next_task(tasks, k)) {
+      const task_outcome o = run_task(k, task, describe);
+      std::string rec;
+      append_value<std::int32_t>(rec, o.stopped ? stopped_run : finished);
+      append_value<std::int32_t>(rec, k);
+      append_text(rec, o.output);
+      if (o.stopped) {
+        append_value<std::int32_t>(rec, o.status);
+        append_value<std::int32_t>(rec, o.stream == stop_stream::err ? 1 : 0);
+        append_text(rec, o.message);
+      } else {
+        append_value<std::int64_t>(rec, static_cast<std::int64_t>(o.values.size()));
+        append(rec, o.values.data(), o.values.size() * sizeof(double));
       }
-      std::cout.flush();
-      output = capture.text();
+      send(fd, rec);
+      // A worker whose task stopped the run takes no further task: the state the stop left behind is
+      // not one to start another task from.
+      if (o.stopped) break;
     }
-    append_value<std::int32_t>(rec, stop_here ? stopped_run : finished);
-    append_value<std::int32_t>(rec, k);
-    append_text(rec, output);
-    if (stop_here) {
-      append_value<std::int32_t>(rec, status);
-      append_value<std::int32_t>(rec, stream == stop_stream::err ? 1 : 0);
-      append_text(rec, message);
-    } else {
-      append_value<std::int64_t>(rec, static_cast<std::int64_t>(values.size()));
-      append(rec, values.data(), values.size() * sizeof(double));
-    }
-    send(fd, rec);
-    // A worker whose task stopped the run takes no further task: the state the stop left behind is
-    // not one to start another task from.
-    if (stop_here) break;
+  } catch (...) {
+    // Memory for the record itself: the task stays unreported, and the parent names it.
+    ::_exit(4);
   }
   ::close(fd);
   ::_exit(0);
+}
+
+// The most workers W beside their parent that the available memory holds when each of the 1 + W
+// processes needs bytes: (1 + W) bytes <= available; 0 when not even one worker fits.
+int workers_in_memory(std::uint64_t bytes, std::uint64_t available) {
+  if (bytes == 0 || available == 0) return max_workers;
+  const std::uint64_t w = available / bytes;
+  return w <= 1 ? 0 : static_cast<int>(std::min<std::uint64_t>(w - 1, max_workers));
 }
 
 }  // namespace
@@ -169,8 +204,9 @@ int worker_count() {
     char* end = nullptr;
     const long n = std::strtol(v, &end, 10);
     while (end && *end == ' ') ++end;
-    if (end == v || (end && *end != '\0') || n < 1 || n > 4096)
-      stop(std::string("VORN_WORKERS must be a positive whole number of worker processes, not \"") + v + "\"");
+    if (end == v || (end && *end != '\0') || n < 1 || n > max_workers)
+      stop("VORN_WORKERS must be a whole number of worker processes from 1 to " + std::to_string(max_workers) +
+           ", not \"" + v + "\"");
     return static_cast<int>(n);
   }
   cpu_set_t set;
@@ -191,18 +227,23 @@ struct task_pool::state {
   struct sigaction old_sigpipe {};   // a task pipe of a dead worker must not end the parent
   bool sigpipe_saved = false;
 
+  // Collects worker w by its own process id (never any child: a sibling collected in its place
+  // would be reported under the wrong name, and later signalled by a process id that may have gone
+  // to another process).
+  static void collect(worker& w) {
+    if (w.pid <= 0) return;
+    while (::waitpid(w.pid, &w.status, 0) < 0 && errno == EINTR) {
+    }
+    w.pid = -1;
+  }
+
   // Ends every worker still running and collects them.
   void end_workers() {
     for (auto& w : workers) {
       if (w.tasks >= 0) ::close(w.tasks), w.tasks = -1;
       if (w.fd >= 0) ::close(w.fd), w.fd = -1;
-      if (w.pid > 0) {
-        ::kill(w.pid, SIGKILL);
-        int st = 0;
-        while (::waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        w.pid = -1;
-      }
+      if (w.pid > 0) ::kill(w.pid, SIGKILL);
+      collect(w);
     }
   }
 
@@ -252,16 +293,13 @@ struct task_pool::state {
     }
   }
 
-  // A worker that ended without reporting the task it had taken died: the run stops naming it.
-  [[noreturn]] void worker_died(worker& w) {
-    int st = 0;
-    pid_t r = -1;
-    while ((r = ::waitpid(w.pid, &st, 0)) < 0 && errno == EINTR) {
-    }
-    w.pid = -1;
+  // A worker, collected, that ended without reporting the task it had taken died: the run stops
+  // naming the task.
+  [[noreturn]] void worker_died(const worker& w) {
+    const int st = w.status;
     std::string how = "ended unexpectedly";
-    if (r > 0 && WIFSIGNALED(st)) how = "was killed by signal " + std::to_string(WTERMSIG(st));
-    if (r > 0 && WIFEXITED(st)) how = "ended with status " + std::to_string(WEXITSTATUS(st));
+    if (WIFSIGNALED(st)) how = "was killed by signal " + std::to_string(WTERMSIG(st));
+    if (WIFEXITED(st)) how = "ended with status " + std::to_string(WEXITSTATUS(st));
     const std::string what = w.current >= 0 ? describe(w.current) : "its calculation";
     end_workers();
     stop("a worker process " + how + " while computing " + what + "; no results of this step were written");
@@ -291,15 +329,13 @@ struct task_pool::state {
           parse(w);
           continue;
         }
-        // End of the pipe: a worker that leaves a taken task unreported has died.
+        // End of the pipe: the worker has ended or is ending. One that leaves a taken task
+        // unreported has died; one that reported every task it took has lost nothing, however it
+        // ended after its last result.
         w.open = false;
         ::close(w.fd), w.fd = -1;
+        collect(w);
         if (w.current >= 0 || !w.pending.empty()) worker_died(w);
-        int st = 0;
-        while (::waitpid(w.pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        w.pid = -1;
-        if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) worker_died(w);
       }
     }
   }
@@ -312,11 +348,32 @@ struct task_pool::state {
   }
 };
 
-task_pool::task_pool(int ntask, task_fn task, describe_fn describe) : s_(std::make_unique<state>()) {
+task_pool::task_pool(int ntask, task_fn task, describe_fn describe, worker_memory memory)
+    : s_(std::make_unique<state>()) {
   s_->ntask = ntask;
   s_->task = std::move(task);
   s_->describe = std::move(describe);
-  const int nw = in_worker_process() ? 1 : std::min(worker_count(), ntask);
+  const int wanted = in_worker_process() ? 1 : std::min(worker_count(), ntask);
+  if (wanted <= 1) return;
+
+  // What the workers do not need goes back to the system first, so that the available memory counts
+  // it and the workers do not inherit it.
+  if (memory.release) memory.release();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  int nw = wanted;
+  if (memory.bytes > 0) {
+    const std::uint64_t available = available_memory();
+    const int fit = workers_in_memory(memory.bytes, available);
+    if (fit < wanted) {
+      nw = std::max(fit, 1);
+      put_line(" worker processes: " + (nw > 1 ? std::to_string(nw) : std::string("none")) + " instead of " +
+               std::to_string(wanted) + ", as each calculation needs " + megabytes(memory.bytes) + " and " +
+               megabytes(available) + " of memory are available" +
+               (nw > 1 ? std::string() : std::string(": the calculations run in this process")));
+    }
+  }
   if (nw <= 1) return;
 
   // Nothing buffered may be written twice, once by the parent and once by a worker.
@@ -328,6 +385,7 @@ task_pool::task_pool(int ntask, task_fn task, describe_fn describe) : s_(std::ma
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   s_->sigpipe_saved = ::sigaction(SIGPIPE, &ignore, &s_->old_sigpipe) == 0;
+  const pid_t parent = ::getpid();
   for (int i = 0; i < nw; ++i) {
     int result[2], tasks[2];
     if (::pipe(result) != 0) break;
@@ -343,7 +401,7 @@ task_pool::task_pool(int ntask, task_fn task, describe_fn describe) : s_(std::ma
     if (pid == 0) {
       ::close(result[0]), ::close(tasks[1]);
       for (const auto& w : s_->workers) ::close(w.fd), ::close(w.tasks);
-      worker_main(tasks[0], result[1], s_->task);
+      worker_main(parent, tasks[0], result[1], s_->task, s_->describe);
     }
     ::close(result[1]), ::close(tasks[0]);
     worker w;

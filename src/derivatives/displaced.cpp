@@ -13,6 +13,7 @@
 #include "hamiltonian/pop.hpp"
 #include "integrals/intcom.hpp"
 #include "scf/scf.hpp"
+#include "scf/scf_memory.hpp"
 
 namespace vorn {
 
@@ -163,5 +164,7 @@ void warn_unconverged(const silent_tally& since) {
     put_line(ff::list(" warning:", smeared, " of", total,
                       " silent SCF runs converged only on a start from a Fermi-smeared solution"));
 }
+
+worker_memory derivative_worker_memory() { return {calculation_bytes(0), release_scf_workspace}; }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/farray.hpp"
+#include "common/worker_pool.hpp"
 
 namespace vorn {
 
@@ -97,5 +98,10 @@ std::vector<double> take_counts(const std::vector<double>& values);
 // those that converged on the second start from the main density, one for those that converged
 // only from the smeared solution.
 void warn_unconverged(const silent_tally& since);
+
+// What a worker process of the derivative tasks needs of memory (one calculation of the molecule)
+// and what its parent gives back before it forks them (the SCF workspace).
+// Records: as vorn::calculation_bytes.
+worker_memory derivative_worker_memory();
 
 }  // namespace vorn

@@ -215,7 +215,7 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
           return v;
         });
       },
-      [&](int k) { return geometry(k).text(step); });
+      [&](int k) { return geometry(k).text(step); }, derivative_worker_memory());
 
   for (int i = 1; i <= n; ++i) {
     put_line(ff::list("num deriv atom ", i));

@@ -59,7 +59,7 @@ class displaced_energies {
               [this](int k) {
                 return counted_task([&] { return std::vector<double>{displaced_energy(p_, plan_[k], step_)}; });
               },
-              [this](int k) { return plan_[k].text(step_); }) {}
+              [this](int k) { return plan_[k].text(step_); }, derivative_worker_memory()) {}
 
   double energy(int i, int c, int sign) {
     for (std::size_t k = 0; k < plan_.size(); ++k)

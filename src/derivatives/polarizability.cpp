@@ -69,7 +69,7 @@ int field_polarizability(const farray<double, 2>& p, farray<double, 1>& alp) {
           return std::vector<double>(dip.begin(), dip.end());
         });
       },
-      field_text);
+      field_text, derivative_worker_memory());
   for (int k = 1; k <= 3; ++k) {
     const std::vector<double> dip1 = take_counts(pool.result(2 * k - 2));
     const std::vector<double> dip2 = take_counts(pool.result(2 * k - 1));

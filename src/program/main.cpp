@@ -1,11 +1,25 @@
 // The vorn executable: one run of the main program with the command-line words.
 #include <csignal>
 
+#include "common/blas_threads.hpp"
 #include "program/program.hpp"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+namespace {
+
+// Before the start-up code of any library: the linear-algebra library reads its thread count from
+// the environment in its own start-up code, and under an address-space limit the program chooses it
+// (common/blas_threads.hpp).
+void before_the_libraries_start(int argc, char** argv, char** envp) {
+  vorn::choose_blas_threads_before_start(argc, argv, envp);
+}
+
+[[gnu::section(".preinit_array"), gnu::used]] void (*const preinit)(int, char**, char**) = &before_the_libraries_start;
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #if defined(__GLIBC__)

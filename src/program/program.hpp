@@ -44,7 +44,8 @@ struct run_settings {
 // the parameter directory of the fit mode.
 int run_program(int argc, char** argv, std::string_view fit_dir = default_fit_dir);
 
-// Start-up: floating-point mode, clocks, defaults, parameter paths, options, control files, banner.
+// Start-up: floating-point mode, clocks, the linear algebra's work buffer, defaults, parameter paths,
+// options, control files, banner.
 // With -fit the parameter files are taken from fit_dir (ending in "/").
 // Records: writes bascom (scf_tel, lshift, nspin, and chrg, nopen from ".CHRG" and ".UHF"), refcom
 // (raman, polgrad), molsym (ntrans) and parcom (omega_fx).
@@ -54,7 +55,8 @@ void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir =
 void run_calculation(run_settings& rs);
 
 // Reading and set-up: parameter, basis and coordinate files, distances, fragments, checksum,
-// fit-mode early end, basis dimensions, electron counts, occupations and the arrays sized by them.
+// fit-mode early end, basis dimensions, electron counts, occupations, the check that the
+// calculation's arrays fit the memory (not for -eeq) and the arrays sized by them.
 // Records: writes parcom (rdpar), bascom (the per-element basis, the molecule, its fragments, basis
 // dimensions, electron counts and occupations), refcom (checksum; allocate) and intcom (allocate);
 // reads com (valel).

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "common/fortran_format.hpp"
+#include "common/memory.hpp"
 #include "common/stop.hpp"
 #include "driver/fitdata.hpp"
 #include "program/program.hpp"
@@ -34,6 +35,10 @@ int run_program(int argc, char** argv, std::string_view fit_dir) {
   } catch (const run_stop& s) {
     print_stop_message(s);
     status = s.status();
+  } catch (const std::bad_alloc& e) {
+    // An allocation the system refused: the step it served, on the report stream as a stop.
+    print_stop_message(run_stop(not_enough_memory_message(e), 1, stop_stream::out));
+    status = 1;
   } catch (const std::exception& e) {
     flush_report();
     std::cerr << "vorn: internal error: " << e.what() << '\n';

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/fortran_format.hpp"
+#include "common/memory.hpp"
 #include "common/stop.hpp"
 #include "driver/bas.hpp"
 #include "driver/bascom.hpp"
@@ -25,6 +26,7 @@
 #include "driver/setupbas0.hpp"
 #include "hamiltonian/shellocc_ref.hpp"
 #include "integrals/intcom.hpp"
+#include "scf/scf_memory.hpp"
 
 namespace vorn {
 
@@ -114,7 +116,6 @@ void read_and_set_up(run_settings& rs) {
   setupbas0();
   if (bascom::ndim < 1)
     stop("no basis functions: the basis file " + rs.bname + " has no shells for the molecule's elements");
-  intcom::allocate(bascom::ndim);
   bascom::allocate_occupations(bascom::ndim);
 
   // Electron count: integer parts of the valence sum and of the charge, each truncated toward zero.
@@ -139,6 +140,12 @@ void read_and_set_up(run_settings& rs) {
     bascom::nopen = bascom::nela - bascom::nelb;
     bascom::nspin = 2;
   }
+  // The arrays of the calculation must fit the address-space limit and the available memory
+  // before they are allocated (the charge-only run holds few of them).
+  if (!rs.eeq_only)
+    check_memory(calculation_bytes(rs.diisgen), "the calculation of " + std::to_string(bascom::n) + " atoms with " +
+                                                    std::to_string(bascom::ndim) + " basis functions");
+  intcom::allocate(bascom::ndim);
   rs.p.allocate(packed_size(bascom::ndim), bascom::nspin);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/blas_threads.hpp"
 #include "common/farray.hpp"
 #include "common/fortran_format.hpp"
 #include "common/kept_state.hpp"
@@ -244,6 +245,8 @@ void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir) 
   _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
 
   timing(rs.cpu0, rs.wall0);
+  // The linear algebra's work buffer is mapped before the run's arrays take the address space.
+  claim_blas_buffer();
 
   refcom::polgrad = false;
   refcom::raman = false;

@@ -143,13 +143,19 @@ struct scf_control {
   bool bisection_reported = false;  // the printing SCF reported a Fermi level found by bisection
 };
 
+// The workspace every SCF of the run shares.
+scf_workspace& shared_workspace() {
+  static scf_workspace w;
+  return w;
+}
+
 scf_control convergence_settings(bool open, int maxdiis, int maxiter, double lshift, double tel) {
   scf_control c;
   c.econv = open ? 4e-7 : 1e-8;
   c.pconv = open ? 5e-5 : 2e-5;
   c.idiis = open ? 4 : 3;
   c.idiis2 = open ? 5 : 4;
-  c.ngen = maxdiis >= 1 ? maxdiis : (open ? 8 : 7);
+  c.ngen = maxdiis >= 1 ? maxdiis : default_diis_generations(open);
   c.itmax = maxiter >= 1 ? maxiter : 1000;
   c.lshift = lshift;
   c.ls = lshift > 0.0;
@@ -687,6 +693,10 @@ void scf_energy(scf_workspace& w) {
   w.etot = w.erep + w.edisp2 + w.edisp3 + w.einc + w.eel;
 }
 
+int default_diis_generations(bool open_shell) { return open_shell ? 8 : 7; }
+
+void release_scf_workspace() { shared_workspace() = scf_workspace{}; }
+
 bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
          int maxdiis, int maxiter, const scf_aids& aids) {
   const int n = bascom::n;
@@ -700,7 +710,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
 
   // Set-up, start density and its terms. One workspace serves every SCF of the run, so that the
   // silent SCFs of the derivatives reuse the storage of the main one.
-  static scf_workspace w;
+  scf_workspace& w = shared_workspace();
   scf_setup(w, mode, c.ngen);
   w.Cref.deallocate();
   if (start_density(w, prt, shell_occ, p)) c.idiis2 = 1;

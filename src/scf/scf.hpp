@@ -67,6 +67,13 @@ class scf_breakdown : public run_stop {
 bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
          int maxdiis, int maxiter, const scf_aids& aids = {});
 
+// The DIIS generations an SCF keeps when not told otherwise: 8 with two spin channels, else 7.
+int default_diis_generations(bool open_shell);
+
+// Gives back the storage of the workspace that the SCFs of the run share; the next SCF sizes it
+// anew. The parent of the derivatives' worker processes holds none of it while they compute.
+void release_scf_workspace();
+
 // Error-function coordination numbers of the SCF: cn(A) = sum_B 0.5 (1 + erf(k (R_AB - R0) / R0)),
 // k = parcom::zr3_glob(11), R0 = (zr3_rad(Z_A) + zr3_rad(Z_B)) / 2, every pair, no cutoff.
 // Records: reads parcom (zr3_glob, zr3_rad).

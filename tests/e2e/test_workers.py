@@ -1,6 +1,7 @@
 """Derivative runs in worker processes (VORN_WORKERS): the gradient, Hessian and Raman files are the
 same byte for byte for any number of workers, a worker that dies stops the run naming the geometry
-it was computing and leaves no result file, and a worker count that is not a number is refused."""
+it was computing and leaves no result file, and a worker count that is not a number from 1 to 4096
+is refused."""
 import os
 import re
 import signal
@@ -91,11 +92,11 @@ class Workers(VornTestCase):
 
     def test_a_worker_count_that_is_not_a_number_is_refused(self):
         self.write("coord", WATER)
-        for value in ("abc", "0", "-2"):
+        for value in ("abc", "0", "-2", "4097"):
             with self.subTest(value=value):
                 r = self.run_vorn("-grad", env={"VORN_WORKERS": value})
                 self.assertEqual(r.status, 1)
-                self.assertIn(f'VORN_WORKERS must be a positive whole number of worker processes, not "{value}"',
+                self.assertIn(f'VORN_WORKERS must be a whole number of worker processes from 1 to 4096, not "{value}"',
                               r.stdout)
                 self.assertFalse(os.path.exists(os.path.join(self.work, "gradient")))
 
