@@ -373,7 +373,7 @@ task_pool::task_pool(int ntask, task_fn task, describe_fn describe, worker_memor
       nw = std::max(fit, 1);
       put_line(" worker processes: " + (nw > 1 ? std::to_string(nw) : std::string("none")) + " instead of " +
                std::to_string(wanted) + ", as each calculation needs " + megabytes(memory.bytes) + " and " +
-               megabytes(available) + " of memory are available" +
+               megabytes_below(available) + " of memory are available" +
                (nw > 1 ? std::string() : std::string(": the calculations run in this process")));
     }
   }
