@@ -432,7 +432,7 @@ const std::vector<double>& task_pool::result(int k) {
   s.wait_for(k);
   auto it = s.done.find(k);
   if (it == s.done.end()) {
-    // Every worker has ended (after stops of later tasks): this one runs here.
+    // Every worker has ended (after stops of later tasks, or between two tasks): this one runs here.
     s.done[k] = s.run_here(k);
     it = s.done.find(k);
   }

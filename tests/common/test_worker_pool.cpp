@@ -119,6 +119,35 @@ void killed_before_its_next_task() {
   ::close(pids[0]), ::close(pids[1]);
 }
 
+// Both workers send their results and are killed before they take their next tasks: the tasks
+// left run in this process, and every result comes.
+void every_worker_killed_between_tasks() {
+  int pids[2];
+  ASSERT_EQ(::pipe(pids), 0);
+  const pid_t test_process = ::getpid();
+  task_pool pool(
+      4,
+      [&](int k) {
+        if (::getpid() != test_process) {
+          send_pid(pids[1]);
+          itimerval t{};
+          t.it_value.tv_usec = 300000;  // SIGALRM ends the worker 0.3 s later, its result sent
+          ::setitimer(ITIMER_REAL, &t, nullptr);
+        }
+        return std::vector<double>{double(k)};
+      },
+      task_text);
+  ASSERT_EQ(pool.workers(), 2);
+  for (int w = 0; w < 2; ++w) {
+    const pid_t pid = receive_pid(pids[0]);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 3000 && process_state(pid) != 'Z'; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(process_state(pid), 'Z') << "a worker did not end";
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(pool.result(k), std::vector<double>{double(k)});
+  ::close(pids[0]), ::close(pids[1]);
+}
+
 // A task throws an int: the worker reports it as a stop naming the task, and ends there; it never
 // returns into the code that made the pool (which, in the worker, would be this test).
 void task_throws_a_non_standard_exception() {
@@ -259,6 +288,7 @@ TEST_P(WorkerPoolScenario, EndsWithoutHanging) { GetParam().run(); }
 INSTANTIATE_TEST_SUITE_P(Faults, WorkerPoolScenario,
                          ::testing::Values(scenario{"KilledAfterItsLastResult", killed_after_its_last_result},
                                            scenario{"KilledBeforeItsNextTask", killed_before_its_next_task},
+                                           scenario{"EveryWorkerKilledBetweenTasks", every_worker_killed_between_tasks},
                                            scenario{"TaskThrowsANonStandardException",
                                                     task_throws_a_non_standard_exception},
                                            scenario{"ParentKilled", parent_killed},
