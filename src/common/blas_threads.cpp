@@ -99,7 +99,7 @@ void choose_blas_threads_before_start(int, char** argv, char** envp) {
     start_line m;
     m << " not enough memory to start: the linear-algebra library's work buffer and the program's start need "
       << whole_mebibytes(start) << " MiB, " << r.name << " of " << whole_mebibytes(r.limit)
-      << " MiB leaves " << whole_mebibytes(r.room) << " MiB\n";
+      << " MiB leaves " << whole_mebibytes_below(r.room) << " MiB\n";
     [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, m.text, m.n);
     ::_exit(1);
   }

@@ -124,6 +124,10 @@ std::string megabytes(std::uint64_t bytes) {
   return std::to_string(whole_mebibytes(bytes)) + " MiB";
 }
 
+std::string megabytes_below(std::uint64_t bytes) {
+  return std::to_string(whole_mebibytes_below(bytes)) + " MiB";
+}
+
 void check_memory(std::uint64_t needed, std::string_view what) {
   const address_space_room r = room_under_limit();
   const std::uint64_t avail = available_memory();
@@ -133,8 +137,8 @@ void check_memory(std::uint64_t needed, std::string_view what) {
   std::string m = "not enough memory for " + std::string(what) + ": it needs " + megabytes(needed) + ";";
   if (r.limited)
     m += " " + std::string(r.name) + " of " + megabytes(r.limit) + " leaves " +
-         megabytes(r.room) + " and";
-  m += avail > 0 ? " " + megabytes(avail) + " of memory are available" : " the available memory is unknown";
+         megabytes_below(r.room) + " and";
+  m += avail > 0 ? " " + megabytes_below(avail) + " of memory are available" : " the available memory is unknown";
   stop(m, 1);
 }
 

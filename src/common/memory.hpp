@@ -27,10 +27,14 @@ address_space_room room_under_limit();
 std::uint64_t available_memory();
 
 // A size for messages in whole mebibytes of 2^20 bytes, rounded up: the number, and the text ("132 MiB").
+// What a run needs is rounded up, what a limit leaves or the system has available is rounded down
+// (megabytes_below), so that a message never shows a need that seems to fit.
 constexpr std::uint64_t whole_mebibytes(std::uint64_t bytes) {
   return (bytes >> 20) + ((bytes & ((std::uint64_t{1} << 20) - 1)) != 0 ? 1 : 0);
 }
+constexpr std::uint64_t whole_mebibytes_below(std::uint64_t bytes) { return bytes >> 20; }
 std::string megabytes(std::uint64_t bytes);
+std::string megabytes_below(std::uint64_t bytes);
 
 // Stops the run (status 1) with "not enough memory for <what>: it needs <needed>; ..." giving the
 // room the address-space limit leaves and the available memory, when needed exceeds either.

@@ -247,7 +247,10 @@ struct task_pool::state {
     }
   }
 
-  // Gives worker w the next task, or closes its task pipe when there is none left.
+  // Gives worker w the next task, or closes its task pipe when there is none left. A worker that
+  // has ended since it reported its last result (its task pipe has no reader) is given nothing: the
+  // task goes back to the next worker that reports, and the worker, which holds no task, is
+  // collected at the end of its result pipe without loss.
   void give_task(worker& w) {
     if (w.tasks < 0) return;
     if (next >= ntask) {
@@ -256,15 +259,15 @@ struct task_pool::state {
     }
     const std::int32_t k = next++;
     w.current = k;
-    std::string rec;
-    append_value<std::int32_t>(rec, k);
-    std::size_t done_bytes = 0;
-    while (done_bytes < rec.size()) {
-      const ssize_t n = ::write(w.tasks, rec.data() + done_bytes, rec.size() - done_bytes);
+    // One record of 4 bytes: a pipe takes it whole or not at all.
+    for (;;) {
+      const ssize_t n = ::write(w.tasks, &k, sizeof k);
+      if (n == static_cast<ssize_t>(sizeof k)) return;
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // a worker that is gone: its end is noticed on the result pipe
-      done_bytes += static_cast<std::size_t>(n);
+      break;
     }
+    next = k, w.current = -1;
+    ::close(w.tasks), w.tasks = -1;
   }
 
   // Takes every whole record out of w.pending; a worker that reported a result gets the next task.
@@ -370,7 +373,7 @@ task_pool::task_pool(int ntask, task_fn task, describe_fn describe, worker_memor
       nw = std::max(fit, 1);
       put_line(" worker processes: " + (nw > 1 ? std::to_string(nw) : std::string("none")) + " instead of " +
                std::to_string(wanted) + ", as each calculation needs " + megabytes(memory.bytes) + " and " +
-               megabytes(available) + " of memory are available" +
+               megabytes_below(available) + " of memory are available" +
                (nw > 1 ? std::string() : std::string(": the calculations run in this process")));
     }
   }
@@ -429,7 +432,7 @@ const std::vector<double>& task_pool::result(int k) {
   s.wait_for(k);
   auto it = s.done.find(k);
   if (it == s.done.end()) {
-    // Every worker has ended (after stops of later tasks): this one runs here.
+    // Every worker has ended (after stops of later tasks, or between two tasks): this one runs here.
     s.done[k] = s.run_here(k);
     it = s.done.find(k);
   }

@@ -35,5 +35,9 @@ int main(int argc, char** argv) {
   // killing the process, at whatever stage: the run then ends as after any write error on
   // standard output, with status 1, a line on standard error and no temporary file left behind.
   std::signal(SIGPIPE, SIG_IGN);
+  // The same for a write beyond the file-size limit (ulimit -f), which fails with EFBIG instead of
+  // killing the process half-way through a result file: the run stops naming the file (or the
+  // standard output) and removes the temporary of the file it was writing.
+  std::signal(SIGXFSZ, SIG_IGN);
   return vorn::run_program(argc, argv);
 }

@@ -2,14 +2,19 @@
 // layout: every number its fixed-width field (with a blank left in front where the file is read
 // free-format), every species symbol one word where symbols are read as words. A field of
 // asterisks or two numbers run together would make a file that reads back as something else or
-// not at all, so such a structure is refused and no file is touched.
+// not at all, so such a structure is refused and no file is touched. A named file is written whole
+// or not at all.
 #include "structure_io/write.hpp"
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 
 #include "common/fortran_format.hpp"
+#include "common/output_file.hpp"
+#include "common/stop.hpp"
 #include "structure_io/filetype.hpp"
 #include "structure_io/lattice.hpp"
 #include "structure_io/write_ctfile.hpp"
@@ -151,6 +156,37 @@ void layout_error(zavo_io_support::error_slot& error, const std::string& layout)
   zavo_env_error::fatal_error(error, "Cannot write structure: value does not fit the " + layout + " layout");
 }
 
+// Writes the whole text as the file `filename`. A regular file, or a name not taken yet, gets it
+// whole or not at all (common/output_file.hpp): a temporary beside it, renamed over it when every
+// write and the close have succeeded, so a full disk never leaves a structure cut short. A name
+// that is a device or a pipe (/dev/stdout) is written as it stands. "Cannot open" when the file
+// (or its temporary) cannot be created, "Cannot write" when the text does not reach it whole.
+void write_text(const std::string& filename, const std::string& text, zavo_io_support::error_slot& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(filename, ec);
+  if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status)) {
+    std::ofstream unit(filename);
+    if (!unit.is_open()) return zavo_env_error::fatal_error(error, "Cannot open '" + filename + "'");
+    unit << text;
+    unit.close();
+    if (!unit) zavo_env_error::fatal_error(error, "Cannot write '" + filename + "'");
+    return;
+  }
+  std::unique_ptr<vorn::output_file> file;
+  try {
+    file = std::make_unique<vorn::output_file>(filename);
+  } catch (const vorn::run_stop&) {
+    return zavo_env_error::fatal_error(error, "Cannot open '" + filename + "'");
+  }
+  try {
+    file->stream() << text;
+    file->commit();
+  } catch (const vorn::run_stop&) {
+    zavo_env_error::fatal_error(error, "Cannot write '" + filename + "'");
+  }
+}
+
 }  // namespace
 
 void write_structure_to_unit(const structure_type& mol, std::ostream& unit, int format,
@@ -195,12 +231,10 @@ void write_structure_to_file(const structure_type& mol, const std::string& filen
     return;
   }
   if (const auto layout = misfit(mol, ftype)) return layout_error(error, *layout);
-  std::ofstream unit(filename);
-  if (!unit.is_open()) {
-    zavo_env_error::fatal_error(error, "Cannot open '" + filename + "'");
-    return;
-  }
-  write_structure_to_unit(mol, unit, ftype, error);
+  std::ostringstream text;
+  write_structure_to_unit(mol, text, ftype, error);
+  if (error) return;
+  write_text(filename, text.str(), error);
 }
 
 }  // namespace zavo_io_write

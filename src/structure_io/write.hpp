@@ -10,6 +10,8 @@
 
 namespace zavo_io_write {
 
+// The file gets the whole text or keeps what it held: "Cannot open '<name>'" when it cannot be
+// created, "Cannot write '<name>'" when the text does not reach it whole (a full disk).
 void write_structure_to_file(const zavo_io_structure::structure_type& mol, const std::string& filename,
                              zavo_io_support::error_slot& error, std::optional<int> format = std::nullopt);
 void write_structure_to_unit(const zavo_io_structure::structure_type& mol, std::ostream& unit, int format,

@@ -1,7 +1,7 @@
-// Worker processes under faults: a worker that dies after its last result, a task that throws
-// something that is not a standard exception, a parent that is killed, the linear algebra's threads
-// inside a worker, and the worker count that the available memory allows. Each scenario runs
-// under a timeout: a pool that hangs ends the test process.
+// Worker processes under faults: a worker that dies after its last result or before it takes its
+// next task, a task that throws something that is not a standard exception, a parent that is
+// killed, the linear algebra's threads inside a worker, and the worker count that the available
+// memory allows. Each scenario runs under a timeout: a pool that hangs ends the test process.
 #include "common/worker_pool.hpp"
 
 #include <gtest/gtest.h>
@@ -87,6 +87,64 @@ void killed_after_its_last_result() {
   ASSERT_EQ(process_state(first), 'Z') << "the worker of the first task did not end";
   EXPECT_EQ(pool.result(0), std::vector<double>{0.0});
   EXPECT_EQ(pool.result(1), std::vector<double>{1.0});
+  ::close(pids[0]), ::close(pids[1]);
+}
+
+// A worker sends its result and is killed before it takes the next task, while its sibling is
+// still computing: the parent finds no reader of its task pipe when it gives the next task, which
+// then goes to the sibling. The dead worker held no task, and the run goes on with every result.
+void killed_before_its_next_task() {
+  int pids[2];
+  ASSERT_EQ(::pipe(pids), 0);
+  task_pool pool(
+      4,
+      [&](int k) {
+        if (k == 0) {
+          send_pid(pids[1]);
+          itimerval t{};
+          t.it_value.tv_usec = 300000;  // SIGALRM ends the worker 0.3 s later, its result sent
+          ::setitimer(ITIMER_REAL, &t, nullptr);
+        } else if (k == 1) {
+          std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        return std::vector<double>{double(k)};
+      },
+      task_text);
+  ASSERT_EQ(pool.workers(), 2);
+  const pid_t first = receive_pid(pids[0]);
+  ASSERT_GT(first, 0);
+  for (int i = 0; i < 3000 && process_state(first) != 'Z'; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_EQ(process_state(first), 'Z') << "the worker of the first task did not end";
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(pool.result(k), std::vector<double>{double(k)});
+  ::close(pids[0]), ::close(pids[1]);
+}
+
+// Both workers send their results and are killed before they take their next tasks: the tasks
+// left run in this process, and every result comes.
+void every_worker_killed_between_tasks() {
+  int pids[2];
+  ASSERT_EQ(::pipe(pids), 0);
+  const pid_t test_process = ::getpid();
+  task_pool pool(
+      4,
+      [&](int k) {
+        if (::getpid() != test_process) {
+          send_pid(pids[1]);
+          itimerval t{};
+          t.it_value.tv_usec = 300000;  // SIGALRM ends the worker 0.3 s later, its result sent
+          ::setitimer(ITIMER_REAL, &t, nullptr);
+        }
+        return std::vector<double>{double(k)};
+      },
+      task_text);
+  ASSERT_EQ(pool.workers(), 2);
+  for (int w = 0; w < 2; ++w) {
+    const pid_t pid = receive_pid(pids[0]);
+    ASSERT_GT(pid, 0);
+    for (int i = 0; i < 3000 && process_state(pid) != 'Z'; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(process_state(pid), 'Z') << "a worker did not end";
+  }
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(pool.result(k), std::vector<double>{double(k)});
   ::close(pids[0]), ::close(pids[1]);
 }
 
@@ -229,6 +287,8 @@ TEST_P(WorkerPoolScenario, EndsWithoutHanging) { GetParam().run(); }
 
 INSTANTIATE_TEST_SUITE_P(Faults, WorkerPoolScenario,
                          ::testing::Values(scenario{"KilledAfterItsLastResult", killed_after_its_last_result},
+                                           scenario{"KilledBeforeItsNextTask", killed_before_its_next_task},
+                                           scenario{"EveryWorkerKilledBetweenTasks", every_worker_killed_between_tasks},
                                            scenario{"TaskThrowsANonStandardException",
                                                     task_throws_a_non_standard_exception},
                                            scenario{"ParentKilled", parent_killed},

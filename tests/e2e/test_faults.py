@@ -2,7 +2,8 @@
 
 - A result file that cannot be written whole stops the run naming it, with status 1, the earlier
   file of that name untouched, no temporary file and no ".data0" left behind. A file-size limit
-  (RLIMIT_FSIZE, with SIGXFSZ ignored so that the write fails with EFBIG) stands in for a full disk,
+  (RLIMIT_FSIZE, as `ulimit -f` sets it, with SIGXFSZ at its default action, which would kill the
+  process: the program ignores it so that the write fails with EFBIG) stands in for a full disk,
   which cannot be mounted here; it is set between the largest file the run writes before the one
   under test and that file's size, so the file under test is the first write that fails.
 - Standard output that cannot be written (/dev/full, a file-size limit that cuts the report
@@ -30,10 +31,10 @@ EARLIER = b"the earlier file of this name\n"
 
 
 def file_size_limit(nbytes):
-    """preexec_fn: no file of the child grows beyond nbytes, and a write beyond fails (EFBIG)
-    instead of killing the process."""
+    """preexec_fn: no file of the child grows beyond nbytes, as under `ulimit -f` in a shell: SIGXFSZ
+    keeps its default action (ending the process), which the program itself must ignore."""
     def apply():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (nbytes, nbytes))
     return apply
 

@@ -4,6 +4,7 @@ writes a result file. Not in the sanitizer build, whose shadow memory needs an u
 space."""
 import math
 import os
+import re
 import resource
 import subprocess
 import unittest
@@ -35,6 +36,7 @@ CASES = [
     ("water below the library's buffer", WATER, (), 50, 1, 1,
      "not enough memory to start: the linear-algebra library's work buffer and the program's start need"),
     ("water just above the program itself", WATER, (), 100, 1, 1, "not enough memory to start"),
+    ("water a mebibyte short of the start", WATER, (), 189, 1, 1, "not enough memory to start"),
     ("water with room for one thread", WATER, (), 250, 1, 0, "wall time for total"),
     ("water with room for a few threads", WATER, (), 1000, 1, 0, "wall time for total"),
     ("water's gradient in two workers", WATER, ("-grad",), 400, 2, 0, "wall time for total"),
@@ -74,6 +76,19 @@ class MemoryLimits(VornTestCase):
                 if status != 0:
                     self.assertFalse(os.path.exists(os.path.join(self.work, "energy")))
                     self.assertEqual(proc.stdout.count("not enough memory"), 1, proc.stdout[-1500:])
+                    self.assert_figures_show_the_lack(proc.stdout)
+
+    def assert_figures_show_the_lack(self, out):
+        """The figures of a refusal show what was lacking: the need is rounded up, the room a limit
+        leaves and the available memory down, so the need exceeds one of them as printed."""
+        line = next(l for l in out.splitlines() if "not enough memory" in l)
+        need = re.search(r"needs? (\d+) MiB", line)
+        if need is None:
+            return  # a refused allocation: its size alone
+        left = [int(v) for v in re.findall(r"leaves (\d+) MiB", line)]
+        left += [int(v) for v in re.findall(r"(\d+) MiB of memory are available", line)]
+        self.assertTrue(left, line)
+        self.assertGreater(int(need.group(1)), min(left), line)
 
 
 if __name__ == "__main__":

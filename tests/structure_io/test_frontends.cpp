@@ -1,10 +1,18 @@
 // Reading and writing front ends: files by name, format codes, content choice and refusals.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "structure_io/filetype.hpp"
 #include "support/scratch_dir.hpp"
@@ -171,6 +179,42 @@ TEST_F(FrontEnds, WritingRefusalsLeaveFilesAsTheyWere) {
     EXPECT_EQ(error->message, std::string("Cannot write structure: value does not fit the ") + m.layout + " layout");
     EXPECT_EQ(get(m.file), "kept");
   }
+}
+
+// A file that cannot be written whole (here: beyond a file-size limit, in a child process that
+// ignores SIGXFSZ as the program does) keeps its earlier content, and no temporary is left beside
+// it; a named pipe is written through, not replaced by a file.
+TEST_F(FrontEnds, WritingAFileWholeOrNotAtAll) {
+  zavo_io_structure::structure_type mol;
+  ASSERT_EQ(read_text(mol, water, filetype.xyz), "");
+  put("old.xyz", "kept");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    zavo_io_support::error_slot error;
+    zavo_io_write::write_structure_to_file(mol, path("old.xyz"), error);
+    ::_exit(error && error->message == "Cannot write '" + path("old.xyz") + "'" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "no \"Cannot write\" error";
+  EXPECT_EQ(get("old.xyz"), "kept");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(".")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"old.xyz"});
+
+  ASSERT_EQ(::mkfifo("pipe.xyz", 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = get("pipe.xyz"); });
+  zavo_io_support::error_slot error;
+  zavo_io_write::write_structure_to_file(mol, path("pipe.xyz"), error);
+  reader.join();
+  EXPECT_FALSE(error);
+  EXPECT_EQ(received.substr(0, 8), "3\nwater\n");
+  EXPECT_TRUE(fs::is_fifo("pipe.xyz"));
 }
 
 TEST_F(FrontEnds, LayoutLimitsOfCountsSerialsAndCharges) {
