@@ -24,7 +24,7 @@ import os
 import shutil
 import struct
 import unittest
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import Callable
 
 import numpy as np
@@ -231,8 +231,8 @@ CASES = [
     Case("no convergence: the formaldehyde cation with a level shift, -grad", TEST_SET, CATION,
          ("-grad", "-maxiter", "4"), 2, [" no SCF convergence"], present=("NOT_CONVERGED",),
          absent=("vornrestart", "gradient", "energy"), workers=(1, 3, 8), check=ends_at_the_verdict),
-    # The first fit: with the field of -0.02 a.u. along z, the SCF of formaldehyde in this orientation
-    # converges from neither its start nor the main density, and the run used to stop there.
+    # The first fit: some finite-field SCFs of formaldehyde in this orientation converge from neither
+    # their start nor the main density (the run used to stop there); the printout counts them.
     Case("finite-field SCFs rescued by a smeared start", TRAP, {"coord": formaldehyde(1)}, ("-hess", "-raman"), 0,
          ["silent SCF runs converged only on a start from a Fermi-smeared solution"],
          present=("energy", "vibspec", "g98.out", "ramanspec"), absent=("NOT_CONVERGED",),
