@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numeric>
 #include <filesystem>
+#include <initializer_list>
 #include <span>
 #include <type_traits>
 #include <utility>
@@ -405,38 +406,53 @@ int iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int maxiter, do
 
 // The main SCF converged to a solution with a shell population outside its range (first, at energy
 // e_first), which is no result. The SCF runs again from a Fermi-smeared start: converged from the
-// guess at a few thousand Kelvin, then cooled to the requested temperature. Its converged solution
-// is kept when it is physical (w, c and iter then hold it, and one line says so); otherwise one line
-// names the shell out of range and false is returned. The reruns print no iteration table.
+// guess at a few thousand Kelvin, then cooled to the requested temperature. When that gives no
+// physical solution, a second start from the guess at four times that temperature is cooled in two
+// steps, through the first start's temperature. The first converged physical solution is kept (w, c
+// and iter then hold it); one line says what each start gave, and false is returned when neither
+// gave a physical solution. The reruns print no iteration table.
 // Records: reads bascom (scf_tel, lshift: the requested temperature and level shift of the main SCF),
 // as the iterations otherwise.
 bool search_physical_solution(scf_workspace& w, scf_control& c, int& iter, int maxdiis, int maxiter,
                               const shell_outside_range& first, double e_first, farray<double, 2>& p) {
   const double t_cold = bascom::scf_tel;
   const double t_hot = smeared_start_temperature(t_cold);
+  // The hotter start and its cooling in two steps, from the molecules tried (Open Babel geometries,
+  // the parameter set of tests/fixtures/params_trap): pyrrole, furan and acetone oxime reach their
+  // physical solutions from 5000 K; there imidazole's SCF converges to its charge-separated state
+  // again, and indole's does not converge in 1000 iterations (nor at 8000 and 10000 K). From
+  // 20000 K, cooled through 5000 K, all five reach their physical solutions (three geometries of
+  // imidazole and indole each); at 15000 K one indole geometry does not converge, and cooled from
+  // 20000 K in one step the oxime falls back into its charge-separated state.
+  const double t_hotter = 4.0 * t_hot;
   auto kelvin = [](double t) { return std::to_string(std::lround(t)) + " K"; };
   auto energy = [](double e) { const std::string t = ff::F(e, 20, 8); return t.substr(t.find_first_not_of(' ')); };
-  const std::string start =
-      "the SCF from a Fermi-smeared start (" + kelvin(t_hot) + ", cooled to " + kelvin(t_cold) + ")";
-  const std::string found = "unphysical SCF solution (E = " + energy(e_first) + "; " + shell_outside_text(first) + "): ";
-  std::string failure;
-  guess_p(1.0, bascom::q_eeq, p);
-  w.P = p;
-  const int it = iterate_again(w, c, maxdiis, maxiter, t_hot);
-  if (ran_out_of_iterations(it, c)) failure = "did not converge at " + kelvin(t_hot);
-  if (failure.empty()) {
-    iter = iterate_again(w, c, maxdiis, maxiter, t_cold);
-    if (ran_out_of_iterations(iter, c)) {
-      failure = "did not converge after cooling";
-    } else if (const auto second = shell_outside(w.psh)) {
-      failure = "converged with " + shell_outside_text(*second);
+  // One start from the guess, converged at each temperature of `steps` in turn (the last one the
+  // requested temperature); empty when it ends in a physical solution, else what became of it.
+  auto start_from_guess = [&](std::initializer_list<double> steps) -> std::string {
+    guess_p(1.0, bascom::q_eeq, p);
+    w.P = p;
+    for (const double t : steps) {
+      iter = iterate_again(w, c, maxdiis, maxiter, t);
+      if (ran_out_of_iterations(iter, c))
+        return t == t_cold ? "did not converge after cooling" : "did not converge at " + kelvin(t);
     }
+    const auto outside = shell_outside(w.psh);
+    return outside ? "converged with " + shell_outside_text(*outside) : std::string();
+  };
+  std::string line = "unphysical SCF solution (E = " + energy(e_first) + "; " + shell_outside_text(first) +
+                     "): the SCF from a Fermi-smeared start (" + kelvin(t_hot) + ", cooled to " + kelvin(t_cold) + ") ";
+  std::string failure = start_from_guess({t_hot, t_cold});
+  if (!failure.empty()) {
+    line += failure + "; from a start at " + kelvin(t_hotter) + ", cooled through " + kelvin(t_hot) + " to " +
+            kelvin(t_cold) + ", it ";
+    failure = start_from_guess({t_hotter, t_hot, t_cold});
   }
   if (!failure.empty()) {
-    print(found + start + " " + failure + ": no physical solution found");
+    print(line + failure + ": no physical solution found");
     return false;
   }
-  print(found + start + " found the physical solution E = " + energy(w.etot) + (w.etot < e_first ? ", lower" : "") +
+  print(line + "found the physical solution E = " + energy(w.etot) + (w.etot < e_first ? ", lower" : "") +
         ", which is kept");
   return true;
 }

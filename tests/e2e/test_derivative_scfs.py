@@ -1,8 +1,7 @@
 """The silent SCFs of derivative runs (displaced geometries and finite fields) as a user meets them:
 one that does not converge from its start is rescued by a later start, so Hessians with Raman
-activities finish in any orientation with the same spectra; no SCF hands a setting on to the ones
-after it, so a gradient is the same for any number of workers; and a displaced SCF that breaks down
-stops the run naming its displacement, without a derivative file.
+activities finish in any orientation with the same spectra. (The runs whose silent SCFs need a later
+start, hand on no setting or break down are cases of test_scf_verdicts.py.)
 
 The spectra of one molecule in two general orientations agree to the finite-difference noise measured
 for water (tests/e2e/test_ir_raman.py), widened where these molecules show more of it:
@@ -31,10 +30,10 @@ from ase.build import molecule
 
 from test_derivatives import coord_text
 from test_rotation_invariance import random_rotation
-from test_scf_paths import TABLE_LINE
 from vorn_run import FIXTURES, PARAM_FILES, VORN, VornTestCase
 
-PARAMETER_SETS = {"test": os.path.join(FIXTURES, "params"), "bundled": os.path.join(FIXTURES, "..", "..", "examples")}
+PARAMETER_SETS = {"test": os.path.join(FIXTURES, "params"), "bundled": os.path.join(FIXTURES, "..", "..", "examples"),
+                  "first-fit": os.path.join(FIXTURES, "params_trap")}
 CI_MOLECULES = ["H2O", "NH3", "HCN"]
 # Not CO2 and N2O: with the test set their field SCFs creep towards convergence along a flat energy
 # surface and stop where the density changes by just under 2e-5, which leaves the Raman activities of
@@ -42,11 +41,6 @@ CI_MOLECULES = ["H2O", "NH3", "HCN"]
 # or not an SCF needed a later start.
 ALL_MOLECULES = ["H2O", "NH3", "CH4", "H2CO", "C2H4", "CH3OH", "HCN", "CH3CHO", "H3CNH2", "CH3CH2OH"]
 ANGSTROM = 1.0 / 0.52917726
-STOP_TAIL = "; the derivatives were not computed and no derivative file was written"
-
-
-def without_timings(text):
-    return "\n".join(l for l in text.splitlines() if "time" not in l)
 
 
 def spectrum_file(path):
@@ -66,18 +60,13 @@ class DerivativeRuns(VornTestCase):
         for f in PARAM_FILES:
             shutil.copy(os.path.join(PARAMETER_SETS[name], f), self.home)
 
-    def run_in(self, name, text, *options, workers=None, extra_files=None):
-        """One run in a fresh working directory `name` holding `text` as coord (and extra files)."""
+    def run_in(self, name, text, *options):
+        """One run in a fresh working directory `name` holding `text` as coord."""
         work = os.path.join(self.dir, name)
         os.makedirs(work)
         with open(os.path.join(work, "coord"), "w") as f:
             f.write(text)
-        for fname, content in (extra_files or {}).items():
-            with open(os.path.join(work, fname), "w") as f:
-                f.write(content)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/"}
-        if workers is not None:
-            env["VORN_WORKERS"] = str(workers)
         proc = subprocess.run([VORN, *options], cwd=work, env=env, capture_output=True, text=True, timeout=1200,
                               stdin=subprocess.DEVNULL)
         proc.work = work
@@ -125,9 +114,9 @@ class SpectraInAnyOrientation(DerivativeRuns):
 
     def test_formaldehyde_field_scfs_finish_in_a_general_orientation(self):
         # The first orientation is one whose finite-field SCFs did not all converge from their
-        # start and main densities with the bundled parameters: the run used to stop there at every
-        # worker count.
-        for params in PARAMETER_SETS:
+        # start and main densities with the first fit (the bundled set of its time): the run used to
+        # stop there at every worker count.
+        for params in ("test", "first-fit"):
             with self.subTest(params=params):
                 self.check_orientations("H2CO", params, [random_rotation(np.random.default_rng(s)) for s in (1, 5)])
 
@@ -135,62 +124,9 @@ class SpectraInAnyOrientation(DerivativeRuns):
         names = ALL_MOLECULES if os.environ.get("VORN_E2E_ALL_MOLECULES") else CI_MOLECULES
         rng = np.random.default_rng(37)
         for name in names:
-            for params in PARAMETER_SETS:
+            for params in ("test", "bundled"):
                 with self.subTest(molecule=name, params=params):
                     self.check_orientations(name, params, [random_rotation(rng), random_rotation(rng)])
-
-
-class SettingsOfOneScfStayInIt(DerivativeRuns):
-    """The level shift of ".UHF" is the main SCF's: it goes off when that SCF's energy settles, and
-    no displaced SCF starts with it, whichever SCFs ran before it in the same process."""
-
-    def test_the_gradient_is_the_same_for_any_number_of_workers(self):
-        self.use_params("test")
-        m = molecule("H2CO")  # the formaldehyde cation in a general orientation
-        cation = coord_text(m.numbers, (m.positions * ANGSTROM) @ random_rotation(np.random.default_rng(4)).T)
-        runs = {}
-        for workers in (1, 3, 8):
-            r = self.run_in(f"workers{workers}", cation, "-grad", workers=workers,
-                            extra_files={".CHRG": "1\n", ".UHF": "1 0.5\n"})
-            self.assertEqual(r.returncode, 0, r.stdout[-1500:])
-            self.assertNotIn(" no SCF convergence", r.stdout)
-            self.assertFalse(os.path.exists(os.path.join(r.work, "NOT_CONVERGED")))
-            table = [l for l in r.stdout.splitlines() if TABLE_LINE.match(l)]
-            self.assertTrue(table[0].endswith("T") and table[-1].endswith("F"), table)  # the shift was on
-            with open(os.path.join(r.work, "gradient"), "rb") as f:
-                runs[workers] = (f.read(), without_timings(r.stdout))
-        for workers in (3, 8):
-            with self.subTest(workers=workers):
-                self.assertEqual(runs[workers][0], runs[1][0])
-                self.assertEqual(runs[workers][1], runs[1][1])
-
-
-class DisplacedScfThatBreaksDown(DerivativeRuns):
-    """A repulsion that grows with the distance (a negative exponent scale, no coordination
-    dependence) and overflows just beyond H2's bond length of 1.4 Bohr: the main SCF converges with
-    a huge but finite repulsion energy, the SCF of the geometry stretched by the gradient's step
-    finds its energy infinite at its first iteration from every start."""
-
-    def test_the_run_stops_naming_the_displacement_and_writes_no_gradient(self):
-        self.use_params("test")
-        with open(os.path.join(self.home, ".vorn")) as f:
-            lines = f.read().split("\n")
-        h = lines.index("1") + 1  # the first line of hydrogen's block: repulsion terms 1 to 5, ...
-        values = lines[h].split()
-        # exp(143.36 (R + 1.5)^1.5): e^708 at R = 1.4, beyond the largest double at R = 1.4075.
-        values[0], values[3] = "-143.36", "0.0"
-        lines[h] = " ".join(values)
-        with open(os.path.join(self.home, ".vorn"), "w") as f:
-            f.write("\n".join(lines))
-        r = self.run_in("h2", "$coord\n 0 0 0 h\n 0 0 1.4 h\n$end\n", "-grad")
-        self.assertEqual(r.returncode, 1, r.stdout[-1500:])
-        self.assertNotIn(" no SCF convergence", r.stdout)
-        self.assertEqual(r.stdout.splitlines()[-1],
-                         " the SCF of atom 1 displaced by -0.0075 Bohr along z did not converge, neither from the main "
-                         "density nor from a Fermi-smeared solution (the SCF energy is not finite at iteration 1: the "
-                         "parameters or the geometry are outside what the calculation can take)" + STOP_TAIL)
-        self.assertFalse(os.path.exists(os.path.join(r.work, "gradient")))
-        self.assertTrue(os.path.exists(os.path.join(r.work, "energy")))  # the main SCF's
 
 
 if __name__ == "__main__":

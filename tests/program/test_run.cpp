@@ -79,6 +79,27 @@ TEST_F(whole_run, fit_mode_ends_early_when_the_stored_checksum_is_unchanged) {
   EXPECT_FALSE(fs::exists(".data"));
 }
 
+// A fit-mode run whose SCF does not converge ends with status 2 and removes the energy file with its
+// checksum, so the next fit-mode run with the same parameters computes again instead of ending early.
+TEST_F(whole_run, fit_mode_after_an_scf_that_did_not_converge_computes_again) {
+  const fs::path fit = dir() / "fit";
+  fs::create_directories(fit);
+  for (const char* name : {".vorn", ".basisq", ".eeq"}) fs::copy_file(fixtures / "params" / name, fit / name);
+  fs::copy_file(fixtures / "molecules" / "water.coord", "coord");
+  const std::string fit_dir = fit.string() + "/";
+  auto lines = run({"-fit", "-maxiter", "3"}, fit_dir);
+  EXPECT_EQ(status_, 2);
+  EXPECT_TRUE(has(lines, " no SCF convergence"));
+  EXPECT_TRUE(fs::exists("NOT_CONVERGED"));
+  for (const char* name : {"energy", "vornrestart", ".data", ".data0"}) EXPECT_FALSE(fs::exists(name)) << name;
+  lines = run({"-fit"}, fit_dir);
+  EXPECT_EQ(status_, 0);
+  EXPECT_FALSE(has(lines, " no parameter change => exit"));
+  EXPECT_TRUE(has(lines, " restart written"));
+  EXPECT_TRUE(fs::exists("energy"));
+  EXPECT_TRUE(fs::exists(".data"));
+}
+
 // Runs in one process start from the same state as separate runs: the reset of every record covers
 // the records of every subsystem the program links and its own kept scanner lists.
 TEST(KeptState, EveryRecordOfTheProgramIsRegisteredForTheReset) {

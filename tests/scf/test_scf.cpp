@@ -3,18 +3,21 @@
 // read, the silent SCF of the derivative drivers, and which runs write the Molden file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "driver/bascom.hpp"
 #include "driver/fitdata.hpp"
 #include "driver/parcom.hpp"
+#include "hamiltonian/guess.hpp"
 #include "integrals/intcom.hpp"
 #include "program/program.hpp"
 #include "scf/scf.hpp"
@@ -27,6 +30,7 @@ namespace {
 using namespace vorn_test;
 
 const fs::path examples = fixtures / ".." / ".." / "examples";
+const std::string table_header = "SCF iter         E             dE                dP               gap(eV)";
 
 class water_scf : public scratch_dir {
  protected:
@@ -70,7 +74,7 @@ TEST_F(water_scf, converges_with_the_dipole_from_oxygen_to_the_hydrogens_and_wri
   // O at the origin, both H at z > 0: the dipole points along +z.
   EXPECT_GT(rs_.dip(3), 0.3);
   EXPECT_NEAR(rs_.dip(1), 0.0, 1e-8);
-  EXPECT_TRUE(has(lines, "SCF iter         E             dE                dP               gap(eV)"));
+  EXPECT_TRUE(has(lines, table_header));
   EXPECT_TRUE(has(lines, " restart written"));
   // The total line carries no colon without a reference energy, and the energy of the table.
   std::ostringstream total;
@@ -146,6 +150,38 @@ TEST_F(water_scf, a_silent_scf_prints_nothing_reads_no_restart_and_reports_its_c
   ::testing::internal::CaptureStdout();
   EXPECT_FALSE(vorn::scf(false, 1, p, e, dip, false, false, 0, 2));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// A level shift as ".UHF" gives it: the printing SCF switches it off for itself when its energy
+// settles, and no SCF hands it (or anything else) on. A silent SCF gives the same numbers, bit for
+// bit, whether it is the first SCF of the process or runs after a printing SCF and after a silent
+// one that ran out of iterations from another start, as in a worker that computes any share of the
+// displaced geometries.
+TEST_F(water_scf, a_silent_scf_gives_the_same_numbers_whatever_ran_before_it) {
+  bascom::lshift = 0.5;
+  vorn::farray<double, 2> start(rs_.p.extent(1), rs_.p.extent(2));
+  vorn::guess_p(1.0, bascom::q_eeq, start);
+  auto silent = [&](vorn::farray<double, 2> p, int maxiter) {
+    double e = 0.0;
+    vorn::farray<double, 1> dip(3);
+    ::testing::internal::CaptureStdout();
+    const bool converged = vorn::scf(false, 2, p, e, dip, false, false, 0, maxiter);
+    ::testing::internal::GetCapturedStdout();
+    return std::make_tuple(converged, e, std::vector<double>(p.begin(), p.end()), dip(3));
+  };
+  const auto first = silent(start, 0);
+  EXPECT_TRUE(std::get<0>(first));
+  const auto lines = printing_scf();
+  EXPECT_TRUE(converged_);
+  // The first iteration ran with the shift (the last column of the table).
+  const auto header = std::find(lines.begin(), lines.end(), table_header);
+  ASSERT_LT(header + 1, lines.end());
+  EXPECT_TRUE(header[1].ends_with("T")) << header[1];
+  EXPECT_EQ(bascom::lshift, 0.5);
+  vorn::farray<double, 2> other = rs_.p;
+  for (double& v : other) v *= 0.5;
+  EXPECT_FALSE(std::get<0>(silent(other, 3)));
+  EXPECT_EQ(silent(start, 0), first);
 }
 
 TEST_F(water_scf, the_molden_file_comes_from_a_converged_scf_of_the_main_modes_only) {
