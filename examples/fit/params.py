@@ -18,7 +18,6 @@ Starting values:
 - Repulsion: effective core charge = valence electrons, exponent 1.5; D4 with a1 = 1, s8 = 1.
 - .eeq: electronegativity = Pauling / 2, the program's hardness and covalent radii.
 """
-import copy
 import json
 import os
 import re
@@ -81,16 +80,26 @@ def start():
 # (element, field, i) with i 0-based for list fields, or (element, field) for scalars;
 # ("qpar", element, i); ("eeq", element, i) with i 0-based over xi, gam2, alp, ...
 FITTED = (
-    [(("glob", 1), 1.0, 3.0), (("glob", 2), 1.0, 3.0), (("glob", 4), 0.0, 4.0),
+    [(("glob", 1), 1.0, 6.0), (("glob", 2), 1.0, 6.0), (("glob", 4), 0.0, 4.0),
      (("glob", 9), 0.0, 4.0), (("glob", 10), 0.3, 2.0)]
-    + [((z, "lev", i), 0.05, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [((z, "lev", i), 0.02, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "lev_cn", i), -0.2, 0.2) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "pln", i), 0.5, 2.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
-    + [((z, "gam2", i), 1.0, 5.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [((z, "gam2", i), 0.3, 5.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
     + [((z, "rep", 0), 0.5, 4.0) for z in ELEMENTS]
     + [((z, "rep", 2), 0.2, 12.0) for z in ELEMENTS]
     + [((z, "h0k", 1), 0.5, 2.0) for z in ELEMENTS if z != 1]
     + [((z, "poly",), -0.3, 0.3) for z in ELEMENTS]
+    # freed in the second fit: spin-constant scales, exchange-kernel strengths, the damping of
+    # the Coulomb kernel, the charge term of the charge-adaptive basis
+    + [((z, "atspin",), 0.0, 3.0) for z in ELEMENTS]
+    + [((z, "fam", i), 0.2, 3.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    + [(("glob", 12), 0.5, 4.0)]
+    + [((z, "kqdryl", 0), 0.0, 5.0) for z in ELEMENTS]
+    # the first-order on-site shell term: a shift of the shell's energy that does not enter the
+    # off-diagonal core Hamiltonian, so it moves ionisation energies and electron affinities
+    # without taking the bonds with it
+    + [((z, "gam1", i), -1.0, 1.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
 )
 
 

@@ -1,20 +1,27 @@
 #!/usr/bin/python3
 """Validates the bundled parameter set against the reference data, and writes validation.json.
 
-For every molecule of sets.py: the geometry is optimised with ASE's BFGS over vorn's gradient
-(from the reference minimum, fmax 1e-3 Hartree/Bohr), then vorn -hess gives the harmonic
+For every molecule and ion of sets.py: the geometry is optimised with ASE's BFGS over vorn's
+gradient (from the reference minimum, fmax 1e-3 Hartree/Bohr), then vorn -hess gives the harmonic
 frequencies at that minimum and the SCF printout the dipole moment. Compared with the reference:
 - bond lengths (atom pairs closer than 1.25 times the sum of ASE's covalent radii in the
   reference minimum) and bond angles (every pair of bonds at one atom), RMS deviation;
-- dipole moments (length of the vector), RMS deviation in Debye;
+- dipole moments (length of the vector), RMS deviation in Debye (neutral molecules);
 - harmonic frequencies of sets.FREQUENCIES, each mode against the reference mode of the same
-  rank, largest relative deviation; imaginary frequencies of every minimum;
+  rank, largest relative deviation; imaginary frequencies of every minimum; water against its
+  experimental fundamentals;
 - reaction energies of sets.VALIDATION_REACTIONS (and, for comparison, TRAINING_REACTIONS) at
-  each method's own minima, mean absolute error in kcal/mol.
-Statistics are given for the validation subset (held out of the fit) and for the training set.
+  each method's own minima, mean absolute error in kcal/mol;
+- vertical ionisation energies and electron affinities (ions.py), deprotonation energies and
+  spin populations, the lone atoms and their ions (atoms.py), and the survey (survey.py) with
+  every probe of survey.PROBE_TEMPERATURES.
+Statistics are given for the validation subsets (held out of the fit) and for the training sets.
 The bundled coord (in --params) becomes water at the minimum found here.
 Usage: /usr/bin/python3 validate.py [--vorn PATH] [--params DIR] [--out FILE] [--molecules A,B]
-It runs about two minutes on 8 cores.
+                                    [--first FILE] [--tables]
+  --first   validation.json of the first fit, whose figures stand beside the new ones;
+  --tables  only prints the tables of --out (and --first), running nothing.
+It runs about five minutes on 8 cores.
 """
 import argparse
 import json
@@ -28,7 +35,10 @@ from ase.data import covalent_radii
 from ase.optimize import BFGS
 from ase.units import Bohr, Hartree
 
+import atoms
+import ions
 import sets
+import survey
 import vornrun
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -104,8 +114,14 @@ def study(name, vorn, params, work):
            "xyz_bohr": (xyz / Bohr).tolist()}
     vornrun.prepare(directory, ref, {"xyz": (xyz / Bohr).tolist()}, with_reference=False)
     _, stdout = vornrun.run(vorn, params, directory, ["-hess"], timeout=HESSIAN_TIMEOUT)
-    out["dipole_debye"] = float(np.linalg.norm(vornrun.dipole_au(stdout)) * 2.5418)
-    out["dipole_ref"] = float(np.linalg.norm(eq["dipole_debye"]))
+    if not ref.get("charge", 0):  # the dipole of an ion depends on the origin
+        out["dipole_debye"] = float(np.linalg.norm(vornrun.dipole_au(stdout)) * 2.5418)
+        out["dipole_ref"] = float(np.linalg.norm(eq["dipole_debye"]))
+    out["symbols"] = ref["symbols"]
+    if "spin_mulliken" in eq:  # spins at the reference minimum, where the reference has them
+        vornrun.prepare(directory, ref, eq, with_reference=False)
+        _, at_ref = vornrun.run(vorn, params, directory)
+        out["spin"], out["spin_reference"] = ions.spins(at_ref), eq["spin_mulliken"]
     out["frequencies"] = frequencies(stdout, len(xyz)) if len(xyz) > 1 else []
     out["imaginary"] = [f for f in out["frequencies"] if f < 0]
     if "frequencies_cm" in ref:
@@ -145,7 +161,7 @@ def statistics(results, names, reactions):
     reactions = [r for r in reactions if not any(n in failed for n in r)]
     db = [b[2] - b[3] for r in rs for b in r["bonds"]]
     da = [a[3] - a[4] for r in rs for a in r["angles"]]
-    dd = [r["dipole_debye"] - r["dipole_ref"] for r in rs]
+    dd = [r["dipole_debye"] - r["dipole_ref"] for r in rs if "dipole_debye" in r]
     kcal = vornrun.HARTREE_KCAL
     rx = []
     for reaction in reactions:
@@ -164,7 +180,7 @@ def statistics(results, names, reactions):
         "molecules": len(rs), "bonds": len(db), "angles": len(da),
         "bond_rms_angstrom": rms(db), "bond_max_angstrom": float(max(db, key=abs)) if db else 0,
         "angle_rms_degree": rms(da), "angle_max_degree": float(max(da, key=abs)) if da else 0,
-        "dipole_rms_debye": rms(dd), "dipole_max_debye": float(max(dd, key=abs)),
+        "dipole_rms_debye": rms(dd), "dipole_max_debye": float(max(dd, key=abs)) if dd else 0,
         "reaction_mae_kcal": float(np.mean([abs(r["vorn"] - r["reference"]) for r in rx]))
         if rx else 0.0,
         "reactions": rx, "frequencies": freq,
@@ -174,35 +190,195 @@ def statistics(results, names, reactions):
     }
 
 
-def markdown(summary):
-    """The accuracy table of examples/README.md."""
-    v, t = summary["validation"], summary["training"]
-    freq = summary["frequencies"]
-    worst = max(freq.values(), key=lambda f: abs(f["max_relative"])) if freq else None
+# Fundamental frequencies of H2O (cm-1; NIST, Shimanouchi): bend, symmetric and antisymmetric stretch.
+WATER_FUNDAMENTALS = [1594.6, 3657.1, 3755.9]
+
+
+def params_symbol(z):
+    return {1: "H", 6: "C", 7: "N", 8: "O"}[z]
+
+
+def vertical_study(name, vorn, params, work):
+    """vorn's vertical ionisation energies and electron affinities, and the spins of its states."""
+    energies, spin = {}, {}
+    for state, record, point in ions.vertical_states(name):
+        directory = os.path.join(work, "vertical", "%s_%s" % (name, state))
+        vornrun.prepare(directory, record, point, with_reference=False)
+        rc, stdout = vornrun.run(vorn, params, directory, ["-maxiter", str(survey.MAX_SCF)])
+        energies[state] = vornrun.energy(directory) if rc == 0 else None
+        spin[state] = ions.spins(stdout) if rc == 0 else None
+    got, want = ions.ie_ea(energies), ions.reference_ie_ea(name)
+    ref = ions.vertical_reference(name)
+    return {"name": name, "vorn": got, "reference": want, "symbols": ref["symbols"],
+            "spin": spin, "spin_reference": {k: s.get("spin_mulliken") for k, s in ref["states"].items()}}
+
+
+def vertical_statistics(rows, names):
+    err = [(r["name"], kind, r["vorn"][kind] - r["reference"][kind]) for r in rows if r["name"] in names
+           for kind in r["reference"] if r["vorn"].get(kind) is not None]
+    missing = ["%s %s" % (r["name"], k) for r in rows if r["name"] in names for k in r["reference"]
+               if r["vorn"].get(k) is None]
+    worst = max(err, key=lambda e: abs(e[2])) if err else None
+    return {"count": len(err), "mae_ev": float(np.mean([abs(e[2]) for e in err])) if err else 0.0,
+            "max_ev": worst, "beyond_1.5_ev": [e for e in err if abs(e[2]) > 1.5], "failed": missing}
+
+
+def proton_statistics(results, lone):
+    def energy(species):
+        r = results.get(species)
+        return r["energy"] if r and "energy" in r else None
+    got = ions.proton_transfer(energy, lone[(1, 1)][0])
+    want = ions.proton_transfer(ions.proton_reference_energy, 0.0)
+    rows = [{"acid": a, "base": b, "vorn": got[(a, b)], "reference": want[(a, b)],
+             "training": (a, b) in sets.PROTON} for a, b in got]
+    out = {"transfers": rows}
+    for part, flag in (("training", True), ("validation", False)):
+        err = [r["vorn"] - r["reference"] for r in rows if r["training"] == flag and r["vorn"] is not None]
+        out[part + "_mae_kcal"] = float(np.mean(np.abs(err))) if err else 0.0
+    return out
+
+
+def spin_statistics(vertical, results):
+    """H-atom spins of the radicals that the fit targets, and every spin population against the
+    reference."""
+    rows = []
+    for name, r in vertical.items():
+        for state in ("neutral", "cation", "anion"):
+            got, want = r["spin"].get(state), r["spin_reference"].get(state)
+            if got and want and len(got) == len(want) and len(want) > 1:
+                rows.append({"what": "%s %s (vertical)" % (name, state), "symbols": r["symbols"],
+                             "vorn": got, "reference": want})
+    for name, r in results.items():
+        if "spin" in r and r["spin"] and "spin_reference" in r:
+            rows.append({"what": "%s (own minimum)" % name, "symbols": r["symbols"], "vorn": r["spin"],
+                         "reference": r["spin_reference"]})
+    diff = [g - w for r in rows for g, w in zip(r["vorn"], r["reference"])]
+    return {"rows": rows, "rms": ions.rms(diff)}
+
+
+def survey_statistics(checks):
+    out = {}
+    for part, names in (("fit", sets.SURVEY_FIT),
+                        ("validation", [n for n in sets.SURVEY if n not in sets.SURVEY_FIT])):
+        failed = {"%s/%s" % (n, g): r["failed"] for n in names for g, r in checks[n].items() if r["failed"]}
+        probes = {"%s/%s" % (n, g): r["unphysical_probes"] for n in names for g, r in checks[n].items()
+                  if r["unphysical_probes"]}
+        iters = [r["default"]["iterations"] or 0 for n in names for r in checks[n].values()]
+        out[part] = {"molecules": len(names), "geometries": 2 * len(names), "failed": failed,
+                     "unphysical_probes": probes, "max_iterations": max(iters) if iters else 0,
+                     "max_excess_hartree": max((r["excess"] for n in names for r in checks[n].values()),
+                                               default=0.0)}
+    return out
+
+
+# Radicals whose H-atom spin populations the fit targets, as (name, rows of spin_statistics).
+SPIN_TARGETS = (("CH3", ("CH3 neutral (vertical)", "CH3 (own minimum)")),
+                ("OH", ("OH neutral (vertical)", "OH (own minimum)")),
+                ("H2O+", ("H2O cation (vertical)", "H2O+ (own minimum)")))
+
+
+def h_spin_deviation(summary, name):
+    """Largest deviation of an H-atom spin population of the radical from the reference."""
+    rows = [r for r in summary["spin"]["rows"] if r["what"] in dict(SPIN_TARGETS)[name]]
+    dev = [g - w for r in rows for g, w in zip(ions.h_spins(r["symbols"], r["vorn"]),
+                                               ions.h_spins(r["symbols"], r["reference"]))]
+    return max(dev, key=abs) if dev else None
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    return lines + ["| " + " | ".join(r) + " |" for r in rows]
+
+
+def markdown(summary, first=None):
+    """The accuracy tables of examples/README.md; with first (the summary of the first fit), its
+    figures stand beside the new ones."""
+    def both(fmt):
+        """A row's cells: the first fit's validation figure (when given), then the new fit's
+        validation and training figures; fmt(summary, part) formats one."""
+        cells = [fmt(first, "validation")] if first else []
+        return cells + [fmt(summary, "validation"), fmt(summary, "training")]
+
+    def geometry(part, key_rms, key_max, unit, digits):
+        return lambda s, p: ("%.*f %s (%+.*f)" % (digits, s[p][key_rms], unit, digits, s[p][key_max])
+                             if s[p]["molecules"] else "-")
+    new = "second fit, " if first else ""
+    head = (["quantity", "target"]
+            + (["first fit, validation (%d molecules)" % first["validation"]["molecules"]] if first else [])
+            + [new + "validation (%d molecules)" % summary["validation"]["molecules"],
+               new + "training (%d molecules)" % summary["training"]["molecules"]])
     rows = [
-        ("bond lengths, RMS (max)", "0.03 A",
-         *("%.3f A (%+.3f)" % (s["bond_rms_angstrom"], s["bond_max_angstrom"]) for s in (v, t))),
-        ("bond angles, RMS (max)", "3 deg",
-         *("%.1f deg (%+.1f)" % (s["angle_rms_degree"], s["angle_max_degree"]) for s in (v, t))),
-        ("dipole moments, RMS (max)", "0.4 D",
-         *("%.2f D (%+.2f)" % (s["dipole_rms_debye"], s["dipole_max_debye"]) for s in (v, t))),
-        ("reaction energies, MAE", "8 kcal/mol",
-         *("%.1f kcal/mol (%d reactions)" % (s["reaction_mae_kcal"], len(s["reactions"]))
-           for s in (v, t))),
-        ("minima with an imaginary frequency", "none",
-         *(", ".join(sorted(s["imaginary"])) or "none" for s in (v, t))),
+        ["bond lengths, RMS (max)", "0.03 A"] + both(geometry(0, "bond_rms_angstrom", "bond_max_angstrom", "A", 3)),
+        ["bond angles, RMS (max)", "3 deg"] + both(geometry(0, "angle_rms_degree", "angle_max_degree", "deg", 1)),
+        ["dipole moments, RMS (max)", "0.4 D"] + both(geometry(0, "dipole_rms_debye", "dipole_max_debye", "D", 2)),
+        ["reaction energies, MAE", "8 kcal/mol"] + both(
+            lambda s, p: "%.1f kcal/mol (%d reactions)" % (s[p]["reaction_mae_kcal"], len(s[p]["reactions"]))),
+        ["minima with an imaginary frequency", "none"] + both(
+            lambda s, p: ", ".join(sorted(s[p]["imaginary"])) or "none"),
+        ["molecules not studied", "none"] + both(lambda s, p: ", ".join(sorted(s[p]["failed"])) or "none"),
     ]
-    lines = ["| quantity | target | validation (%d molecules) | training (%d molecules) |"
-             % (v["molecules"], t["molecules"]), "|---|---|---|---|"]
-    lines += ["| %s |" % " | ".join(r) for r in rows]
-    if worst:
-        lines.append("")
-        lines.append("| harmonic frequencies (cm-1) | vorn | reference | largest deviation |")
-        lines.append("|---|---|---|---|")
+    lines = table(head, rows)
+
+    def vertical(s, part):
+        v = s["vertical_" + part]
+        worst = v["max_ev"]
+        return ("%.2f eV (%s %s %+.2f)" % (v["mae_ev"], worst[0], worst[1], worst[2]) if worst else "-") + \
+            ("; failed: " + ", ".join(v["failed"]) if v["failed"] else "")
+
+    def beyond(s, part):
+        v = s["vertical_" + part]
+        return "%d of %d" % (len(v["beyond_1.5_ev"]), v["count"])
+
+    def ion_bonds(s, part):
+        i = s["ions_" + part]
+        return "%.3f A (%+.3f)" % (i["bond_rms_angstrom"], i["bond_max_angstrom"]) if i["molecules"] else "-"
+
+    ion_rows = [
+        ["vertical IE and EA, MAE (largest)", "1.5 eV"] + both(vertical),
+        ["vertical IE and EA beyond 1.5 eV", "none"] + both(beyond),
+        ["deprotonation energies, MAE", "-"] + both(
+            lambda s, p: "%.1f kcal/mol" % s["proton"][p + "_mae_kcal"]),
+        ["bond lengths of the ions, RMS (max)", "0.03 A"] + both(ion_bonds),
+    ]
+    ion_head = (["ions and open shells", "target"] + (["first fit, validation"] if first else [])
+                + [new + "validation", new + "training"])
+    lines += [""] + table(ion_head, ion_rows)
+    spin_head = ["largest deviation of an H spin population", "target"] + (
+        ["first fit", "second fit"] if first else ["deviation"])
+    spin_rows = []
+    for name, _ in SPIN_TARGETS:
+        cells = [h_spin_deviation(x, name) for x in ([first] if first else []) + [summary]]
+        spin_rows.append([name, "0.12"] + ["%+.3f" % c if c is not None else "-" for c in cells])
+    lines += [""] + table(spin_head, spin_rows)
+
+    def survey_cell(s, part):
+        v = s["survey"][part]
+        return "%d of %d failed, %d unphysical probes, at most %d iterations" % (
+            len(v["failed"]), v["geometries"], len(v["unphysical_probes"]), v["max_iterations"])
+    survey_head = ["survey", "target"] + (["first fit", "second fit"] if first else ["result"])
+    survey_rows = [["%s (%d molecules, %d geometries)" % (
+        "inside the fit" if part == "fit" else "validation", summary["survey"][part]["molecules"],
+        summary["survey"][part]["geometries"]), "none failed"]
+        + [survey_cell(x, part) for x in ([first] if first else []) + [summary]]
+        for part in ("fit", "validation")]
+    survey_rows.append(["lone anions with two or more added electrons below the neutral atom",
+                        "none"] + [", ".join("%s%+d" % (z, q) for z, q, b in x["bound_anions"]
+                                             if b is not None and b > atoms.BOUND_MARGIN) or "none"
+                                   for x in ([first] if first else []) + [summary]])
+    lines += [""] + table(survey_head, survey_rows)
+
+    freq = summary["frequencies"]
+    if freq:
+        lines += ["", "| harmonic frequencies (cm-1) | vorn | reference | largest deviation |",
+                  "|---|---|---|---|"]
         for name, f in freq.items():
             lines.append("| %s | %s | %s | %+.1f%% |" % (
                 name, " ".join("%.0f" % x for x in f["vorn"]),
                 " ".join("%.0f" % x for x in f["reference"]), 100 * f["max_relative"]))
+        w = summary["water_experiment"]
+        lines.append("| H2O against experiment (fundamentals) | %s | %s | %+.1f%% |" % (
+            " ".join("%.0f" % x for x in w["vorn"]), " ".join("%.0f" % x for x in w["experiment"]),
+            100 * w["max_relative"]))
     return "\n".join(lines)
 
 
@@ -212,7 +388,14 @@ def main():
     parser.add_argument("--params", default=os.path.join(HERE, ".."))
     parser.add_argument("--out", default=os.path.join(HERE, "validation.json"))
     parser.add_argument("--molecules", help="a trial on these molecules only")
+    parser.add_argument("--first", help="validation.json of the first fit: its figures stand "
+                        "beside the new ones in the tables")
+    parser.add_argument("--tables", action="store_true",
+                        help="only prints the tables from --out (and --first), running nothing")
     args = parser.parse_args()
+    if args.tables:
+        print(markdown(json.load(open(args.out)), json.load(open(args.first)) if args.first else None))
+        return
     if args.molecules:
         keep = args.molecules.split(",")
         for attr in ("TRAINING", "VALIDATION", "FREQUENCIES"):
@@ -220,13 +403,36 @@ def main():
         for attr in ("TRAINING_REACTIONS", "VALIDATION_REACTIONS"):
             setattr(sets, attr, [r for r in getattr(sets, attr) if all(n in keep for n in r)])
     vorn, params = os.path.abspath(args.vorn), os.path.abspath(args.params)
-    names = sets.TRAINING + sets.VALIDATION
+    names = sets.TRAINING + sets.VALIDATION + list(sets.IONS)
+    ion_training = [n for n in sets.IONS if n not in sets.ION_VALIDATION]
     with tempfile.TemporaryDirectory(prefix="vornval-") as work:
         results = dict(zip(names, vornrun.parallel(lambda n: safe_study(n, vorn, params, work), names)))
+        vertical = dict(zip(sets.VERTICAL, vornrun.parallel(
+            lambda n: vertical_study(n, vorn, params, work), list(sets.VERTICAL))))
+        checks = dict(zip(sets.SURVEY, vornrun.parallel(
+            lambda n: survey.check(vorn, params, n, os.path.join(work, "survey", n)),
+            list(sets.SURVEY))))
+        lone = atoms.lone_atoms(vorn, params, os.path.join(work, "atoms"))
+    vertical_training = [n for n in sets.VERTICAL if n not in sets.VERTICAL_VALIDATION]
+    water = results["H2O"].get("frequencies", [])
     summary = {"validation": statistics(results, sets.VALIDATION, sets.VALIDATION_REACTIONS),
                "training": statistics(results, sets.TRAINING, sets.TRAINING_REACTIONS),
+               "ions_validation": statistics(results, sets.ION_VALIDATION, []),
+               "ions_training": statistics(results, ion_training, []),
                "frequencies": statistics(results, sets.FREQUENCIES, [])["frequencies"],
-               "molecules": results}
+               "water_experiment": {"vorn": water, "experiment": WATER_FUNDAMENTALS,
+                                    "max_relative": float(max(((f - g) / g for f, g in zip(
+                                        water, WATER_FUNDAMENTALS)), key=abs, default=0.0))},
+               "vertical_training": vertical_statistics(list(vertical.values()), vertical_training),
+               "vertical_validation": vertical_statistics(list(vertical.values()),
+                                                          sets.VERTICAL_VALIDATION),
+               "proton": proton_statistics(results, lone),
+               "spin": spin_statistics(vertical, results),
+               "survey": survey_statistics(checks),
+               "lone_atoms": {"%s %+d" % (params_symbol(z), q): {"energy": e, "es23": es}
+                              for (z, q), (e, es) in sorted(lone.items())},
+               "bound_anions": [(params_symbol(z), q, b) for z, q, b in atoms.bound_anions(lone)],
+               "vertical": vertical, "survey_checks": checks, "molecules": results}
     with open(args.out, "w") as f:
         json.dump(summary, f, indent=1)
         f.write("\n")
@@ -249,8 +455,46 @@ def main():
             print("  optimisation not converged:", s["not_converged"])
         if s["failed"]:
             print("  failed:", s["failed"])
+    for part in ("ions_validation", "ions_training"):
+        s = summary[part]
+        print("%-16s %2d ions: bonds RMS %.4f A (max %+.4f), angles RMS %.2f deg (max %+.2f)"
+              % (part, s["molecules"], s["bond_rms_angstrom"], s["bond_max_angstrom"],
+                 s["angle_rms_degree"], s["angle_max_degree"]))
+        if s["failed"]:
+            print("  failed:", s["failed"])
+    for part in ("vertical_training", "vertical_validation"):
+        s = summary[part]
+        print("%-20s %2d values: MAE %.2f eV, largest %s; beyond 1.5 eV: %s; failed: %s"
+              % (part, s["count"], s["mae_ev"], s["max_ev"], s["beyond_1.5_ev"], s["failed"]))
+    p = summary["proton"]
+    print("proton transfers: MAE training %.1f, validation %.1f kcal/mol"
+          % (p["training_mae_kcal"], p["validation_mae_kcal"]))
+    for r in p["transfers"]:
+        print("  %-8s -> %-8s vorn %s reference %.1f" % (r["acid"], r["base"], "%.1f" % r["vorn"]
+              if r["vorn"] is not None else "failed", r["reference"]))
+    for r in summary["spin"]["rows"]:
+        if r["what"].split()[0] in ("CH3", "OH", "H2O", "H2O+"):
+            print("spin %-28s H: vorn %s reference %s" % (
+                r["what"], " ".join("%+.3f" % v for v in ions.h_spins(r["symbols"], r["vorn"])),
+                " ".join("%+.3f" % v for v in ions.h_spins(r["symbols"], r["reference"]))))
+    print("spin populations, RMS over every atom: %.3f" % summary["spin"]["rms"])
+    for part, s in summary["survey"].items():
+        print("survey %-10s %d molecules, %d geometries: %d failed, max iterations %d, largest "
+              "excess %.2e Hartree, unphysical probes %d" % (
+                  part, s["molecules"], s["geometries"], len(s["failed"]), s["max_iterations"],
+                  s["max_excess_hartree"], len(s["unphysical_probes"])))
+        for k, v in s["failed"].items():
+            print("  ", k, v)
+    print("lone atoms:", ", ".join("%s %.3f (ES2+3 %.3f)" % (k, v["energy"], v["es23"]) if v["energy"]
+                                   is not None else k + " failed" for k, v in summary["lone_atoms"].items()))
+    print("anions with two or more added electrons, below the neutral atom by (+) or above (-):",
+          summary["bound_anions"])
+    w = summary["water_experiment"]
+    print("water: vorn %s against experiment %s, largest deviation %+.1f%%" % (
+        " ".join("%.0f" % f for f in w["vorn"]), " ".join("%.0f" % f for f in w["experiment"]),
+        100 * w["max_relative"]))
     print()
-    print(markdown(summary))
+    print(markdown(summary, json.load(open(args.first)) if args.first else None))
     for name, f in summary["frequencies"].items():
         print("%-5s max relative deviation %+.1f%%: vorn %s, reference %s"
               % (name, 100 * f["max_relative"], " ".join("%.0f" % v for v in f["vorn"]),

@@ -5,6 +5,7 @@ OPENBLAS_NUM_THREADS=1 and VORN_WORKERS=1, so that many runs share the machine's
 """
 import concurrent.futures
 import json
+import multiprocessing
 import os
 import shutil
 import subprocess
@@ -18,7 +19,9 @@ WORKERS = os.cpu_count() or 1
 
 
 def reference(name):
-    return json.load(open(os.path.join(REFERENCE, name + ".json")))
+    """The reference record of a molecule of the training or validation set, or of an ion."""
+    folder = os.path.join(REFERENCE, "ions") if name.endswith(("+", "-")) else REFERENCE
+    return json.load(open(os.path.join(folder, name + ".json")))
 
 
 def coord_text(symbols, xyz):
@@ -33,13 +36,19 @@ def prepare(directory, ref, point, with_reference=True):
     symbols, xyz = ref["symbols"], point["xyz"]
     with open(os.path.join(directory, "coord"), "w") as f:
         f.write(coord_text(symbols, xyz))
-    if ref["multiplicity"] > 1:
-        with open(os.path.join(directory, ".UHF"), "w") as f:
-            f.write("%d\n" % (ref["multiplicity"] - 1))
+    for name, value in ((".UHF", ref["multiplicity"] - 1), (".CHRG", ref.get("charge", 0))):
+        path = os.path.join(directory, name)
+        if value:
+            with open(path, "w") as f:
+                f.write("%d\n" % value)
+        elif os.path.exists(path):
+            os.remove(path)
     if not with_reference:
         return
     os.makedirs(os.path.join(directory, "TZ"), exist_ok=True)
-    dip = [d / DEBYE_PER_AU for d in point["dipole_debye"]]
+    # The dipole of an ion depends on the origin: ions give the program no reference dipole, so
+    # that it writes no dipole pairs for them.
+    dip = [d / DEBYE_PER_AU if not ref.get("charge", 0) else 0.0 for d in point["dipole_debye"]]
     with open(os.path.join(directory, "TZ", "control"), "w") as f:
         f.write("$title\nreference %s (%s/%s)\n" % (ref["name"], ref["method"], ref["basis"]))
         # The program wants a reference energy; its energy pair (absolute DFT against the method's
@@ -55,18 +64,21 @@ def prepare(directory, ref, point, with_reference=True):
         f.write("$end\n")
 
 
-def clean(directory):
-    """Removes what a previous run left, so that every run starts from the same guess."""
-    for name in ("vornrestart", "energy", ".data", ".data0", "gradient", "NOT_CONVERGED",
-                 "hessian", "vibspec", "g98.out", "ramanspec", "vorn.out"):
+def clean(directory, keep_restart=False):
+    """Removes what a previous run left, so that every run starts from the same guess (or, with
+    keep_restart, from the restart file left there)."""
+    left = ("energy", ".data", ".data0", "gradient", "NOT_CONVERGED", "hessian", "vibspec", "g98.out",
+            "ramanspec", "vorn.out")
+    for name in (() if keep_restart else ("vornrestart",)) + left:
         path = os.path.join(directory, name)
         if os.path.exists(path):
             os.remove(path)
 
 
-def run(vorn, params, directory, args=(), timeout=600):
-    """Runs vorn in directory with the parameter files of params; returns its standard output."""
-    clean(directory)
+def run(vorn, params, directory, args=(), timeout=600, keep_restart=False):
+    """Runs vorn in directory with the parameter files of params; returns its exit status and
+    standard output."""
+    clean(directory, keep_restart)
     command = [vorn, "-p", os.path.join(params, ".vorn"), "-b", os.path.join(params, ".basisq"),
                "-e", os.path.join(params, ".eeq")] + list(args)
     proc = subprocess.run(command, cwd=directory, env=ENV, capture_output=True, text=True,
@@ -118,7 +130,29 @@ def parallel(function, jobs, workers=WORKERS):
         return list(pool.map(function, jobs))
 
 
+_FUNCTION = None
+
+
+def _call(job):
+    return _FUNCTION(job)
+
+
+def parallel_processes(function, jobs, workers=WORKERS):
+    """parallel() in forked worker processes: for the many short vorn runs of a fit, whose start
+    and bookkeeping keep one Python process busy before the cores are. The workers inherit
+    function (a bound method too) and everything it reads; only jobs and results are pickled."""
+    global _FUNCTION
+    _FUNCTION = function
+    context = multiprocessing.get_context("fork")
+    with concurrent.futures.ProcessPoolExecutor(workers, mp_context=context) as pool:
+        return list(pool.map(_call, jobs))
+
+
 def reset(directory):
     if os.path.exists(directory):
         shutil.rmtree(directory)
     os.makedirs(directory)
+
+
+def load(path):
+    return json.load(open(path))
