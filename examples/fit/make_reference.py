@@ -49,6 +49,16 @@ METHOD, BASIS = "wb97x-d", "6-31g**"
 ION_BASIS = "6-31+g**"      # ions, vertical ionisation energies, electron affinities
 SURVEY_BASIS = "6-31g*"     # the survey's minima
 
+# The psi4 function of both input templates: the Mulliken spin population of every atom, the
+# diagonal of (Da - Db) S summed per centre.
+MULLIKEN_SPIN = """def mulliken_spin(wfn):
+    ps = np.diag((np.asarray(wfn.Da()) - np.asarray(wfn.Db())) @ np.asarray(wfn.S()))
+    bas, spin = wfn.basisset(), [0.0] * wfn.molecule().natom()
+    for mu in range(bas.nbf()):
+        spin[bas.function_to_center(mu)] += float(ps[mu])
+    return spin
+"""
+
 TEMPLATE = """memory 2 GB
 set_num_threads(1)
 molecule m {{
@@ -78,14 +88,7 @@ def fixed_frame(xyz):
     lines += ["%s %.10f %.10f %.10f" % (s, x, y, z) for s, (x, y, z) in zip(symbols, xyz)]
     return geometry("\\n".join(lines), name="fixed")
 
-def mulliken_spin(wfn):
-    # Mulliken spin population of every atom: the diagonal of (Da - Db) S summed per centre
-    ps = np.diag((np.asarray(wfn.Da()) - np.asarray(wfn.Db())) @ np.asarray(wfn.S()))
-    bas, spin = wfn.basisset(), [0.0] * wfn.molecule().natom()
-    for mu in range(bas.nbf()):
-        spin[bas.function_to_center(mu)] += float(ps[mu])
-    return spin
-
+{mulliken_spin}
 def point(xyz):
     xyz = np.round(np.asarray(xyz), 10)
     g, wfn = gradient('{method}', molecule=fixed_frame(xyz), return_wfn=True)
@@ -156,7 +159,8 @@ def molecule_input(name):
         atoms = molecule(name)
         mult = int(round(sum(atoms.get_initial_magnetic_moments()))) + 1
         symbols, xyz = atoms.get_chemical_symbols(), atoms.positions
-    return TEMPLATE.format(charge=0, mult=mult, atoms=atom_lines(symbols, xyz), basis=BASIS,
+    return TEMPLATE.format(mulliken_spin=MULLIKEN_SPIN, charge=0, mult=mult,
+                           atoms=atom_lines(symbols, xyz), basis=BASIS,
                            method=METHOD, reference="uks" if mult > 1 else "rks",
                            seed=zlib.crc32(name.encode()), shifts="[-0.05, 0.06]",
                            freq=name in sets.FREQUENCIES, start=json.dumps(np.asarray(xyz).tolist()))
@@ -166,8 +170,8 @@ def ion_input(name):
     charge, mult, start = sets.IONS[name]
     symbols, xyz = start_geometry(start if start.startswith("smiles:") else start,
                                   zlib.crc32(name.encode()))
-    return TEMPLATE.format(charge=charge, mult=mult, atoms=atom_lines(symbols, xyz),
-                           basis=ION_BASIS, method=METHOD, reference="uks" if mult > 1 else "rks",
+    return TEMPLATE.format(mulliken_spin=MULLIKEN_SPIN, charge=charge, mult=mult,
+                           atoms=atom_lines(symbols, xyz), basis=ION_BASIS, method=METHOD, reference="uks" if mult > 1 else "rks",
                            seed=zlib.crc32(name.encode()), shifts="[-0.05, 0.06]", freq=False,
                            start=json.dumps(xyz.tolist()))
 
@@ -184,13 +188,7 @@ set guess sad
 import json
 import numpy as np
 
-def mulliken_spin(wfn):
-    ps = np.diag((np.asarray(wfn.Da()) - np.asarray(wfn.Db())) @ np.asarray(wfn.S()))
-    bas, spin = wfn.basisset(), [0.0] * wfn.molecule().natom()
-    for mu in range(bas.nbf()):
-        spin[bas.function_to_center(mu)] += float(ps[mu])
-    return spin
-
+{mulliken_spin}
 symbols = {symbols}
 xyz = np.array({xyz})
 states = {{}}
@@ -226,7 +224,8 @@ def vertical_input(name):
         if kind in sets.VERTICAL[name].split():
             m = sets.ION_MULTIPLICITY.get((name, charge), mult - 1 if mult > 1 else 2)
             states.append(("cation" if charge > 0 else "anion", charge, m))
-    return VERTICAL_TEMPLATE.format(basis=ION_BASIS, method=METHOD, symbols=json.dumps(symbols),
+    return VERTICAL_TEMPLATE.format(mulliken_spin=MULLIKEN_SPIN, basis=ION_BASIS, method=METHOD,
+                                    symbols=json.dumps(symbols),
                                     xyz=json.dumps(xyz), states=repr(states))
 
 
