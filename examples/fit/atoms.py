@@ -24,7 +24,7 @@ import vornrun
 
 GAM = params.table("com_gam.dat")
 GAM3 = params.table("zr3_gam3.dat")
-_OCC = [row for row in params.table("shellocc_ref.dat")]
+_OCC = params.table("shellocc_ref.dat")
 REFERENCE = {z: [_OCC[3 * (z - 1)], _OCC[3 * (z - 1) + 1]][:1 if z == 1 else 2] for z in params.ELEMENTS}
 NEUTRAL = {1: [1], 6: [2, 2], 7: [2, 3], 8: [2, 4]}   # free-atom occupations of the s and p shells
 CAPACITY = {1: [2], 6: [2, 6], 7: [2, 6], 8: [2, 6]}

@@ -15,12 +15,12 @@ import os
 
 import numpy as np
 
+import params
 import sets
 import vornrun
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 VERTICAL = os.path.join(HERE, "reference", "vertical")
-EV = 27.211386  # eV per Hartree
 
 
 def vertical_reference(name):
@@ -44,7 +44,7 @@ def ie_ea(energies):
     for kind, state in (("ie", "cation"), ("ea", "anion")):
         if state in energies:
             e0, e1 = energies.get("neutral"), energies[state]
-            out[kind] = None if e0 is None or e1 is None else (e1 - e0 if kind == "ie" else e0 - e1) * EV
+            out[kind] = None if e0 is None or e1 is None else (e1 - e0 if kind == "ie" else e0 - e1) * params.EV
     return out
 
 

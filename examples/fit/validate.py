@@ -37,6 +37,7 @@ from ase.units import Bohr, Hartree
 
 import atoms
 import ions
+from params import SYMBOL
 import sets
 import survey
 import vornrun
@@ -192,10 +193,6 @@ def statistics(results, names, reactions):
 
 # Fundamental frequencies of H2O (cm-1; NIST, Shimanouchi): bend, symmetric and antisymmetric stretch.
 WATER_FUNDAMENTALS = [1594.6, 3657.1, 3755.9]
-
-
-def params_symbol(z):
-    return {1: "H", 6: "C", 7: "N", 8: "O"}[z]
 
 
 def vertical_study(name, vorn, params, work):
@@ -429,9 +426,9 @@ def main():
                "proton": proton_statistics(results, lone),
                "spin": spin_statistics(vertical, results),
                "survey": survey_statistics(checks),
-               "lone_atoms": {"%s %+d" % (params_symbol(z), q): {"energy": e, "es23": es}
+               "lone_atoms": {"%s %+d" % (SYMBOL[z], q): {"energy": e, "es23": es}
                               for (z, q), (e, es) in sorted(lone.items())},
-               "bound_anions": [(params_symbol(z), q, b) for z, q, b in atoms.bound_anions(lone)],
+               "bound_anions": [(SYMBOL[z], q, b) for z, q, b in atoms.bound_anions(lone)],
                "vertical": vertical, "survey_checks": checks, "molecules": results}
     with open(args.out, "w") as f:
         json.dump(summary, f, indent=1)
