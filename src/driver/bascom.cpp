@@ -33,10 +33,14 @@ void clear(A& a) {
 
 const farray<int, 2> bas_pol = make_bas_pol();
 
-void allocate(int n) {
+void allocate(int n) { allocate_atoms(n), allocate_distances(n); }
+
+void allocate_atoms(int n) {
   at.allocate(n), xyz.allocate(3, n), grad.allocate(3, n), z.allocate(n), cn_eeq.allocate(n);
-  q_eeq.allocate(n), qeff.allocate(n), rab.allocate(vorn::packed_size(n)), molvec.allocate(n);
+  q_eeq.allocate(n), qeff.allocate(n), molvec.allocate(n);
 }
+
+void allocate_distances(int n) { rab.allocate(vorn::packed_size(n)); }
 
 void allocate_fragments(int nmol) { fragc.allocate(nmol); }
 

@@ -64,8 +64,12 @@ inline farray<double, 1> prim_cnt;  // (npr) normalised contraction coefficient 
 inline int ndp = 0, nqp = 0;        // lengths of the SCF's dipole and quadrupole AO-pair lists
 
 // Sizes the molecule's per-atom arrays for n atoms, zero-filled: at, xyz, grad, z, cn_eeq, q_eeq,
-// qeff, molvec and the packed distances rab.
+// qeff, molvec and the packed distances rab (allocate_atoms and allocate_distances together).
 void allocate(int n);
+// The per-atom arrays alone, and the distance table alone, which grows as n^2 and is sized once
+// the molecule has been read and the memory of the calculation checked.
+void allocate_atoms(int n);
+void allocate_distances(int n);
 // Sizes the fragment charges fragc for nmol fragments.
 void allocate_fragments(int nmol);
 // Sizes the AO basis maps and primitive arrays of n atoms with nsao spherical and ncao Cartesian

@@ -13,6 +13,9 @@ namespace vorn {
 inline constexpr double max_coordinate = 1e4;
 // Electronic temperature of -tel, Kelvin (kT = 0.32 Hartree).
 inline constexpr double max_electronic_temperature = 1e5;
+// Iteration limit of -maxiter: a thousand times the SCF's default, and far from the integer range
+// in which the iteration count would overflow.
+inline constexpr int max_scf_iterations = 1000000;
 // Level shift of ".UHF", Hartree (magnitude).
 inline constexpr double max_level_shift = 10.0;
 // Every value of the parameter file ".vorn" (magnitude): the method's values are of order one.

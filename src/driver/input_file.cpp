@@ -130,6 +130,9 @@ bool input_file::getline(std::string& line) {
     fail("line longer than " + std::to_string(max_line_length) + " characters");
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // A byte-order mark that an editor put before the first line belongs to no field of it: a
+  // header such as "$coord angs" is read as it stands after the mark.
+  if (line_ == 1 && line.starts_with(utf8_byte_order_mark)) line.erase(0, utf8_byte_order_mark.size());
   last_ = line;
   return true;
 }

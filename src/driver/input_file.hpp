@@ -41,7 +41,8 @@ class input_file {
   // Reads `text` from its start (another pass over a file already open).
   explicit input_file(const input_text& text);
 
-  // The next line without its line end (a trailing carriage return is dropped); false at the end.
+  // The next line without its line end (a trailing carriage return is dropped, and a UTF-8
+  // byte-order mark before the first line); false at the end.
   // A line longer than max_line_length stops the run: an endless line (a link to a device) is
   // never read into memory whole.
   bool getline(std::string& line);
@@ -91,6 +92,9 @@ class input_file {
   std::string last_;
   std::string bad_;
 };
+
+// The UTF-8 byte-order mark, which some editors write before the first line of a text file.
+inline constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 
 // Longest line a reader takes: far beyond any line of the formats, short enough to hold in memory.
 inline constexpr std::size_t max_line_length = std::size_t(1) << 20;

@@ -10,22 +10,35 @@
 #include "common/fortran_format.hpp"
 #include "common/fortran_input.hpp"
 #include "common/stop.hpp"
+#include "driver/com.hpp"
 #include "driver/elem.hpp"
 #include "driver/input_bounds.hpp"
 #include "driver/input_file.hpp"
-#include "driver/readl.hpp"
+#include "driver/packed.hpp"
 #include "driver/readline.hpp"
 
 namespace vorn {
 
 namespace {
 
-enum class coord_line { atom, skip, end, bad, not_finite };
+enum class coord_line { atom, skip, end, bad, not_finite, long_token };
 
-// Classifies one line of a coord file's atom block (the rule in the header); for an atom line
-// returns its three numbers and its element symbol.
-coord_line classify(const std::string& text, double (&x)[3], std::string& symbol) {
-  const std::string line = fixed_text(text, 128);
+// Whether a blank- or tab-separated item of the line is longer than the scanner keeps: its value
+// would be read from the first characters alone.
+bool has_long_token(std::string_view line) {
+  std::size_t start = 0;
+  while ((start = line.find_first_not_of(" \t", start)) != std::string_view::npos) {
+    std::size_t end = line.find_first_of(" \t", start);
+    if (end == std::string_view::npos) end = line.size();
+    if (end - start > token_length) return true;
+    start = end;
+  }
+  return false;
+}
+
+// Classifies one line of a coord file's atom block (the rule in the header), read whole; for an
+// atom line returns its three numbers and its element symbol.
+coord_line classify(const std::string& line, double (&x)[3], std::string& symbol) {
   for (const char* key : {"$redu", "$user", "$end"})
     if (line.find(key) != std::string::npos) return coord_line::end;
   const auto first = line.find_first_not_of(" \t");
@@ -33,6 +46,7 @@ coord_line classify(const std::string& text, double (&x)[3], std::string& symbol
   if (line[first] == '$') return coord_line::end;
   if (line[first] == '#') return coord_line::skip;
 
+  if (has_long_token(line)) return coord_line::long_token;
   farray<double, 1> numbers(10);
   farray<std::string, 1> words(word_slots);
   int nwords = 0, nnumbers = 0;
@@ -87,6 +101,8 @@ void to_bohr(const input_file& f, double (&x)[3], bool angstrom) {
 
 [[noreturn]] void bad_line(const input_file& f, coord_line kind) {
   if (kind == coord_line::not_finite) f.fail("a coordinate that is not a finite number");
+  if (kind == coord_line::long_token)
+    f.fail("an item longer than " + std::to_string(token_length) + " characters, which is not read whole");
   f.fail("neither an atom line (three coordinates and an element symbol) nor a blank or comment line");
 }
 
@@ -149,7 +165,7 @@ void rd0(const input_text& text, int& n) {
       more = true;
       break;
     }
-    if (kind == coord_line::bad || kind == coord_line::not_finite) bad_line(f, kind);
+    if (kind != coord_line::atom && kind != coord_line::skip) bad_line(f, kind);
     if (kind == coord_line::atom) {
       to_bohr(f, x, angstrom);
       ++n;
@@ -193,7 +209,7 @@ void rd(bool echo, const input_text& text, int n, farray<double, 2>& xyz, farray
     if (!f.getline(line)) too_few_atoms(f, i, n);
     const coord_line kind = classify(line, x, symbol);
     if (kind == coord_line::end) too_few_atoms(f, i, n);
-    if (kind == coord_line::bad || kind == coord_line::not_finite) bad_line(f, kind);
+    if (kind != coord_line::atom && kind != coord_line::skip) bad_line(f, kind);
     if (kind == coord_line::skip) continue;
     ++i;
     to_bohr(f, x, angstrom);
@@ -230,6 +246,25 @@ void calcrab(int n, const farray<int, 1>& /*at*/, const farray<double, 2>& xyz, 
     }
     rab(++k) = 1e-12;
   }
+}
+
+void report_close_atoms(int n, const farray<int, 1>& at, const farray<double, 1>& rab) {
+  auto fixed = [](double v) {
+    std::string s = ff::F(v, 16, 6);
+    return s.substr(s.find_first_not_of(' '));
+  };
+  auto atom = [&](int i) {
+    std::string s = asym(at(i));
+    return std::to_string(i) + " " + s.substr(0, s.find_last_not_of(' ') + 1);
+  };
+  for (int i = 2; i <= n; ++i)
+    for (int j = 1; j < i; ++j) {
+      const double r = rab(lin(i, j)), limit = 0.5 * (com::rcov(at(i)) + com::rcov(at(j)));
+      if (!(r < limit)) continue;
+      print("atoms " + atom(j) + " and " + atom(i) + " are too close: " + fixed(r) + " Bohr (" +
+            fixed(r * bohr_angstrom_single) + " Angstrom), below half the sum of their covalent radii, " +
+            fixed(limit) + " Bohr");
+    }
 }
 
 }  // namespace vorn

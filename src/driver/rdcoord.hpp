@@ -50,4 +50,9 @@ void rdxyz(std::string_view fname, int n, farray<double, 2>& xyz);
 // closer than 1e-6 Bohr, in packed order.
 void calcrab(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, farray<double, 1>& rab);
 
+// Prints one line with "too close" for every pair of atoms closer than half the sum of their
+// covalent radii (com::rcov), naming both atoms and their distance; the run goes on (a scan may
+// take a geometry that close on purpose). Reads the packed distances rab of calcrab.
+void report_close_atoms(int n, const farray<int, 1>& at, const farray<double, 1>& rab);
+
 }  // namespace vorn

@@ -86,7 +86,8 @@ void guess_p(double fac, const farray<double, 1>& q, farray<double, 2>& P) {
     // beyond that would be dropped from the start density.
     const double held = nspin == 2 ? std::max(p[0], p[1]) : p[0] + p[1];
     const double room = nspin == 2 ? m : 2.0 * m;
-    if (p[0] < 0.0 || p[1] < 0.0 || held > room)
+    // Written as negations so that a population that is not a number fails them as well.
+    if (!(p[0] >= 0.0) || !(p[1] >= 0.0) || !(held <= room))
       stop(where + ", line " + std::to_string(reader->line()) + ": populations " + value_text(p[0]) + " and " +
            value_text(p[1]) + " do not fit a shell of " + std::to_string(m) + " functions (0 to " +
            value_text(room) + (nspin == 2 ? " in each spin channel)" : " electrons in all)"));
@@ -110,7 +111,7 @@ void guess_p(double fac, const farray<double, 1>& q, farray<double, 2>& P) {
     }
     ao += m;
   });
-  if (reader && std::abs(electrons - bascom::nel) > electron_count_tolerance)
+  if (reader && !(std::abs(electrons - bascom::nel) <= electron_count_tolerance))
     stop(std::string("occupation file ") + occupation_file + ": its populations add up to " + value_text(electrons) +
          " electrons, but the molecule has " + std::to_string(bascom::nel));
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -39,6 +40,11 @@ constexpr int max_fragment_atoms = 300;
 std::string element_symbol(int z) {
   std::string s = asym(z);
   return s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+// The packed distance table of n atoms, bytes.
+std::uint64_t distance_table_bytes(int n) {
+  return static_cast<std::uint64_t>(packed_size(n)) * sizeof(double);
 }
 
 }  // namespace
@@ -81,10 +87,11 @@ void read_and_set_up(run_settings& rs) {
     const input_text coord(rs.cname, "coordinate file");
     rd0(coord, bascom::n);
     if (bascom::n < 1) stop("no atoms in coordinate file " + rs.cname);
-    bascom::allocate(bascom::n);
+    // The per-atom arrays only: the distance table, n^2/2 values, waits until every element is
+    // known and the memory of the whole calculation has been checked.
+    bascom::allocate_atoms(bascom::n);
     rd(true, coord, bascom::n, bascom::xyz, bascom::at);
   }
-  calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
   check_shell_layout();
 
   symmetry_probe(rs);
@@ -143,8 +150,12 @@ void read_and_set_up(run_settings& rs) {
   // The arrays of the calculation must fit the address-space limit and the available memory
   // before they are allocated (the charge-only run holds few of them).
   if (!rs.eeq_only)
-    check_memory(calculation_bytes(rs.diisgen), "the calculation of " + std::to_string(bascom::n) + " atoms with " +
-                                                    std::to_string(bascom::ndim) + " basis functions");
+    check_memory(calculation_bytes(rs.diisgen) + distance_table_bytes(bascom::n),
+                 "the calculation of " + std::to_string(bascom::n) + " atoms with " + std::to_string(bascom::ndim) +
+                     " basis functions");
+  bascom::allocate_distances(bascom::n);
+  calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
+  report_close_atoms(bascom::n, bascom::at, bascom::rab);
   intcom::allocate(bascom::ndim);
   rs.p.allocate(packed_size(bascom::ndim), bascom::nspin);
 }

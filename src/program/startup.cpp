@@ -3,6 +3,7 @@
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -106,6 +107,24 @@ std::string control_first_line(const std::string& file) {
   return line;
 }
 
+// Whether a word of a control-file line spells a value that is not finite ("nan", "-Inf",
+// "infinity"): the scanner takes such a word for text, which would leave the value unread.
+bool spells_non_finite(std::string word) {
+  if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.erase(0, 1);
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return word == "inf" || word == "infinity" || word.starts_with("nan");
+}
+
+// The first line of a control file split by the scanner; a value on it that is not finite is an
+// input error.
+scan_result scan_control_line(const char* file) {
+  const scan_result r = scan(control_first_line(file));
+  for (int k = 1; k <= r.nwords; ++k)
+    if (spells_non_finite(str(k)))
+      input_error(std::string("control file ") + file + " holds a value that is not finite (\"" + str(k) + "\")");
+  return r;
+}
+
 void set_parameter_paths(run_settings& rs) {
   std::string prefix;
   if (usable_env("VORNHOME", rs.basepath) || usable_env("HOME", rs.basepath)) {
@@ -185,6 +204,9 @@ void parse_options(int argc, char** argv, run_settings& rs) {
       print("numgrad symmetry threshold set to ", rs.symthr);
     } else if (w == "-maxiter") {
       const double v = option_number(w, value_of(i));
+      if (v >= max_scf_iterations + 1.0)
+        input_error("option -maxiter: " + value_text(v) + " iterations are beyond the bound of " +
+                    std::to_string(max_scf_iterations));
       rs.maxiter = count_option(v);
       print("maximum iterations set to ", rs.maxiter);
     } else if (w == "-grad") {
@@ -209,10 +231,13 @@ void parse_options(int argc, char** argv, run_settings& rs) {
 
 void read_control_files(run_settings& rs) {
   if (input_exists(".CHRG", "control file")) {
-    bascom::chrg = control_number(".CHRG", scan(control_first_line(".CHRG")));
+    bascom::chrg = control_number(".CHRG", scan_control_line(".CHRG"));
+    // The electron count takes the charge's integer part: a fractional charge would be dropped.
+    if (bascom::chrg != std::trunc(bascom::chrg))
+      input_error("control file .CHRG: the charge " + value_text(bascom::chrg) + " is not a whole number");
   }
   if (input_exists(".UHF", "control file")) {
-    const auto r = scan(control_first_line(".UHF"));
+    const auto r = scan_control_line(".UHF");
     bascom::nopen = static_cast<int>(control_number(".UHF", r));
     if (bascom::nopen < 0) input_error("control file .UHF: the number of unpaired electrons is negative");
     if (r.nnumbers >= 2) {

@@ -73,6 +73,36 @@ TEST_F(coords, xyz_files_are_angstrom_and_only_names_with_dot_xyz_are_xyz) {
   EXPECT_EQ(c.at(1), 8);
 }
 
+TEST_F(coords, a_byte_order_mark_before_the_first_line_is_read_past_in_coord_and_xyz_files) {
+  const std::string mark = "\xEF\xBB\xBF";
+  write("angs", mark + "$coord angs\n 0 0 0 o\n 0 0 0.9572 h\n$end\n");
+  const molecule m = read_molecule("angs");
+  ASSERT_EQ(m.n, 2);
+  EXPECT_EQ(m.xyz(3, 2), 0.9572 / 0.5291772484779358) << "Angstrom, as without the mark";
+  write("w.xyz", mark + "2\n\nO 0 0 0\nH 0 0 0.9572\n");
+  const molecule x = read_molecule("w.xyz");
+  ASSERT_EQ(x.n, 2);
+  EXPECT_EQ(x.xyz(3, 2), m.xyz(3, 2));
+  write("frac", mark + "$coord frac\n 0 0 0 o\n$end\n");
+  int n = 0;
+  EXPECT_NE(stop_message([&] { vorn::rd0("frac", n); }).find("frac, line 1: fractional coordinates"),
+            std::string::npos);
+}
+
+TEST_F(coords, long_atom_lines_are_read_whole_and_an_item_too_long_to_read_stops) {
+  // The z value of each line crosses column 128.
+  const std::string pad(120, ' ');
+  write("coord", "$coord\nh 0.0 0.0" + pad + "1.0843930419\n0.0" + pad + "0.0 -1.0843930419 h\n$end\n");
+  const molecule m = read_molecule("coord");
+  ASSERT_EQ(m.n, 2);
+  EXPECT_EQ(m.xyz(3, 1), 1.0843930419);
+  EXPECT_EQ(m.xyz(3, 2), -1.0843930419);
+  write("long", "$coord\n 0 0 1." + std::string(100, '0') + "1e2 h\n$end\n");
+  int n = 0;
+  EXPECT_NE(stop_message([&] { vorn::rd0("long", n); }).find("long, line 2: an item longer than 80 characters"),
+            std::string::npos);
+}
+
 TEST_F(coords, broken_coordinate_files_stop_naming_the_file_line_or_atom) {
   int n = -1;
   vorn::rd0("missing", n);
@@ -217,6 +247,22 @@ TEST(distances, packed_distances_and_cold_fusion) {
   xyz(1, 3) = std::nan("");
   vorn::calcrab(3, at, xyz, rab);  // a NaN distance does not stop
   EXPECT_TRUE(std::isnan(rab(4)));
+}
+
+TEST(distances, atoms_closer_than_half_their_covalent_radii_are_reported_and_the_run_goes_on) {
+  farray<double, 2> xyz(3, 3);
+  farray<int, 1> at(3);
+  farray<double, 1> rab(6);
+  at(1) = 8, at(2) = 1, at(3) = 1;
+  xyz(3, 2) = 1.8;   // O-H bond: not reported
+  xyz(3, 3) = 1e-4;  // H on top of O
+  vorn::calcrab(3, at, xyz, rab);
+  testing::internal::CaptureStdout();
+  vorn::report_close_atoms(3, at, rab);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out,
+            " atoms 1 O and 3 H are too close: 0.000100 Bohr (0.000053 Angstrom), below half the sum of their covalent "
+            "radii, 0.990216 Bohr\n");
 }
 
 // Fragments of the molecule in a file.

@@ -40,7 +40,14 @@ CASES = [
      ".eeq, record 1 (H), line 1: a value that is not a finite number"),
     ("temperature beyond the double range", {}, {}, ["-tel", "1e99999"],
      'option -tel needs a finite number, got "1e99999"'),
+    ("level shift not a number", {".UHF": "0 nan\n"}, {}, [], 'control file .UHF holds a value that is not finite ("nan")'),
+    ("start occupation not a number", {".zr3_shell_occ": "1 1\n2 nan\n1 0\n1 0\n"}, {}, [],
+     "occupation file .zr3_shell_occ, record 2 (atom 1 O, shell 2), line 2: populations 2 and"),
     # Values far out of any sensible range.
+    ("iteration limit beyond the integer range", {}, {}, ["-maxiter", "3e9"],
+     "option -maxiter: 3000000000 iterations are beyond the bound of 1000000"),
+    ("iteration limit of 1e30", {}, {}, ["-maxiter", "1e30"], "option -maxiter: 1e+30 iterations are beyond"),
+    ("fractional charge", {".CHRG": "0.5\n"}, {}, [], "control file .CHRG: the charge 0.5 is not a whole number"),
     ("parameter of 1e308", {}, {".vorn": PARAMETERS.replace("1.800000", "1e308", 1)}, [],
      ".vorn, line 1: a parameter value of 1e+308, beyond the bound of 10000 in magnitude"),
     ("temperature of 1e308", {}, {}, ["-tel", "1e308"],
@@ -78,6 +85,9 @@ CASES = [
      "control file .UHF: 10 unpaired electrons but only 8 electrons"),
     ("unpaired electrons of the wrong parity", {".UHF": "1\n"}, {}, [],
      "control file .UHF: 1 unpaired electrons do not fit 8 electrons (the parity differs)"),
+    # A million atoms of an unknown element: named before the distance table (n^2/2 values) is sized.
+    ("a million unknown symbols", {"big.xyz": "1000000\n\n" + "Xx 0 0 0\n" * 1000000}, {}, ["-c", "big.xyz"],
+     "unknown element symbol 'Xx' of atom 1 in big.xyz"),
     # Messages that name what is wrong.
     ("charge file is a directory", {".CHRG": DIR}, {}, [], "control file .CHRG is a directory"),
     ("coord is a directory", {"coord": DIR}, {}, [], "coordinate file coord is a directory"),

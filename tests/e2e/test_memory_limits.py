@@ -42,6 +42,10 @@ CASES = [
     ("water's gradient in two workers", WATER, ("-grad",), 400, 2, 0, "wall time for total"),
     ("a 302-atom alkane whose arrays exceed the limit", alkane(100), (), 300, 1, 1,
      "not enough memory for the calculation of 302 atoms with 602 basis functions: it needs"),
+    # The distance table alone (144 MB) would exceed the limit: the tally of the whole calculation
+    # refuses the run before the table is sized.
+    ("a 6002-atom alkane whose distance table exceeds the limit", alkane(2000), (), 300, 1, 1,
+     "not enough memory for the calculation of 6002 atoms with 12002 basis functions: it needs"),
     # The charge-only run allocates the integral matrices without the tally's check: the refused
     # allocation itself names its step.
     ("the integral matrices of a 1001-atom alkane", alkane(333), ("-eeq",), 300, 1, 1,

@@ -125,9 +125,16 @@ TEST_F(startup_env, options_clamp_their_numbers) {
   EXPECT_EQ(rs.symthr, 0.5);
 
   // A count beyond the integer range asks for the largest count, not for an undefined one.
-  const auto huge = start({"-maxiter", "1e30", "-diisgen", "2147483648"});
-  EXPECT_EQ(huge.maxiter, std::numeric_limits<int>::max());
+  const auto huge = start({"-maxiter", "1000000.5", "-diisgen", "2147483648"});
+  EXPECT_EQ(huge.maxiter, 1000000);
   EXPECT_EQ(huge.diisgen, std::numeric_limits<int>::max());
+  // An iteration limit beyond its bound is refused: the SCF counts one iteration past its limit.
+  for (const char* v : {"1000001", "3e9", "1e30"}) {
+    const std::string message = vorn_test::stop_message([&] { start({"-maxiter", v}); });
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(message.find("option -maxiter: "), std::string::npos) << message;
+    EXPECT_NE(message.find(" iterations are beyond the bound of 1000000"), std::string::npos) << message;
+  }
 
   // A value beyond the range of a double is no number to clamp.
   for (const char* option : {"-tel", "-maxiter", "-diisgen", "-symthr"}) {
@@ -152,13 +159,25 @@ TEST_F(startup_env, a_file_option_without_a_name_is_an_input_error) {
   EXPECT_FALSE(rs.grad);
 }
 
-TEST_F(startup_env, a_control_number_beyond_the_integer_range_is_an_input_error) {
-  for (const char* name : {".UHF", ".CHRG"}) {
-    write(name, "1e30\n");
+TEST_F(startup_env, a_control_number_out_of_range_fractional_or_not_finite_is_an_input_error) {
+  const struct {
+    const char* name;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {".UHF", "1e30\n", "control file .UHF holds a number out of range"},
+      {".CHRG", "1e30\n", "control file .CHRG holds a number out of range"},
+      {".CHRG", "0.5\n", "control file .CHRG: the charge 0.5 is not a whole number"},
+      {".CHRG", "-1 NaN\n", "control file .CHRG holds a value that is not finite (\"NaN\")"},
+      {".UHF", "0 nan\n", "control file .UHF holds a value that is not finite (\"nan\")"},
+      {".UHF", "2 -Infinity\n", "control file .UHF holds a value that is not finite (\"-Infinity\")"},
+  };
+  for (const auto& c : cases) {
+    write(c.name, c.text);
     const std::string message = vorn_test::stop_message([&] { start(); });
     ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(message.find(name), std::string::npos) << message;
-    std::filesystem::remove(name);
+    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    std::filesystem::remove(c.name);
   }
 }
 
