@@ -126,6 +126,12 @@ int unusable_input(const qorv_model_type& self, const structure_type& mol, const
     return a && (a->extent(1) != e1 || a->extent(2) != e2);
   };
   if (cn.size() < n || (energy && energy->size() < n) || (qvec && qvec->size() < n)) return status_short_array;
+  // Infinities and NaN would run through the matrices into every charge.
+  if (zavo_io_structure::first_atom_beyond(mol, zavo_io_structure::max_geometry_magnitude) != 0 ||
+      !zavo_io_structure::lattice_within(mol, zavo_io_structure::max_geometry_magnitude))
+    return status_not_finite_input;
+  for (int i = 1; i <= n; ++i)
+    if (!std::isfinite(cn(i))) return status_not_finite_input;
   // The derivative arrays of a complete group go to BLAS as matrices: their shapes must be exact.
   const bool grad = dcndr && dcndL && gradient && sigma;
   const bool response = dcndr && dcndL && dqdr && dqdL;
@@ -157,6 +163,9 @@ std::string status_line(int status, const char* failed) {
     case status_short_array: what = "an array too small for the structure; nothing computed"; break;
     case status_ewald_unconverged:
       what = "no Ewald parameter converges the lattice sums of this cell; results not converged";
+      break;
+    case status_not_finite_input:
+      what = "coordinates, a lattice or coordination numbers that are not finite; nothing computed";
       break;
     case status_too_many_translations:
       what = "a cell too thin to list its lattice translations; nothing computed";

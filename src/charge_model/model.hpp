@@ -28,6 +28,7 @@ inline constexpr int status_bad_species = -2004;          // a species index out
 inline constexpr int status_short_array = -2005;          // cn or an array in use too small: nothing done
 inline constexpr int status_ewald_unconverged = -2006;    // no Ewald parameter balances the sums of this cell
 inline constexpr int status_too_many_translations = -2007;  // a cell too thin for its translation list: nothing done
+inline constexpr int status_not_finite_input = -2008;  // coordinates, lattice or cn not finite: nothing done
 
 struct qorv_model_type {
   farray<double, 1> rad;  // charge-width radius per species, Bohr
@@ -47,9 +48,10 @@ struct qorv_model_type {
   // outputs are then computed from the unsolved right-hand side, x and Q, as if it were the
   // solution), or one of the status_ codes above for input the solve cannot treat soundly
   // (coincident atoms, missing parameters, a cell so large that the Ewald sums over their fixed
-  // boxes do not converge: outputs computed all the same; a singular lattice, a cell too thin to
-  // list its translations, a species index outside the record or an array too small for the
-  // structure: no output touched). The first of them found is reported. Without the status
+  // boxes do not converge: outputs computed all the same; coordinates, a lattice or coordination
+  // numbers that are not finite (coordinates and lattice at least max_geometry_magnitude in
+  // magnitude count as such), a singular lattice, a cell too thin to list its translations, a
+  // species index outside the record or an array too small for the structure: no output touched). The first of them found is reported. Without the status
   // argument the same conditions write one line to standard error each call.
   //
   // The per-atom energies are E_i = q_i (1/2 (A q)_i + 1/2 lambda - x_i), lambda the multiplier of

@@ -2,6 +2,7 @@
 #include "dispersion/cutoff.hpp"
 
 #include <cmath>
+#include <limits>
 
 namespace ondal_cutoff {
 
@@ -15,15 +16,32 @@ void cross(const vorn::farray<double, 2>& lat, int a, int b, double out[3]) {
 
 }  // namespace
 
+namespace {
+
+// Whether the translations repeat the cell: a periodicity flag is set and the lattice is a full
+// 3 x 3 one (periodicity flags without it give no images to sum over).
+bool repeats_cell(const vorn::farray<int, 1>& periodic, const vorn::farray<double, 2>& lat) {
+  bool any = false;
+  for (const int flag : periodic) any = any || flag != 0;
+  return any && lat.allocated() && lat.extent(1) >= 3 && lat.extent(2) >= 3;
+}
+
+}  // namespace
+
+double lattice_point_count(const vorn::farray<int, 1>& periodic, const vorn::farray<double, 2>& lat, double rthr) {
+  if (!repeats_cell(periodic, lat)) return 1.0;
+  vorn::farray<int, 1> rep(3);
+  int status = 0;
+  get_translations(lat, rthr, rep, &status);
+  if (status != 0) return std::numeric_limits<double>::infinity();
+  return (2.0 * rep(1) + 1.0) * (2.0 * rep(2) + 1.0) * (2.0 * rep(3) + 1.0);
+}
+
 void get_lattice_points_cutoff(const vorn::farray<int, 1>& periodic, const vorn::farray<double, 2>& lat, double rthr,
                                vorn::farray<double, 2>& trans, int* status) {
   trans.deallocate();
   if (status) *status = 0;
-  bool any = false;
-  for (const int flag : periodic) any = any || flag != 0;
-  // periodicity flags without a full 3 x 3 lattice give no images to sum over
-  const bool full_lattice = lat.allocated() && lat.extent(1) >= 3 && lat.extent(2) >= 3;
-  if (!any || !full_lattice) {
+  if (!repeats_cell(periodic, lat)) {
     trans.allocate(3, 1);
     return;
   }

@@ -19,6 +19,12 @@ inline constexpr int status_too_many_repetitions = 1;
 void get_lattice_points_cutoff(const vorn::farray<int, 1>& periodic, const vorn::farray<double, 2>& lat, double rthr,
                                vorn::farray<double, 2>& trans, int* status = nullptr);
 
+// Number of translations get_lattice_points_cutoff lists for rthr: 1 without periodicity (or
+// without a full lattice), else the box count (2 rep_1 + 1)(2 rep_2 + 1)(2 rep_3 + 1); infinity
+// when a repetition count cannot be formed. Allocates nothing, so a caller can refuse a cell
+// before its list is made.
+double lattice_point_count(const vorn::farray<int, 1>& periodic, const vorn::farray<double, 2>& lat, double rthr);
+
 // Repetitions along each lattice direction: ceiling(|rthr / d_k|), d_k the distance between the
 // two cell faces spanned by the other two vectors. A count that is not finite or not below 1e6
 // becomes 0 and sets status (when given) to status_too_many_repetitions; else status is 0.

@@ -2,6 +2,7 @@
 #include "dispersion/structure.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "dispersion/symbols.hpp"
 
@@ -88,6 +89,19 @@ void new_structure_sym(structure_type& self, const vorn::farray<std::string, 1>&
   vorn::farray<int, 1> num(n);
   for (int i = 1; i <= n; ++i) num(i) = zavo_io_symbols::to_number(sym(i));
   new_structure(self, num, sym, xyz, charge, uhf, lattice, periodic, info, bond);
+}
+
+int first_atom_beyond(const structure_type& self, double bound) {
+  for (int i = 1; i <= self.atom_count && i <= self.xyz.extent(2); ++i)
+    for (int k = 1; k <= 3; ++k)
+      if (!(std::abs(self.xyz(k, i)) < bound)) return i;
+  return 0;
+}
+
+bool lattice_within(const structure_type& self, double bound) {
+  for (const double x : self.lattice)
+    if (!(std::abs(x) < bound)) return false;
+  return true;
 }
 
 }  // namespace zavo_io_structure

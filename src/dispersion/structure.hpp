@@ -4,6 +4,7 @@
 // per-atom records of the file it was read from. Built only through the constructors below.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -59,5 +60,17 @@ void new_structure_sym(structure_type& self, const vorn::farray<std::string, 1>&
                        const vorn::farray<int, 1>* periodic = nullptr,
                        const zavo_io_structure_info::structure_info* info = nullptr,
                        const vorn::farray<int, 2>* bond = nullptr);
+
+// Magnitude of coordinates and lattice elements, Bohr, below which the squared distances and cell
+// volumes formed from them stay finite: what the dispersion and charge-model entry points accept.
+inline constexpr double max_geometry_magnitude = 1e100;
+
+// The first atom (1-based) with a coordinate that is not finite or not below `bound` Bohr in
+// magnitude; 0 when every atom's coordinates are.
+int first_atom_beyond(const structure_type& self, double bound = std::numeric_limits<double>::infinity());
+
+// Whether every element of the lattice is finite and below `bound` Bohr in magnitude (a structure
+// without a lattice has none to fail).
+bool lattice_within(const structure_type& self, double bound = std::numeric_limits<double>::infinity());
 
 }  // namespace zavo_io_structure

@@ -21,6 +21,11 @@ int max_reference_count(const ondal_model::d4_model& disp) {
   return m;
 }
 
+void require_usable_structure(const structure_type& mol, const distance_cutoffs& cutoff) {
+  ondal_structure_checks::require_molecule_or_cell(mol);
+  ondal_structure_checks::require_countable_lattice(mol, std::max({cutoff.cn, cutoff.two_body, cutoff.three_body}));
+}
+
 void shape_result(farray<double, 2>& a, int n1, int n2) {
   if (a.extent(1) != n1 || a.extent(2) != n2) a.allocate(n1, n2);
 }
@@ -46,7 +51,7 @@ void charged_c6(const structure_type& mol, const ondal_model::d4_model& disp, co
 void get_dispersion(const structure_type& mol, const ondal_model::d4_model& disp,
                     const ondal_damping::damping_param& param, const distance_cutoffs& cutoff, double& energy,
                     farray<double, 2>* gradient, farray<double, 2>* sigma) {
-  ondal_structure_checks::require_molecule_or_cell(mol);
+  require_usable_structure(mol, cutoff);
   const bool grad = gradient && sigma;
   const int n = mol.atom_count;
   const int mref = max_reference_count(disp);
@@ -113,7 +118,7 @@ void get_properties(const structure_type& mol, const ondal_model::d4_model& disp
 void get_pairwise_dispersion(const structure_type& mol, const ondal_model::d4_model& disp,
                              const ondal_damping::damping_param& param, const distance_cutoffs& cutoff,
                              farray<double, 2>& energy2, farray<double, 2>& energy3) {
-  ondal_structure_checks::require_molecule_or_cell(mol);
+  require_usable_structure(mol, cutoff);
   const int n = mol.atom_count;
   farray<double, 1> cn, q;
   c6_of_weights w(max_reference_count(disp), n, false);

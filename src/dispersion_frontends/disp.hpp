@@ -22,8 +22,8 @@ struct distance_cutoffs {
 // energy := D4 dispersion energy (Hartree). With both gradient (3, n) and sigma (3, 3) given they
 // are overwritten with dE/dxyz and the virial dE/dstrain; with only one given it is left as it was.
 // The model must be built for mol. Throws std::invalid_argument for an atom outside H..Rn (no EEQ
-// parameters) or a periodic structure without a regular three-dimensional cell, std::runtime_error
-// when the EEQ charges cannot be solved.
+// parameters) or a structure that require_usable_structure refuses, std::runtime_error when the
+// EEQ charges cannot be solved.
 void get_dispersion(const zavo_io_structure::structure_type& mol, const ondal_model::d4_model& disp,
                     const ondal_damping::damping_param& param, const distance_cutoffs& cutoff, double& energy,
                     vorn::farray<double, 2>* gradient = nullptr, vorn::farray<double, 2>* sigma = nullptr);
@@ -39,6 +39,12 @@ void get_properties(const zavo_io_structure::structure_type& mol, const ondal_mo
 void get_pairwise_dispersion(const zavo_io_structure::structure_type& mol, const ondal_model::d4_model& disp,
                              const ondal_damping::damping_param& param, const distance_cutoffs& cutoff,
                              vorn::farray<double, 2>& energy2, vorn::farray<double, 2>& energy3);
+
+// The checks every entry point makes before any sum: a finite geometry, a regular cell for a
+// periodic structure, and lattice translations within bounds for the largest of the cutoffs, so
+// that a cell too small or too flat is refused before the first term is computed (throws
+// std::invalid_argument, as ondal_structure_checks does).
+void require_usable_structure(const zavo_io_structure::structure_type& mol, const distance_cutoffs& cutoff);
 
 // The largest reference count of the model's species (0 for a model without species).
 int max_reference_count(const ondal_model::d4_model& disp);

@@ -1,6 +1,10 @@
 // Two- and three-body D4 dispersion with caller-given charges.
 #include "dispersion_frontends/ondal.hpp"
 
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
 #include "dispersion/cutoff.hpp"
 #include "dispersion/ncoord.hpp"
 #include "dispersion_frontends/blas.hpp"
@@ -71,7 +75,10 @@ void get_dispersion(const structure_type& mol, const ondal_model::d4_model& disp
                     const ondal_damping::damping_param& param, const ondal_disp::distance_cutoffs& cutoff,
                     const farray<double, 1>& q, bool pair, double& energy2, double& energy3,
                     farray<double, 2>* gradient, farray<double, 2>* sigma) {
-  ondal_structure_checks::require_molecule_or_cell(mol);
+  ondal_disp::require_usable_structure(mol, cutoff);
+  for (int i = 1; i <= mol.atom_count && i <= q.size(); ++i)
+    if (!std::isfinite(q(i)))
+      throw std::invalid_argument("dispersion: the charge of atom " + std::to_string(i) + " is not a finite number");
   if (pair)
     two_and_three_body<3>(mol, disp, param, cutoff, q, energy2, energy3, gradient, sigma);
   else

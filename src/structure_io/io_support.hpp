@@ -89,4 +89,17 @@ inline bool real_field(std::string_view line, std::size_t first, std::size_t wid
 
 inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// Every reader's last check of the structure it built: coordinates or lattice vectors that are not
+// finite numbers ("inf", "nan", or a value that overflows once converted to Bohr) are refused with
+// the reader's error, and the record is left empty. True when refused.
+inline bool refuse_non_finite(zavo_io_structure::structure_type& mol, error_slot& error) {
+  const int atom = zavo_io_structure::first_atom_beyond(mol);
+  if (atom == 0 && zavo_io_structure::lattice_within(mol)) return false;
+  zavo_env_error::fatal_error(error, atom != 0 ? "Coordinates of atom " + std::to_string(atom) +
+                                                     " are not finite numbers"
+                                               : std::string("Lattice vectors are not finite numbers"));
+  mol = zavo_io_structure::structure_type{};
+  return true;
+}
+
 }  // namespace zavo_io_support

@@ -117,6 +117,7 @@ void read_molfile(zavo_io_structure::structure_type& mol, std::istream& unit, er
   double charge = 0.0;
   for (const auto& r : sdf) charge += r.charge;
   zavo_io_structure::new_structure_sym(mol, sym, xyz, charge, std::nullopt, nullptr, nullptr, &info, &bond);
+  if (zavo_io_support::refuse_non_finite(mol, error)) return;
   mol.sdf_records = std::move(sdf);
   if (!name.empty()) mol.comment = name;
 }

@@ -53,6 +53,7 @@ void read_gaussian_external(zavo_io_structure::structure_type& mol, std::istream
   zavo_io_resize::resize_int(at, n);
   zavo_io_resize::resize_real_2d(xyz, n);
   zavo_io_structure::new_structure_num(mol, at, xyz, static_cast<double>(chrg), spin);
+  zavo_io_support::refuse_non_finite(mol, error);
 }
 
 }  // namespace zavo_io_read_gaussian

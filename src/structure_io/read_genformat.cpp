@@ -87,6 +87,7 @@ void read_genformat(zavo_io_structure::structure_type& mol, std::istream& unit, 
 
   if (!periodic) {
     zavo_io_structure::new_structure_sym(mol, sym, xyz);
+    zavo_io_support::refuse_non_finite(mol, error);
     return;
   }
   next_line(unit, line, stat);  // the origin, which moves no atom
@@ -109,6 +110,7 @@ void read_genformat(zavo_io_structure::structure_type& mol, std::istream& unit, 
   info.cartesian = cartesian;
   info.lattice_vectors = true;
   zavo_io_structure::new_structure_sym(mol, sym, xyz, std::nullopt, std::nullopt, &lattice, nullptr, &info);
+  zavo_io_support::refuse_non_finite(mol, error);
 }
 
 }  // namespace zavo_io_read_genformat

@@ -121,6 +121,7 @@ void read_pdb(zavo_io_structure::structure_type& mol, std::istream& unit, error_
   vorn::farray<zavo_io_structure_info::pdb_data, 1> records(n);
   for (int i = 1; i <= n; ++i) records(i) = std::move(pdb(i));
   zavo_io_structure::new_structure_sym(mol, sym, xyz);
+  if (zavo_io_support::refuse_non_finite(mol, error)) return;
   double charge = 0.0;
   for (const auto& r : records) charge += r.charge;
   mol.pdb_records = std::move(records);

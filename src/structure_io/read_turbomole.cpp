@@ -222,6 +222,7 @@ void read_coord(zavo_io_structure::structure_type& mol, std::istream& unit, erro
   info.lattice_in_angstrom = !lattice_in_bohr;
   info.coordinates_in_angstrom = !coord_in_bohr;
   zavo_io_structure::new_structure_sym(mol, atom_sym, pos, std::nullopt, std::nullopt, &lattice, &pbc, &info);
+  zavo_io_support::refuse_non_finite(mol, error);
 }
 
 }  // namespace zavo_io_read_turbomole

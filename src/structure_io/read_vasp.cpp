@@ -198,6 +198,7 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
   info.lattice_in_angstrom = false;
   info.coordinates_in_angstrom = false;
   zavo_io_structure::new_structure_sym(mol, sym, xyz, std::nullopt, std::nullopt, &lattice, nullptr, &info);
+  if (zavo_io_support::refuse_non_finite(mol, error)) return;
   if (all_flags) {
     mol.selective_flags.allocate(3, iat);
     for (int i = 1; i <= iat; ++i)

@@ -86,6 +86,7 @@ void read_xyz(zavo_io_structure::structure_type& mol, std::istream& unit, error_
   zavo_io_resize::resize_real_2d(xyz, n);
 
   zavo_io_structure::new_structure_sym(mol, sym, xyz);
+  if (zavo_io_support::refuse_non_finite(mol, error)) return;
   if (!comment.empty()) mol.comment = comment;
 }
 

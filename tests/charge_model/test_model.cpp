@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 #include "common/reference_program.hpp"
 #include "eeq_systems.hpp"
@@ -285,6 +286,20 @@ TEST(EeqSolve, ReportsWhatItCannotSolve) {
   eeq2019(bigger).solve(bigger, cn_short, nullptr, nullptr, nullptr, nullptr, nullptr, &q8, nullptr, nullptr, &status);
   EXPECT_EQ(status, quorvane_model::status_short_array);
   for (double v : q8) EXPECT_EQ(v, 7.0);
+  // Coordinates or coordination numbers that are not finite, coordinates of 1e308 Bohr (their
+  // distances overflow): nothing written.
+  const auto cn8_finite = cn8;
+  for (const auto& [atom, value, cn_value] : {std::tuple{2, std::numeric_limits<double>::infinity(), 0.0},
+                                              std::tuple{3, 1e308, 0.0}, std::tuple{0, 0.0, std::nan("")}}) {
+    auto broken = bigger;
+    auto cn_broken = cn8_finite;
+    if (atom != 0) broken.xyz(3, atom) = value;
+    else cn_broken(5) = cn_value;
+    eeq2019(bigger).solve(broken, cn_broken, nullptr, nullptr, nullptr, nullptr, nullptr, &q8, nullptr, nullptr,
+                          &status);
+    EXPECT_EQ(status, quorvane_model::status_not_finite_input) << atom;
+    for (double v : q8) EXPECT_EQ(v, 7.0);
+  }
   // Sound input: status 0.
   model.solve(good, cn, nullptr, nullptr, nullptr, nullptr, nullptr, &q, nullptr, nullptr, &status);
   EXPECT_EQ(status, 0);

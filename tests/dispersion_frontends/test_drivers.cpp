@@ -6,8 +6,11 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <utility>
 #include <stdexcept>
 
+#include "dispersion/cutoff.hpp"
 #include "dispersion/model.hpp"
 #include "dispersion/published_molecules.hpp"
 #include "dispersion_frontends/charge.hpp"
@@ -263,10 +266,16 @@ TEST(DispersionEntries, RefuseElementsWithoutChargeParametersAndCellsTheyCannotS
   for (int c = 1; c <= 3; ++c) thin.lattice(c, 1) *= 1e-6 / std::sqrt(thin.lattice(1, 1) * thin.lattice(1, 1) +
                                                                          thin.lattice(2, 1) * thin.lattice(2, 1) +
                                                                          thin.lattice(3, 1) * thin.lattice(3, 1));
+  auto nan_lattice = frontend_test::two_atom_cell();
+  nan_lattice.lattice(2, 2) = std::nan("");
+  const double inf = std::numeric_limits<double>::infinity();
   const std::vector<bad> cases = {{"francium", with({{1, 0, 0, 0}, {87, 0, 0, 3.0}}), true},
                                   {"no element", with({{1, 0, 0, 0}, {0, 0, 0, 3.0}}), true},
                                   {"singular lattice", flat, false},
-                                  {"a cell too thin for its translations", thin, false}};
+                                  {"a cell too thin for its translations", thin, false},
+                                  {"an infinite coordinate", with({{1, 0, 0, 0}, {8, 0, inf, 3.0}}), false},
+                                  {"a coordinate of 1e308 Bohr", with({{1, 0, 0, 0}, {8, 0, 0, 1e308}}), false},
+                                  {"a lattice element that is not a number", nan_lattice, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto disp = model_of(c.mol);
@@ -293,6 +302,53 @@ TEST(DispersionEntries, RefuseElementsWithoutChargeParametersAndCellsTheyCannotS
   const auto fused = with({{6, 0, 0, 0}, {8, 0, 0, 0}});
   farray<double, 1> q;
   EXPECT_THROW(ondal_charge::get_charges(fused, q), std::runtime_error);
+}
+
+TEST(DispersionEntries, RefuseCellsTooSmallOrTooFlatForTheirLatticeSumsBeforeAnySum) {
+  // One carbon atom in a cube of 1 Angstrom^3, and in a cell of 10 Bohr edges with an angle of 1.5
+  // degrees between its first two vectors; the default cutoffs.
+  const double edge = 1.8897261;
+  const double angle = 1.5 * std::acos(-1.0) / 180.0;
+  const std::vector<std::pair<const char*, structure_type>> cells = {
+      {"1 Angstrom^3", frontend_test::cell({{6, 0, 0, 0}}, frontend_test::matrix3({{edge, 0, 0}, {0, edge, 0}, {0, 0, edge}}))},
+      {"1.5 degrees", frontend_test::cell({{6, 0, 0, 0}}, frontend_test::matrix3({{10, 0, 0},
+                                                                                 {10 * std::cos(angle), 10 * std::sin(angle), 0},
+                                                                                 {0, 0, 10}}))}};
+  for (const auto& [what, mol] : cells) {
+    SCOPED_TRACE(what);
+    const auto disp = model_of(mol);
+    double e = 0, e2 = 0, e3 = 0;
+    farray<double, 2> p2, p3;
+    try {
+      ondal_disp::get_dispersion(mol, disp, b3lyp, molecule_cutoffs, e);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::invalid_argument& ex) {
+      EXPECT_NE(std::string(ex.what()).find("the cell is too small or too flat for the lattice sums"), std::string::npos)
+          << ex.what();
+    }
+    EXPECT_THROW(ondal_disp::get_pairwise_dispersion(mol, disp, b3lyp, molecule_cutoffs, p2, p3), std::invalid_argument);
+    EXPECT_THROW(ondal::get_dispersion(mol, disp, b3lyp, molecule_cutoffs, farray<double, 1>(1), false, e2, e3),
+                 std::invalid_argument);
+  }
+  // A diamond primitive cell needs some 36000 translations for 60 Bohr: well within the bound.
+  const double a = 6.74;
+  const auto diamond = frontend_test::matrix3({{0, a / 2, a / 2}, {a / 2, 0, a / 2}, {a / 2, a / 2, 0}});
+  farray<int, 1> periodic(3);
+  periodic.fill(1);
+  EXPECT_EQ(ondal_cutoff::lattice_point_count(periodic, diamond, 60.0), 33.0 * 33.0 * 33.0);
+}
+
+TEST(DispersionEntries, TheFixedChargeEntryRefusesChargesThatAreNotFinite) {
+  const auto mol = dispersion_test::molecule({{1, 0, 0, 0}, {8, 0, 0, 1.8}});
+  farray<double, 1> q(2);
+  q(2) = std::nan("");
+  double e2 = 0, e3 = 0;
+  try {
+    ondal::get_dispersion(mol, model_of(mol), b3lyp, molecule_cutoffs, q, false, e2, e3);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::invalid_argument& ex) {
+    EXPECT_STREQ(ex.what(), "dispersion: the charge of atom 2 is not a finite number");
+  }
 }
 
 TEST(DispersionEntries, AnyPeriodicFlagWithARegularCellSumsOverAllThreeDirections) {

@@ -247,3 +247,38 @@ TEST_F(FrontEnds, LayoutLimitsOfCountsSerialsAndCharges) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->message, "Cannot write structure: value does not fit the PDB layout");
 }
+
+TEST(Readers, EveryReaderRefusesCoordinatesAndLatticeVectorsThatAreNotFinite) {
+  const std::string atom_error = "Coordinates of atom 1 are not finite numbers";
+  const std::string lattice_error = "Lattice vectors are not finite numbers";
+  const std::string pdb_line = "ATOM      1  H   HOH A   1    " + std::string("     inf") + "   0.000   0.000  1.00  0.00" +
+                               std::string(10, ' ') + " H  \nEND\n";
+  const struct {
+    int format;
+    std::string text;
+    const std::string& message;
+  } cases[] = {
+      {filetype.xyz, "1\n\nH 0 0 inf\n", atom_error},
+      {filetype.xyz, "1\n\nH 0 0 1e308\n", atom_error},  // beyond the double range in Bohr
+      {filetype.tmol, "$coord\n 0 0 inf h\n$end\n", atom_error},
+      {filetype.tmol, "$coord\n 0 0 0 h\n$periodic 3\n$lattice bohr\n nan 0 0\n 0 10 0\n 0 0 10\n$end\n", lattice_error},
+      {filetype.molfile,
+       "t\n  vorn    01012600003D\n\n  1  0  0  0  0  0            999 V2000\n"
+       "       inf    0.0000    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n",
+       atom_error},
+      {filetype.pdb, pdb_line, atom_error},
+      {filetype.gaussian,
+       "         1         1         0         0\n         1                 inf      0.000000000000"
+       "      0.000000000000      0.000000000000\n",
+       atom_error},
+      {filetype.vasp, "H\n1.0\n5 0 0\n0 5 0\n0 0 5\n1\nCartesian\n0 0 inf\n", atom_error},
+      {filetype.vasp, "H\n1.0\ninf 0 0\n0 5 0\n0 0 5\n1\nCartesian\n0 0 0\n", lattice_error},
+      {filetype.gen, "1 C\nH\n1 1 0 0 inf\n", atom_error},
+      {filetype.gen, "1 S\nH\n1 1 0 0 0\n0 0 0\ninf 0 0\n0 4 0\n0 0 4\n", lattice_error},
+  };
+  for (const auto& c : cases) {
+    zavo_io_structure::structure_type mol;
+    EXPECT_EQ(read_text(mol, c.text, c.format), c.message) << c.text;
+    EXPECT_EQ(mol.atom_count, 0) << c.text;
+  }
+}
