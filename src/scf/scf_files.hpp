@@ -17,9 +17,9 @@ void write_energy_file(const std::filesystem::path& path, double etot, double ch
 // The energy line's text of the energy file (its second line), as write_energy_file writes it.
 std::string energy_file_line(double etot, double checksum);
 
-// Non-convergence: removes "vornrestart" and "energy" and the derivative files of an earlier run
-// ("gradient", "vibspec", "g98.out", "ramanspec"; plain files only), creates "NOT_CONVERGED" as an
-// empty file if it is missing, prints "no SCF convergence".
+// Non-convergence: removes "vornrestart" and "energy" and the other results of an earlier run
+// ("molden.input", ".data", "gradient", "vibspec", "g98.out", "ramanspec"; plain files only), creates
+// "NOT_CONVERGED" as an empty file if it is missing, prints "no SCF convergence".
 void mark_not_converged();
 
 // The working-directory name as the fit data tag it: its first 80 characters.

@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "derivatives/displaced.hpp"
 #include "driver/bascom.hpp"
+#include "driver/packed.hpp"
 #include "driver/fitdata.hpp"
 #include "driver/parcom.hpp"
 #include "hamiltonian/guess.hpp"
@@ -86,7 +88,7 @@ TEST_F(water_scf, converges_with_the_dipole_from_oxygen_to_the_hydrogens_and_wri
   EXPECT_FALSE(fs::exists("NOT_CONVERGED"));
   // Without reference data the fit data are the single line "0.0 0.0", complete on return.
   EXPECT_FALSE(vorn::fitdata().is_open());
-  std::ifstream d(".data0");
+  std::ifstream d(vorn::fitdata().temporary());
   std::string all((std::istreambuf_iterator<char>(d)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, " 0.0 0.0\n");
   // Every fragment charge adds up to the molecule's: neutral water.
@@ -267,6 +269,34 @@ TEST_F(water_scf, a_result_that_is_not_finite_stops_the_scf_naming_the_quantity_
     }
     EXPECT_FALSE(fs::exists("energy"));
   }
+}
+
+// An overlap matrix that is not positive definite (as no geometry gives it) makes the
+// diagonalisation fail at once. The printing SCF stops the run with the eigen-solver's message; a
+// silent one ends with a breakdown naming the iteration, which the derivative drivers start again
+// and, when every start fails, report naming the displacement.
+TEST_F(water_scf, a_failed_diagonalisation_ends_a_silent_scf_as_a_breakdown_naming_the_displacement) {
+  intcom::s(vorn::lin(2, 1)) = 10.0;
+  ::testing::internal::CaptureStdout();
+  const std::string printing = stop_message([&] { vorn::scf(true, 0, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0); });
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printing.find("iteration"), std::string::npos) << printing;
+  const std::string why = "the SCF's diagonalisation failed at iteration 1 (" + printing + ")";
+  ::testing::internal::CaptureStdout();
+  try {
+    vorn::scf(false, 1, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0);
+    ADD_FAILURE() << "the silent SCF went on";
+  } catch (const vorn::scf_breakdown& b) {
+    EXPECT_EQ(b.message(), why);
+  }
+  {
+    vorn::displacement_scope scope("atom 2 displaced by +0.0050 Bohr along x");
+    EXPECT_EQ(stop_message([&] { vorn::silent_scf(1, rs_.p, rs_.etot, rs_.dip); }),
+              "the SCF of atom 2 displaced by +0.0050 Bohr along x did not converge, neither from its start density "
+              "nor from a Fermi-smeared solution (" + why +
+                  "); the derivatives were not computed and no derivative file was written");
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
 // Two hydrogen atoms 300 Bohr apart in one closed shell (the parameter set with every term): no
