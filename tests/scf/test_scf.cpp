@@ -299,6 +299,52 @@ TEST_F(water_scf, a_failed_diagonalisation_ends_a_silent_scf_as_a_breakdown_nami
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
 
+// Pyrrole with the first fit, started from the charge-separated state of its restart file: the SCF
+// converges there, and the smeared starts that search for the physical solution begin from the
+// guess, made not finite here (a valence charge that only the guess reads). Each start breaks down
+// at its first iteration; that counts as a start that failed, and the SCF ends as one without a
+// physical solution, removing the results of an earlier run.
+class trapped_pyrrole : public scratch_dir {};
+
+TEST_F(trapped_pyrrole, a_smeared_start_that_breaks_down_counts_as_a_failed_start) {
+  const fs::path trap = fixtures / "params_trap";
+  for (const char* name : {".vorn", ".basisq", ".eeq"}) fs::copy_file(trap / name, name);
+  fs::copy_file(trap / "vornrestart_trapped", "vornrestart");
+  std::ifstream xyz(trap / "pyrrole.xyz");
+  std::string line;
+  std::getline(xyz, line), std::getline(xyz, line);
+  std::ofstream coord("coord");
+  coord << "$coord angs\n";
+  for (std::string el, x, y, z; xyz >> el >> x >> y >> z;) coord << x << " " << y << " " << z << " " << el << "\n";
+  coord << "$end\n";
+  coord.close();
+  write("gradient", "of an earlier run\n");
+  vorn::run_settings rs;
+  set_up_main_run(rs);
+  bascom::z(1) = std::numeric_limits<double>::quiet_NaN();
+  ::testing::internal::CaptureStdout();
+  bool converged = true;
+  // Eight DIIS generations, with which the trapped state converges in a few dozen iterations.
+  EXPECT_NO_THROW(converged = vorn::scf(true, 0, rs.p, rs.etot, rs.dip, false, false, 8, 0));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(converged);
+  EXPECT_NE(out.find(" reading vornrestart\n"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(" unphysical SCF solution \\(E = [^\n]*"))) << out;
+  const std::string verdict = m.str();
+  EXPECT_NE(verdict.find("(5000 K, cooled to 0 K) broke down at 5000 K (the SCF Fock matrix is not finite at "
+                         "iteration 1"),
+            std::string::npos)
+      << verdict;
+  EXPECT_NE(verdict.find("; from a start at 20000 K, cooled through 5000 K to 0 K, it broke down at 20000 K (the SCF"),
+            std::string::npos)
+      << verdict;
+  EXPECT_EQ(verdict.substr(verdict.size() - 28), ": no physical solution found");
+  EXPECT_NE(out.find(" no SCF convergence\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists("NOT_CONVERGED"));
+  for (const char* name : {"energy", "vornrestart", "gradient"}) EXPECT_FALSE(fs::exists(name)) << name;
+}
+
 // Two hydrogen atoms 300 Bohr apart in one closed shell (the parameter set with every term): no
 // overlap, so every matrix is diagonal and the commutator error vectors of the DIIS, used from
 // iteration 1000 on, vanish exactly. With two generations the DIIS system is singular at once, and
