@@ -1,5 +1,5 @@
 // What the main SCF leaves in the working directory beside the restart file: the energy file
-// "energy", the fit-data pairs of ".data0" and the marker of a failed SCF "NOT_CONVERGED".
+// "energy", the fit-data pairs of ".data" and the marker of a failed SCF "NOT_CONVERGED".
 #pragma once
 
 #include <filesystem>
@@ -29,7 +29,7 @@ std::string working_directory_tag();
 // electrons and nspin channels against the reference energy etot_ref.
 double fit_energy_weight(int n, int at1, int at2, int nel, int nspin, double etot_ref);
 
-// Fit data at the end of the main SCF into the run's ".data0": without reference data the single
+// Fit data at the end of the main SCF into the run's fit-data file: without reference data the single
 // line "0.0 0.0" (closed); with it the energy pair with the directory tag, the fourth-shell
 // population and spin-population pairs, the atomic-charge pairs and the dipole pairs (the file
 // stays open for the main program). psh (nsh, nspin) shell populations, q (n) Mulliken charges,
