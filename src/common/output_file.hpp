@@ -44,8 +44,8 @@ class output_file {
   // run as commit does.
   void flush();
 
-  // Flushes the content, syncs it to the disk, closes the temporary and renames it over the final
-  // name. Any failure stops the run with "cannot write the file <path>: <reason>" (with " (written
+  // Flushes the content, gives it the permissions of the file it replaces (if that is a regular
+  // file), syncs it to the disk, closes the temporary and renames it over the final name. Any failure stops the run with "cannot write the file <path>: <reason>" (with " (written
   // as <temporary>)" before the reason for a fixed temporary name); the temporary is removed and an
   // earlier file of that name is left as it was.
   void commit();
@@ -67,7 +67,12 @@ class output_file {
   std::ostream stream_;
   pid_t owner_;       // the process that created the temporary
   bool open_ = false; // the temporary exists and is neither committed nor abandoned
+  int slot_ = -1;     // its entry in the table of the termination-signal handler
 };
+
+// Makes SIGINT and SIGTERM remove the temporaries of the result files this process has open (the
+// fit data among them) before the signal ends the process with its conventional status.
+void remove_temporaries_on_termination_signals();
 
 // Writes `content` as the file `path` through an output_file (replaced, or appended to what the
 // file holds), whole or not at all.

@@ -1,6 +1,7 @@
 // Independent calculations in forked worker processes, their results gathered in task order.
 #include "common/worker_pool.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +32,25 @@ namespace vorn {
 namespace {
 
 bool worker_process = false;
+
+// The pipe ends that this process holds for the workers of every pool alive in it. A worker forked
+// for a later pool closes them all: holding the task pipe of another pool's worker would keep that
+// worker waiting for tasks after its own pool has closed the pipe, and holding a result pipe would
+// keep its reader from seeing the end. (Every end is also close-on-exec, so no program run from the
+// process inherits one.)
+std::vector<int>& pool_descriptors() {
+  static std::vector<int> fds;
+  return fds;
+}
+
+// Closes a pipe end of a pool and takes it off the list; fd becomes -1.
+void close_pool_descriptor(int& fd) {
+  if (fd < 0) return;
+  auto& fds = pool_descriptors();
+  fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+  ::close(fd);
+  fd = -1;
+}
 
 // Records a worker sends: a task's result, a task that stopped the run.
 enum record_kind : std::int32_t { finished = 2, stopped_run = 3 };
@@ -156,6 +177,10 @@ task_outcome run_task(int k, const task_pool::task_fn& task, const task_pool::de
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(0);
   worker_process = true;
+  // An interrupt or a termination request ends a worker at once (the parent's handler, which
+  // removes the parent's temporary files, is not the worker's).
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGTERM, SIG_DFL);
   // The linear algebra has the parent's count of one thread and no thread pool in this process;
   // setting the count here would start the pool anew.
   try {
@@ -240,8 +265,8 @@ struct task_pool::state {
   // Ends every worker still running and collects them.
   void end_workers() {
     for (auto& w : workers) {
-      if (w.tasks >= 0) ::close(w.tasks), w.tasks = -1;
-      if (w.fd >= 0) ::close(w.fd), w.fd = -1;
+      close_pool_descriptor(w.tasks);
+      close_pool_descriptor(w.fd);
       if (w.pid > 0) ::kill(w.pid, SIGKILL);
       collect(w);
     }
@@ -254,7 +279,7 @@ struct task_pool::state {
   void give_task(worker& w) {
     if (w.tasks < 0) return;
     if (next >= ntask) {
-      ::close(w.tasks), w.tasks = -1;
+      close_pool_descriptor(w.tasks);
       return;
     }
     const std::int32_t k = next++;
@@ -267,7 +292,7 @@ struct task_pool::state {
       break;
     }
     next = k, w.current = -1;
-    ::close(w.tasks), w.tasks = -1;
+    close_pool_descriptor(w.tasks);
   }
 
   // Takes every whole record out of w.pending; a worker that reported a result gets the next task.
@@ -289,7 +314,7 @@ struct task_pool::state {
       w.current = -1;
       w.pending.erase(0, r.pos());
       if (kind == stopped_run) {
-        if (w.tasks >= 0) ::close(w.tasks), w.tasks = -1;
+        close_pool_descriptor(w.tasks);
       } else {
         give_task(w);
       }
@@ -335,8 +360,10 @@ struct task_pool::state {
         // End of the pipe: the worker has ended or is ending. One that leaves a taken task
         // unreported has died; one that reported every task it took has lost nothing, however it
         // ended after its last result.
+        // Both of its pipes are closed now: a worker that has ended takes no further task.
         w.open = false;
-        ::close(w.fd), w.fd = -1;
+        close_pool_descriptor(w.fd);
+        close_pool_descriptor(w.tasks);
         collect(w);
         if (w.current >= 0 || !w.pending.empty()) worker_died(w);
       }
@@ -391,8 +418,8 @@ task_pool::task_pool(int ntask, task_fn task, describe_fn describe, worker_memor
   const pid_t parent = ::getpid();
   for (int i = 0; i < nw; ++i) {
     int result[2], tasks[2];
-    if (::pipe(result) != 0) break;
-    if (::pipe(tasks) != 0) {
+    if (::pipe2(result, O_CLOEXEC) != 0) break;
+    if (::pipe2(tasks, O_CLOEXEC) != 0) {
       ::close(result[0]), ::close(result[1]);
       break;
     }
@@ -402,13 +429,17 @@ task_pool::task_pool(int ntask, task_fn task, describe_fn describe, worker_memor
       break;
     }
     if (pid == 0) {
+      // The worker keeps its own two pipe ends only: not its siblings', nor those of another pool.
       ::close(result[0]), ::close(tasks[1]);
-      for (const auto& w : s_->workers) ::close(w.fd), ::close(w.tasks);
+      for (const int fd : pool_descriptors()) ::close(fd);
+      pool_descriptors().clear();
       worker_main(parent, tasks[0], result[1], s_->task, s_->describe);
     }
     ::close(result[1]), ::close(tasks[0]);
     worker w;
     w.pid = pid, w.fd = result[0], w.tasks = tasks[1];
+    pool_descriptors().push_back(w.fd);
+    pool_descriptors().push_back(w.tasks);
     s_->workers.push_back(std::move(w));
   }
   set_blas_threads(threads);

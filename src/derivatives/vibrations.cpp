@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/blas_lapack.hpp"
-#include "data/ams.hpp"
 
 namespace vorn {
 
@@ -21,15 +20,6 @@ constexpr double raman_factor = 142.9434;
 constexpr double hartree_bohr2_in_mdyne_angstrom = 15.568931028218946;
 
 }  // namespace
-
-const farray<double, 1>& ams() {
-  static const farray<double, 1> table = [] {
-    farray<double, 1> a(static_cast<int>(data::ams_size));
-    for (std::size_t z = 0; z < data::ams_size; ++z) a(static_cast<int>(z) + 1) = data::ams[z];
-    return a;
-  }();
-  return table;
-}
 
 void axis(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, const farray<double, 1>& masses, double& r1,
           double& r2, double& r3) {

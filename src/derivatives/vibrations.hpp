@@ -6,11 +6,9 @@
 #include <vector>
 
 #include "common/farray.hpp"
+#include "driver/masses.hpp"
 
 namespace vorn {
-
-// Atomic masses in amu of the elements 1..118.
-const farray<double, 1>& ams();
 
 // Rotational constants in cm^-1 (r1 from the largest principal moment, r3 from the smallest; a
 // moment below 0.0003 amu A^2 gives 0) of the atoms at xyz (3, n, Bohr) with the masses table.

@@ -1,4 +1,4 @@
-// The fit-data file ".data0" and its hand-over as ".data" at the normal end.
+// The fit-data file, written to a temporary of the run's own and moved to ".data" at the normal end.
 #include "driver/fitdata.hpp"
 
 #include <string>
@@ -7,20 +7,19 @@
 
 namespace vorn {
 
-fit_data_file::fit_data_file(std::filesystem::path path, std::filesystem::path final_path)
-    : path_(std::move(path)), final_(std::move(final_path)) {}
+fit_data_file::fit_data_file(std::filesystem::path final_path) : final_(std::move(final_path)) {}
 
 fit_data_file::~fit_data_file() = default;
 
 void fit_data_file::open() {
   if (open_) return;
   file_.reset();
-  file_ = std::make_unique<output_file>(final_, output_file::mode::replace, path_);
+  file_ = std::make_unique<output_file>(final_, output_file::mode::replace);
   open_ = true;
 }
 
 std::ostream& fit_data_file::stream() {
-  if (!open_) stop("the fit-data file " + path_.string() + " is not open");
+  if (!open_) stop("the fit-data file " + final_.string() + " is not open");
   return file_->stream();
 }
 
@@ -31,6 +30,8 @@ void fit_data_file::close() {
   open_ = false;
   file_->flush();
 }
+
+std::filesystem::path fit_data_file::temporary() const { return file_ ? file_->temporary() : std::filesystem::path(); }
 
 void fit_data_file::finish() {
   open_ = false;

@@ -122,7 +122,14 @@ void preigf(std::ostream& os, std::span<const double> values, int n) { value_row
 void preigf0(std::ostream& os, std::span<const double> values, int n) { value_rows(os, values, n, "eig.   : "); }
 
 void prmat(std::ostream& os, std::span<const double> a, int n, int m, std::string_view title) {
-  print_matrix(os, n, m, title, six_columns([&](std::int64_t k) { return F(element(a, k), 10, 6); }));
+  // A value of 100 or more fills its F10.6 field (or overflows it): it loses decimals until a blank
+  // separates it from the row number or the value before it, as long as one decimal is left.
+  print_matrix(os, n, m, title, six_columns([&](std::int64_t k) {
+                 const double v = element(a, k);
+                 std::string f = F(v, 10, 6);
+                 for (int d = 5; d >= 1 && f[0] != ' '; --d) f = F(v, 10, d);
+                 return f;
+               }));
 }
 
 void prmat4(std::ostream& os, std::span<const float> a, int n, int m, std::string_view title) {

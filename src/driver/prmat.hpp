@@ -30,8 +30,10 @@ void preigf0(std::ostream& os, std::span<const double> values, int n);
 
 // A matrix under the heading " MATRIX PRINTED:  <title>", in blocks of six columns: the n x m
 // matrix stored column by column when m >= 1, the packed symmetric n x n matrix (lower triangle,
-// row by row) when m <= 0. prmat prints six decimals; prmat4 (single precision) and prmati
-// (integers, converted to single precision) five; prmats twelve, in blocks of twelve columns.
+// row by row) when m <= 0. prmat prints six decimals (fewer for a value of 100 or more, so that a
+// blank keeps it apart from the row number and from the value before it); prmat4 (single precision)
+// and prmati (integers, converted to single precision) five; prmats twelve, in blocks of twelve
+// columns.
 // The array must hold n*m (packed: n(n+1)/2) values, else std::out_of_range is thrown.
 void prmat(std::ostream& os, std::span<const double> a, int n, int m, std::string_view title);
 void prmat4(std::ostream& os, std::span<const float> a, int n, int m, std::string_view title);

@@ -21,7 +21,7 @@ namespace {
 
 double sgnroot(double x) { return x < 0.0 ? -std::sqrt(-x) : std::sqrt(x); }
 
-// Fit-data pairs go to ".data0" only when the main SCF converged and opened it.
+// Fit-data pairs go to the fit-data file only when the main SCF converged and opened it.
 bool pairs_wanted(const run_settings& rs) { return rs.scf_converged && fitdata().is_open(); }
 
 // The pairs of the reference and the computed gradient; the gradient is computed here unless the

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "common/blas_threads.hpp"
+#include "common/output_file.hpp"
 #include "program/program.hpp"
 
 #if defined(__GLIBC__)
@@ -39,5 +40,9 @@ int main(int argc, char** argv) {
   // killing the process half-way through a result file: the run stops naming the file (or the
   // standard output) and removes the temporary of the file it was writing.
   std::signal(SIGXFSZ, SIG_IGN);
+  // An interrupt (SIGINT) or a termination request (SIGTERM) ends the run with the signal's
+  // conventional status, and leaves no temporary behind: neither the fit data of the run nor a
+  // result file half-written. The worker processes end with the program.
+  vorn::remove_temporaries_on_termination_signals();
   return vorn::run_program(argc, argv);
 }

@@ -117,12 +117,12 @@ void polarizability_step(run_settings& rs);
 
 // Point group for the gradient, the gradient ("gradient") and its fit-data pairs, when the gradient
 // is requested or reference gradients were read.
-// Records: writes molsym, bascom (grad, xyz restored), intcom; appends to ".data0".
+// Records: writes molsym, bascom (grad, xyz restored), intcom; appends to the fit-data file.
 void gradient_steps(run_settings& rs);
 
 // Hessian with its vibrational analysis and files, then its fit-data pairs, when requested or a
 // reference Hessian was read.
-// Records: as vorn::hessian; appends to ".data0".
+// Records: as vorn::hessian; appends to the fit-data file.
 void hessian_step(run_settings& rs);
 
 // Fit-mode early end: ends the run (normal end) when "energy" holds the current checksum.

@@ -44,7 +44,7 @@ int run_program(int argc, char** argv, std::string_view fit_dir) {
     std::cerr << "vorn: internal error: " << e.what() << '\n';
     status = 1;
   }
-  // A run that did not reach its normal end leaves no fit-data file behind: ".data0" holds the
+  // A run that did not reach its normal end leaves no fit-data file behind: its temporary holds the
   // pairs of a run cut short.
   fitdata().discard();
   // The report must have reached standard output whole: a run whose report was lost is no

@@ -91,7 +91,10 @@ void write_restart(const std::filesystem::path& path, const farray<double, 2>& p
 
 std::string read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c) {
   std::error_code ec;
+  // Only a regular file is read: a named pipe or a device of that name would block the run, or feed
+  // it, for ever.
   if (std::filesystem::is_directory(path, ec)) return "is a directory";
+  if (!std::filesystem::is_regular_file(path, ec)) return "is not a regular file";
   std::ifstream is(path, std::ios::binary);
   if (!is) return "cannot be opened";
   // Each record must fill its array exactly and hold finite numbers only: a density of NaN or

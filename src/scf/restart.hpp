@@ -42,10 +42,10 @@ void write_restart(const std::filesystem::path& path, const farray<double, 2>& p
 
 // Reads "vornrestart" at `path` into p and c, whose sizes are those of the current run. Returns an
 // empty text when both records filled their arrays with finite numbers, otherwise why the file
-// cannot be used (a directory or a file that cannot be opened; a file cut short inside a record; a
-// record of another length, written for another basis size or spin state; broken record framing;
-// a value that is not finite), as the end of a sentence about the file. p and c then hold whatever
-// was read.
+// cannot be used (a directory, a named pipe or another file that is not a regular one, a file that
+// cannot be opened; a file cut short inside a record; a record of another length, written for
+// another basis size or spin state; broken record framing; a value that is not finite), as the end
+// of a sentence about the file. p and c then hold whatever was read.
 std::string read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c);
 
 }  // namespace vorn

@@ -2,8 +2,10 @@
 #include "scf/scf.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
+#include <optional>
 #include <filesystem>
 #include <initializer_list>
 #include <span>
@@ -18,6 +20,7 @@
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/elem.hpp"
+#include "driver/masses.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
 #include "driver/prmat.hpp"
@@ -279,12 +282,25 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
 }
 
 // Orbitals of w.F, their occupations and the new density w.P.
-void diagonalise(scf_workspace& w, scf_control& c, bool permocc) {
+// A failed diagonalisation stops the printing SCF ("diag error", or the eigen-solver's own stop); a
+// silent one ends with scf_breakdown, for its caller to start it again or to name its geometry.
+void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
   constexpr int diag_kind = 1;  // the solver-object route
   bool fail = false, bisected = false;
-  solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, c.tel, bascom::focc, w.F,
-        intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, c.lshift, diag_kind, w.occ, w.Cref, permocc,
-        fail, &bisected, &w.diag);
+  const auto breakdown = [&](const std::string& why) {
+    return scf_breakdown("the SCF's diagonalisation failed at iteration " + std::to_string(iter) + " (" + why + ")");
+  };
+  try {
+    solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, c.tel, bascom::focc, w.F,
+          intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, c.lshift, diag_kind, w.occ, w.Cref, permocc,
+          fail, &bisected, &w.diag);
+  } catch (const scf_breakdown&) {
+    throw;
+  } catch (const run_stop& e) {
+    if (c.prt) throw;
+    throw breakdown(e.message());
+  }
+  if (fail && !c.prt) throw breakdown("diag error");
   if (fail) stop("diag error");
   if (bisected && c.prt && !c.bisection_reported) {
     print("Fermi smearing: the Newton search found no Fermi level; it was found by bisection");
@@ -360,7 +376,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     if (!one_atom_override) {
       w.Pin = w.P;
       extrapolate(w, c, iter);
-      diagonalise(w, c, permocc);
+      diagonalise(w, c, permocc, iter);
       scf_density_terms(w);
     }
     if (one_atom_override) w.Pin = w.P;
@@ -404,17 +420,26 @@ int iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int maxiter, do
   return iterate(w, c, false, false, false);
 }
 
-// The main SCF converged to a solution with a shell population outside its range (first, at energy
-// e_first), which is no result. The SCF runs again from a Fermi-smeared start: converged from the
-// guess at a few thousand Kelvin, then cooled to the requested temperature. When that gives no
+// Why the main SCF's own iterations gave no result: a converged solution with a shell population
+// outside its range, or no convergence within the iteration limit.
+struct failed_solution {
+  std::optional<shell_outside_range> outside;  // set: unphysical; unset: not converged
+  double energy = 0.0;                         // the energy of the last iteration
+  int iterations = 0;                          // the number of the last iteration
+};
+
+// The main SCF gave no result (first). The SCF runs again from a Fermi-smeared start: converged from
+// the guess at a few thousand Kelvin, then cooled to the requested temperature. When that gives no
 // physical solution, a second start from the guess at four times that temperature is cooled in two
-// steps, through the first start's temperature. The first converged physical solution is kept (w, c
-// and iter then hold it); one line says what each start gave, and false is returned when neither
-// gave a physical solution. The reruns print no iteration table.
+// steps, through the first start's temperature. A start that breaks down (a singular DIIS system
+// again, a value that is not finite, a failed diagonalisation) counts as one that failed. The first
+// converged physical solution is kept (w, c and iter then hold it); one line says what each start
+// gave, and false is returned when neither gave a physical solution. The reruns print no iteration
+// table.
 // Records: reads bascom (scf_tel, lshift: the requested temperature and level shift of the main SCF),
 // as the iterations otherwise.
-bool search_physical_solution(scf_workspace& w, scf_control& c, int& iter, int maxdiis, int maxiter,
-                              const shell_outside_range& first, double e_first, farray<double, 2>& p) {
+bool search_from_smeared_starts(scf_workspace& w, scf_control& c, int& iter, int maxdiis, int maxiter,
+                                const failed_solution& first, farray<double, 2>& p) {
   const double t_cold = bascom::scf_tel;
   const double t_hot = smeared_start_temperature(t_cold);
   // The hotter start and its cooling in two steps, from the molecules tried (Open Babel geometries,
@@ -433,15 +458,22 @@ bool search_physical_solution(scf_workspace& w, scf_control& c, int& iter, int m
     guess_p(1.0, bascom::q_eeq, p);
     w.P = p;
     for (const double t : steps) {
-      iter = iterate_again(w, c, maxdiis, maxiter, t);
-      if (ran_out_of_iterations(iter, c))
-        return t == t_cold ? "did not converge after cooling" : "did not converge at " + kelvin(t);
+      const std::string at = t == t_cold ? " after cooling" : " at " + kelvin(t);
+      try {
+        iter = iterate_again(w, c, maxdiis, maxiter, t);
+      } catch (const scf_breakdown& e) {
+        return "broke down" + at + " (" + e.message() + ")";
+      }
+      if (ran_out_of_iterations(iter, c)) return "did not converge" + at;
     }
     const auto outside = shell_outside(w.psh);
     return outside ? "converged with " + shell_outside_text(*outside) : std::string();
   };
-  std::string line = "unphysical SCF solution (E = " + energy(e_first) + "; " + shell_outside_text(first) +
-                     "): the SCF from a Fermi-smeared start (" + kelvin(t_hot) + ", cooled to " + kelvin(t_cold) + ") ";
+  std::string line = first.outside ? "unphysical SCF solution (E = " + energy(first.energy) + "; " +
+                                         shell_outside_text(*first.outside) + ")"
+                                   : "SCF not converged in " + std::to_string(std::min(first.iterations, c.itmax)) +
+                                         " iterations (E = " + energy(first.energy) + ")";
+  line += ": the SCF from a Fermi-smeared start (" + kelvin(t_hot) + ", cooled to " + kelvin(t_cold) + ") ";
   std::string failure = start_from_guess({t_hot, t_cold});
   if (!failure.empty()) {
     line += failure + "; from a start at " + kelvin(t_hotter) + ", cooled through " + kelvin(t_hot) + " to " +
@@ -452,8 +484,8 @@ bool search_physical_solution(scf_workspace& w, scf_control& c, int& iter, int m
     print(line + failure + ": no physical solution found");
     return false;
   }
-  print(line + "found the physical solution E = " + energy(w.etot) + (w.etot < e_first ? ", lower" : "") +
-        ", which is kept");
+  print(line + "found the physical solution E = " + energy(w.etot) +
+        (first.outside && w.etot < first.energy ? ", lower" : "") + ", which is kept");
   return true;
 }
 
@@ -490,6 +522,30 @@ void populations_and_fragment_charges(const scf_workspace& w, bool prt, const fa
   }
 }
 
+// The net charge of the molecule as its density holds it: the valence charges of the atoms less the
+// electrons of the shell populations psh (column 1 the total).
+// Records: reads bascom (n, z).
+double total_charge(const farray<double, 2>& psh) {
+  double q = 0.0;
+  for (int i = 1; i <= bascom::n; ++i) q += bascom::z(i);
+  for (int k = 1; k <= psh.extent(1); ++k) q -= psh(k, 1);
+  return q;
+}
+
+// The centre of mass of the molecule, Bohr.
+// Records: reads bascom (n, at, xyz).
+std::array<double, 3> centre_of_mass() {
+  std::array<double, 3> c{};
+  double m = 0.0;
+  for (int i = 1; i <= bascom::n; ++i) {
+    const double mi = ams()(bascom::at(i));
+    m += mi;
+    for (int k = 0; k < 3; ++k) c[k] += mi * bascom::xyz(k + 1, i);
+  }
+  for (int k = 0; k < 3; ++k) c[k] /= m;
+  return c;
+}
+
 // The results printout after the population rows: spin lines, bond orders, dipole, gaps, the
 // energy decomposition.
 void print_results(const scf_workspace& w, double gap, const farray<double, 2>& wbo, const farray<double, 1>& dip) {
@@ -497,9 +553,19 @@ void print_results(const scf_workspace& w, double gap, const farray<double, 2>& 
   const int ilumo = std::min(ihomo + 1, ndim), ih = std::max(ihomo, 1);
   if (w.nspin > 1) print_spin_lines(w.psh, w.SP);
   if (w.n < 20) prwbo(wbo);
-  const double mu = std::sqrt(dip(1) * dip(1) + dip(2) * dip(2) + dip(3) * dip(3));
-  put_line("dipole moment  X         Y          Z");
-  put_line(ff::F(dip(1), 16, 6) + ff::F(dip(2), 16, 6) + ff::F(dip(3), 16, 6) + "  total     (au/Debye)      :" +
+  // The dipole of a charged molecule depends on the origin: it is given about the centre of mass,
+  // which moves with the molecule.
+  const double q = total_charge(w.psh);
+  const bool ion = std::abs(q) > 1e-6;
+  double d[3] = {dip(1), dip(2), dip(3)};
+  if (ion) {
+    const std::array<double, 3> com = centre_of_mass();
+    for (int k = 0; k < 3; ++k) d[k] -= q * com[k];
+  }
+  const double mu = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  put_line(std::string("dipole moment  X         Y          Z") +
+           (ion ? "          (charged molecule: about the centre of mass)" : ""));
+  put_line(ff::F(d[0], 16, 6) + ff::F(d[1], 16, 6) + ff::F(d[2], 16, 6) + "  total     (au/Debye)      :" +
            ff::F(mu, 11, 4) + ff::F(mu * debye_single, 11, 4));
   const double f = ev_single;
   const farray<double, 2>& eps = w.eps;
@@ -739,10 +805,21 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
 
   // Iterations. A converged main SCF whose shell populations leave their range is searched again
   // from a Fermi-smeared start; without a physical solution it ends as one that did not converge.
+  // A main SCF that runs out of iterations is searched again the same way before it is reported as
+  // not converged; when no start converges, the printout and the verdict are those of its own
+  // iterations.
   int iter = iterate(w, c, prt, permocc, n == 1 && shell_occ);
-  if (prt && mode == 0 && iter > 1 && !ran_out_of_iterations(iter, c)) {
+  if (prt && mode == 0 && ran_out_of_iterations(iter, c)) {
+    const failed_solution first{std::nullopt, w.etot, iter};
+    const farray<double, 2> eps = w.eps, focc = bascom::focc;
+    const int ihomo = bascom::ihomo;
+    if (!search_from_smeared_starts(w, c, iter, maxdiis, maxiter, first, p)) {
+      iter = first.iterations;
+      w.eps = eps, bascom::focc = focc, bascom::ihomo = ihomo;
+    }
+  } else if (prt && mode == 0 && iter > 1) {
     if (const auto outside = shell_outside(w.psh)) {
-      if (!search_physical_solution(w, c, iter, maxdiis, maxiter, *outside, w.etot, p)) {
+      if (!search_from_smeared_starts(w, c, iter, maxdiis, maxiter, {outside, w.etot, iter}, p)) {
         etot = w.etot;
         p = w.P;
         mark_not_converged();

@@ -46,7 +46,7 @@ class scf_breakdown : public run_stop {
 // - prt: the printing SCF of the main program: iteration table, results, restart file read at the
 //   start (when "vornrestart" exists and ".zr3_shell_occ" does not) and written after convergence,
 //   the convergence verdict (non-convergence removes "vornrestart" and "energy", creates
-//   "NOT_CONVERGED", prints "no SCF convergence"), the fit-data file ".data0" and "energy".
+//   "NOT_CONVERGED", prints "no SCF convergence"), the fit-data file (".data" at the end of the run) and "energy".
 // - mode: 1 returns right after the iterations; 2 and above (above 10 with the electric-field term
 //   of intcom::efielddir / efieldstr in the core Hamiltonian) after the dipole and fragment charges;
 //   0 and below runs everything.

@@ -24,10 +24,12 @@ void write_energy_file(const fs::path& path, double etot, double checksum) {
 }
 
 void mark_not_converged() {
-  // The restart and energy files go, and with them the derivative results of an earlier run, which
-  // would otherwise pass for results of this one. Only plain files are removed: a directory of that
-  // name is left alone.
-  for (const char* name : {"vornrestart", "energy", "gradient", "vibspec", "g98.out", "ramanspec"}) {
+  // The restart and energy files go, and with them the Molden file, the fit data and the derivative
+  // results of an earlier run, which would otherwise pass for results of this one (a fit reading
+  // ".data" would take the earlier parameters' pairs). Only plain files are removed: a directory of
+  // that name is left alone.
+  for (const char* name :
+       {"vornrestart", "energy", "molden.input", ".data", "gradient", "vibspec", "g98.out", "ramanspec"}) {
     std::error_code ec;
     if (!fs::is_directory(name, ec)) fs::remove(name, ec);
   }

@@ -1,5 +1,5 @@
 // What the main SCF leaves in the working directory beside the restart file: the energy file
-// "energy", the fit-data pairs of ".data0" and the marker of a failed SCF "NOT_CONVERGED".
+// "energy", the fit-data pairs of ".data" and the marker of a failed SCF "NOT_CONVERGED".
 #pragma once
 
 #include <filesystem>
@@ -17,9 +17,9 @@ void write_energy_file(const std::filesystem::path& path, double etot, double ch
 // The energy line's text of the energy file (its second line), as write_energy_file writes it.
 std::string energy_file_line(double etot, double checksum);
 
-// Non-convergence: removes "vornrestart" and "energy" and the derivative files of an earlier run
-// ("gradient", "vibspec", "g98.out", "ramanspec"; plain files only), creates "NOT_CONVERGED" as an
-// empty file if it is missing, prints "no SCF convergence".
+// Non-convergence: removes "vornrestart" and "energy" and the other results of an earlier run
+// ("molden.input", ".data", "gradient", "vibspec", "g98.out", "ramanspec"; plain files only), creates
+// "NOT_CONVERGED" as an empty file if it is missing, prints "no SCF convergence".
 void mark_not_converged();
 
 // The working-directory name as the fit data tag it: its first 80 characters.
@@ -29,7 +29,7 @@ std::string working_directory_tag();
 // electrons and nspin channels against the reference energy etot_ref.
 double fit_energy_weight(int n, int at1, int at2, int nel, int nspin, double etot_ref);
 
-// Fit data at the end of the main SCF into the run's ".data0": without reference data the single
+// Fit data at the end of the main SCF into the run's fit-data file: without reference data the single
 // line "0.0 0.0" (closed); with it the energy pair with the directory tag, the fourth-shell
 // population and spin-population pairs, the atomic-charge pairs and the dipole pairs (the file
 // stays open for the main program). psh (nsh, nspin) shell populations, q (n) Mulliken charges,

@@ -4,6 +4,7 @@
 #include "common/output_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,32 @@ TEST_F(output_files, a_file_that_cannot_be_written_stops_the_run_naming_it) {
                          "cannot write the file no/such/directory/g98.out: No such file or directory", 1,
                          vorn::stop_stream::out);
   EXPECT_EQ(entries(), std::set<std::string>{"vibspec"});
+}
+
+TEST_F(output_files, the_new_file_keeps_the_permissions_of_the_one_it_replaces) {
+  const auto perms = [](const char* name) { return fs::status(name).permissions() & fs::perms::all; };
+  const mode_t mask = ::umask(022);
+  const struct {
+    const char* name;
+    fs::perms earlier;  // fs::perms::none: no earlier file
+    fs::perms expected;
+  } cases[] = {
+      {"gradient", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
+       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read},
+      {"energy", fs::perms::owner_read | fs::perms::owner_write, fs::perms::owner_read | fs::perms::owner_write},
+      {"vibspec", fs::perms::none,
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read},
+  };
+  for (const auto& c : cases) {
+    if (c.earlier != fs::perms::none) {
+      write(c.name, "earlier\n");
+      fs::permissions(c.name, c.earlier);
+    }
+    vorn::write_whole_file(c.name, "new\n");
+    EXPECT_EQ(read(c.name), "new\n") << c.name;
+    EXPECT_EQ(perms(c.name), c.expected) << c.name;
+  }
+  ::umask(mask);
 }
 
 TEST_F(output_files, a_forked_copy_leaves_the_file_to_the_process_that_opened_it) {

@@ -4,6 +4,7 @@
 // memory allows. Each scenario runs under a timeout: a pool that hangs ends the test process.
 #include "common/worker_pool.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -265,6 +266,35 @@ void workers_limited_by_memory() {
   }
 }
 
+// The pipes a process holds beyond its standard streams: how many, and how many of them would be
+// inherited by a program it runs (not close-on-exec).
+std::vector<double> pipe_descriptors() {
+  double pipes = 0, inherited = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::stoi(e.path().filename().string());
+    std::error_code ec;
+    const auto target = std::filesystem::read_symlink(e.path(), ec).string();
+    if (fd <= 2 || target.rfind("pipe:", 0) != 0) continue;
+    ++pipes;
+    if (!(::fcntl(fd, F_GETFD) & FD_CLOEXEC)) ++inherited;
+  }
+  return {pipes, inherited};
+}
+
+// A second pool started while the first one's workers are alive: each of its workers holds its own
+// two pipe ends only beside those the test process started with, neither inherited by a program it
+// would run, and both pools give their results.
+void nested_pools_share_no_pipes() {
+  const std::vector<double> before = pipe_descriptors();
+  task_pool outer(2, [](int k) { return std::vector<double>{double(k)}; }, task_text);
+  ASSERT_EQ(outer.workers(), 2);
+  task_pool inner(2, [](int) { return pipe_descriptors(); }, task_text);
+  ASSERT_EQ(inner.workers(), 2);
+  for (int k = 0; k < 2; ++k)
+    EXPECT_EQ(inner.result(k), (std::vector<double>{before[0] + 2.0, before[1]})) << "worker of task " << k;
+  for (int k = 0; k < 2; ++k) EXPECT_EQ(outer.result(k), std::vector<double>{double(k)});
+}
+
 struct scenario {
   const char* name;
   void (*run)();
@@ -293,6 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WorkerPoolScenario,
                                                     task_throws_a_non_standard_exception},
                                            scenario{"ParentKilled", parent_killed},
                                            scenario{"OneThreadInAWorker", one_thread_in_a_worker},
+                                           scenario{"NestedPoolsShareNoPipes", nested_pools_share_no_pipes},
                                            scenario{"WorkersLimitedByMemory", workers_limited_by_memory}),
                          [](const ::testing::TestParamInfo<scenario>& info) { return info.param.name; });
 

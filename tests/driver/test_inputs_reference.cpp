@@ -266,8 +266,12 @@ TEST_F(fit_data, a_file_this_run_wrote_is_renamed_at_the_end) {
   f.open();
   f.put_line("0.0 0.0");
   EXPECT_TRUE(f.is_open());
+  // The pairs go to a temporary of the run's own beside ".data".
+  const fs::path temporary = f.temporary();
+  EXPECT_EQ(temporary.parent_path(), fs::path());
+  EXPECT_NE(temporary, fs::path(".data0"));
   f.finish();
-  EXPECT_FALSE(fs::exists(".data0"));
+  EXPECT_FALSE(fs::exists(temporary));
   EXPECT_EQ(read(".data"), "0.0 0.0\n");
 
   // An older ".data" is replaced; after the end nothing more is renamed.
@@ -288,13 +292,28 @@ TEST_F(fit_data, a_file_left_by_an_earlier_run_stays_where_it_is) {
   f.finish();
   EXPECT_EQ(read(".data0"), "stale\n");
   EXPECT_EQ(read(".data"), "previous\n");
-  EXPECT_EQ(stop_message([&] { f.put_line("x"); }), "the fit-data file .data0 is not open");
+  EXPECT_EQ(stop_message([&] { f.put_line("x"); }), "the fit-data file .data is not open");
+}
+
+// Two runs in one directory, one after the other's start: each writes its own temporary, and each
+// moves whole pairs of its own to ".data".
+TEST_F(fit_data, two_runs_in_one_directory_do_not_write_into_each_others_file) {
+  vorn::fit_data_file first, second;
+  first.open();
+  first.put_line("first");
+  second.open();
+  second.put_line("second");
+  EXPECT_NE(first.temporary(), second.temporary());
+  first.finish();
+  EXPECT_EQ(read(".data"), "first\n");
+  second.finish();
+  EXPECT_EQ(read(".data"), "second\n");
 }
 
 TEST_F(fit_data, a_file_that_cannot_be_created_stops_the_run) {
-  fs::create_directory(".data0");
+  fs::create_directory(".data");
   vorn::fit_data_file f;
-  EXPECT_EQ(stop_message([&] { f.open(); }), "cannot write the file .data (written as .data0): Is a directory");
+  EXPECT_EQ(stop_message([&] { f.open(); }), "cannot write the file .data: Is a directory");
 }
 
 }  // namespace

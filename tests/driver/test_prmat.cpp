@@ -96,6 +96,20 @@ TEST(Prmat, PackedThreeByThreeUnderItsTitle) {
             "    3  2.000000  2.500000  3.000000\n");
 }
 
+// The polarizability of a larger molecule: values that would fill their field keep a blank before
+// them, with as many decimals as the field then holds; smaller values keep six.
+TEST(Prmat, LargeValuesStayApartFromTheRowNumberAndEachOther) {
+  std::ostringstream os;
+  const std::vector<double> alpha = {489.113307, -12.5, 1489.113307, -100.25, 99.999999, 123456789.0};
+  vorn::prmat(os, alpha, 3, 0, "alpha");
+  const auto l = lines_of(os.str());
+  ASSERT_EQ(l.size(), 8u);
+  EXPECT_EQ(l[5], "    1 489.11331");
+  EXPECT_EQ(l[6], "    2 -12.50000 1489.1133");
+  // A value that does not fit with one decimal fills its field with asterisks.
+  EXPECT_EQ(l[7], "    3 -100.2500 99.999999**********");
+}
+
 TEST(Prmat, PackedTriangleContinuesInASecondBlock) {
   std::ostringstream os;
   vorn::prmat(os, ramp(36), 8, 0, "p");

@@ -240,14 +240,15 @@ class OptimisedWater(WaterRuns):
                 # of water rotated off its axes come out up to 4.5% below those of the aligned one.
                 self.assert_bands(real_modes(moved["raman"])[:, 1], real_modes(plain["raman"])[:, 1], 0.06, 0.05)
 
-    def test_dipole_derivatives_sum_to_the_charge(self):
-        # A rigid translation moves a neutral molecule's dipole not at all and a charged one's by
-        # the charge times the shift (the dipole is taken about the origin). Each dipole carries up to
-        # 1e-3 e Bohr of SCF convergence error into a 0.02 Bohr difference: 0.05.
+    def test_printed_dipoles_do_not_move_with_a_rigid_translation(self):
+        # A rigid translation moves the printed dipole neither of a neutral molecule nor of a charged
+        # one (whose dipole is taken about its centre of mass, which moves with it; about the origin
+        # it would move by the charge times the shift). Each dipole carries up to 1e-3 e Bohr of SCF
+        # convergence error into a 0.02 Bohr difference: 0.05.
         np.testing.assert_allclose(dipole_derivative_sum(self.ir), 0.0, atol=0.05)
         hydronium = np.array([[0.0, 0.0, 0.4], [1.75, 0.0, -0.3], [-0.875, 1.5155, -0.3], [-0.875, -1.5155, -0.3]])
         ir = self.infrared("hydronium", hydronium, charge=1, numbers=(8, 1, 1, 1))
-        np.testing.assert_allclose(dipole_derivative_sum(ir), np.eye(3), atol=0.05)
+        np.testing.assert_allclose(dipole_derivative_sum(ir), 0.0, atol=0.05)
 
     def test_polarizability_is_positive_definite_and_rotates_with_the_molecule(self):
         alpha = self.run_at("plain", self.geometry, "-raman")["alpha"]

@@ -1,6 +1,7 @@
 """The single-point SCF as a user meets it with the bundled example: the iteration table and the
 total energy, the restart file of a second run, the files of a failed SCF, the energy file read
 back by a parser of its own, and the reference block with its -tmocc stop."""
+import math
 import os
 import re
 import shutil
@@ -94,6 +95,51 @@ class ScfTest(VornTestCase):
         self.assertFalse(self.exists("vornrestart"))
         self.assertTrue(self.exists("NOT_CONVERGED"))
         self.assertFalse(self.exists("tmpvrn"))
+
+    @staticmethod
+    def dipole(lines):
+        """The dipole header and the three components of the printout (atomic units)."""
+        i = [k for k, l in enumerate(lines) if l.startswith("dipole moment  X")][-1]
+        return lines[i], [float(lines[i + 1][16 * k:16 * (k + 1)]) for k in range(3)]
+
+    def test_the_dipole_of_an_ion_is_taken_about_its_centre_of_mass(self):
+        """Nitrate in its D3h geometry has no dipole about its centre of mass (the nitrogen), wherever
+        the molecule lies; a neutral molecule's dipole is the same about any origin, and its header
+        has no note."""
+        r_no = 1.25 / 0.52917726
+        nitrate = [("n", 0.0, 0.0)] + [("o", r_no * math.cos(a), r_no * math.sin(a))
+                                       for a in (0.0, 2 * math.pi / 3, 4 * math.pi / 3)]
+        with open(os.path.join(self.work, "coord")) as f:
+            water = [l.split() for l in f.read().splitlines()[1:-1]]
+        shift = 10.0 / 0.52917726
+        for name, atoms, charge in (("nitrate", [(s, x, y, 0.0) for s, x, y in nitrate], "-1"),
+                                    ("water", [(a[3], *map(float, a[:3])) for a in water], None)):
+            runs = []
+            for d in (0.0, shift):
+                with self.subTest(molecule=name, shift=d):
+                    self.write("coord", "$coord\n" + "".join(f" {x + d:.10f} {y - d:.10f} {z + d:.10f} {s}\n"
+                                                               for s, x, y, z in atoms) + "$end\n")
+                    for f in ("vornrestart", ".CHRG"):
+                        if self.exists(f):
+                            os.remove(os.path.join(self.work, f))
+                    if charge:
+                        self.write(".CHRG", charge + "\n")
+                    r = self.run_vorn()
+                    self.assertEqual(r.status, 0, r.stdout[-2000:])
+                    runs.append((self.dipole(r.lines), self.total(r.lines)))
+            (header, mu), energy = runs[0]
+            (header_shifted, mu_shifted), energy_shifted = runs[1]
+            self.assertAlmostEqual(energy, energy_shifted, delta=1e-7)
+            for a, b in zip(mu, mu_shifted):
+                self.assertAlmostEqual(a, b, delta=2e-5)
+            self.assertEqual(header, header_shifted)
+            if charge:
+                self.assertTrue(header.endswith("(charged molecule: about the centre of mass)"), header)
+                for a in mu:
+                    self.assertAlmostEqual(a, 0.0, delta=2e-5)
+            else:
+                self.assertEqual(header, "dipole moment  X         Y          Z")
+                self.assertGreater(max(abs(a) for a in mu), 0.1)
 
     def test_reference_data_print_the_reference_dipole_and_tmocc_stops_before_the_scf(self):
         shutil.copy(os.path.join(EXAMPLES, "..", "tests", "fixtures", "molecules", "water.coord"),

@@ -8,8 +8,10 @@ exit status, the files of the working directory and the line that says what happ
   with runs at those temperatures, each from the restart file of the one before.
 - No physical solution: the trapped state of pyrrole read from a restart file, with too few
   iterations allowed for the smeared starts to converge: the run ends as one that did not converge.
-- A main SCF that does not converge: no derivative step runs, the results of an earlier run go,
-  exit 2, at any number of workers.
+- A main SCF that runs out of iterations: a smeared start cooled to 0 K converges to the solution
+  that more iterations reach (water with a stretched bond); when none converges (the bond broken)
+  no derivative step runs, the results of an earlier run go (the Molden file and the fit data
+  among them), exit 2, at any number of workers.
 - Finite-field SCFs of formaldehyde in a general orientation that converge from neither their start
   nor the main density with the first fit: a smeared start rescues them and the Hessian with Raman
   activities finishes.
@@ -36,6 +38,7 @@ from test_scf_paths import TABLE_LINE
 from vorn_run import FIXTURES, PARAM_FILES, VornTestCase
 
 TRAP = os.path.join(FIXTURES, "params_trap")
+BUNDLED = os.path.join(FIXTURES, "..", "..", "examples")
 TEST_SET = os.path.join(FIXTURES, "params")
 HEADER = "SCF iter         E             dE                dP               gap(eV)"
 EARLIER_RESULTS = ("energy", "gradient", "vibspec", "g98.out", "ramanspec")
@@ -125,6 +128,35 @@ def by_hand(*temperatures):
         test.assertIn(" restart written", r.lines)
         test.assertEqual(len([l for l in r.lines if "unphysical" in l]), 1)
     return check
+
+
+def water_with_a_stretched_bond(r_oh):
+    """The bundled example's water with one O-H bond stretched to r_oh Angstrom (coord text)."""
+    y, z = 1.4596947435, 1.0843930419
+    f = r_oh * ANGSTROM / math.hypot(y, z)
+    return (f"$coord\n 0 0 0 o\n 0.0 {y * f:.10f} {z * f:.10f} h\n 0.0 -1.4596947435 1.0843930419 h\n$end\n")
+
+
+def same_as_the_run_with_more_iterations(test, r):
+    """The kept solution is the one the SCF reaches from the guess when it may iterate long enough;
+    its results, and only its, are printed."""
+    kept = total_energy(r.lines)
+    for name in ("vornrestart", "energy"):
+        os.remove(os.path.join(test.work, name))
+    cold = test.run_vorn()
+    test.assertEqual(cold.status, 0)
+    test.assertAlmostEqual(total_energy(cold.lines), kept, delta=2e-7)
+    test.assertEqual(r.lines.count(HEADER), 1)
+    test.assertEqual(len([l for l in r.lines if "SCF not converged" in l]), 1)
+    test.assertEqual(len([l for l in r.lines if l.startswith("## ")]), 3)
+
+
+def prints_its_own_iterations_before_the_verdict(test, r):
+    """No start converged: the orbital energies and the iteration count are those of the SCF's own
+    1000 iterations, and the run ends at the verdict."""
+    line = next(i for i, l in enumerate(r.lines) if "SCF not converged" in l)
+    test.assertLess(line, r.lines.index("        1001  scf iterations"))
+    ends_at_the_verdict(test, r)
 
 
 def reads_the_trapped_restart(test, r):
@@ -227,10 +259,25 @@ CASES = [
          earlier=EARLIER_RESULTS, check=ends_at_the_verdict),
     Case("no convergence: -molden", TEST_SET, {"coord": WATER}, ("-maxiter", "3", "-molden"), 2,
          [" no SCF convergence"], present=("NOT_CONVERGED",), absent=("vornrestart", ".data", "molden.input", "energy"),
-         check=ends_at_the_verdict),
+         earlier=("molden.input", ".data", "energy"), check=ends_at_the_verdict),
     Case("no convergence: the formaldehyde cation with a level shift, -grad", TEST_SET, CATION,
          ("-grad", "-maxiter", "4"), 2, [" no SCF convergence"], present=("NOT_CONVERGED",),
          absent=("vornrestart", "gradient", "energy"), workers=(1, 3, 8), check=ends_at_the_verdict),
+    # Water with an O-H bond of 3.5 A needs 588 iterations from the guess, oscillating on the way;
+    # allowed 500, the smeared start, cooled to 0 K, converges to the same solution in fewer.
+    Case("a main SCF out of iterations rescued by a smeared start", BUNDLED, {"coord": water_with_a_stretched_bond(3.5)},
+         ("-maxiter", "500"), 0,
+         ["SCF not converged in 500 iterations (E = -6.", "): the SCF from a Fermi-smeared start (5000 K, cooled to "
+          "0 K) found the physical solution E = -6.66230626, which is kept"],
+         present=("energy", "vornrestart"), absent=("NOT_CONVERGED",), check=same_as_the_run_with_more_iterations),
+    # At 8 A the bond is broken: the closed shell converges at 5000 K but not once cooled to 0 K.
+    Case("a main SCF out of iterations that no smeared start rescues", BUNDLED,
+         {"coord": water_with_a_stretched_bond(8.0)}, ("-molden",), 2,
+         ["SCF not converged in 1000 iterations (E = ", "): the SCF from a Fermi-smeared start (5000 K, cooled to 0 K) "
+          "did not converge after cooling; from a start at 20000 K, cooled through 5000 K to 0 K, it did not converge "
+          "after cooling: no physical solution found", " no SCF convergence"],
+         present=("NOT_CONVERGED",), absent=("vornrestart", "energy", ".data", "molden.input"),
+         earlier=("molden.input", ".data", "energy"), check=prints_its_own_iterations_before_the_verdict),
     # The first fit: some finite-field SCFs of formaldehyde in this orientation converge from neither
     # their start nor the main density (the run used to stop there); the printout counts them.
     Case("finite-field SCFs rescued by a smeared start", TRAP, {"coord": formaldehyde(1)}, ("-hess", "-raman"), 0,

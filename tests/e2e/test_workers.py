@@ -1,7 +1,7 @@
 """Derivative runs in worker processes (VORN_WORKERS): the gradient, Hessian and Raman files are the
 same byte for byte for any number of workers, a worker that dies stops the run naming the geometry
-it was computing and leaves no result file, and a worker count that is not a number from 1 to 4096
-is refused."""
+it was computing and leaves no result file, an interrupted run ends by its signal with its workers
+and leaves no temporary file, and a worker count that is not a number from 1 to 4096 is refused."""
 import os
 import re
 import signal
@@ -65,7 +65,8 @@ class Workers(VornTestCase):
                 for name in RESULT_FILES:
                     self.assertEqual(files[name], serial_files[name], name)
 
-    def test_a_killed_worker_stops_the_run_naming_its_geometry_and_leaves_no_results(self):
+    def start_hessian_with_workers(self):
+        """A Hessian of benzene with two workers, returned once its workers run (with their ids)."""
         self.write("coord", BENZENE)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/",
                "VORN_WORKERS": "2"}
@@ -81,6 +82,10 @@ class Workers(VornTestCase):
                 pass
             time.sleep(0.01)
         self.assertTrue(children, "the Hessian started no worker process")
+        return proc, children
+
+    def test_a_killed_worker_stops_the_run_naming_its_geometry_and_leaves_no_results(self):
+        proc, children = self.start_hessian_with_workers()
         time.sleep(0.2)  # let the worker take a task
         os.kill(children[0], signal.SIGKILL)
         out, err = proc.communicate(timeout=600)
@@ -89,6 +94,34 @@ class Workers(VornTestCase):
                               r"[+-]0\.0100 Bohr along [xyz]")
         for name in ("vibspec", "g98.out", "ramanspec"):
             self.assertFalse(os.path.exists(os.path.join(self.work, name)), name)
+
+    def test_an_interrupted_run_ends_by_its_signal_and_leaves_no_temporary(self):
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            with self.subTest(signal=sig.name):
+                for name in os.listdir(self.work):
+                    os.remove(os.path.join(self.work, name))
+                proc, children = self.start_hessian_with_workers()
+                time.sleep(0.2)
+                proc.send_signal(sig)
+                proc.communicate(timeout=60)
+                # Ended by the signal itself: a shell reports 128 + its number.
+                self.assertEqual(proc.returncode, -sig)
+                left = set(os.listdir(self.work))
+                self.assertEqual({n for n in left if n.endswith(".tmp") or n.startswith(".data")}, set(), left)
+                self.assertFalse({"vibspec", "g98.out"} & left)
+                # The workers end with it.
+                deadline = time.time() + 5
+                alive = set(children)
+                while alive and time.time() < deadline:
+                    for c in list(alive):
+                        try:
+                            with open(f"/proc/{c}/stat") as f:
+                                if f.read().rsplit(")", 1)[1].split()[0] == "Z":
+                                    alive.discard(c)
+                        except FileNotFoundError:
+                            alive.discard(c)
+                    time.sleep(0.05)
+                self.assertEqual(alive, set(), "workers still running after the run ended")
 
     def test_a_worker_count_that_is_not_a_number_is_refused(self):
         self.write("coord", WATER)

@@ -3,6 +3,7 @@
 // limit that splits every record; and the reasons given for a file that cannot be used: another
 // size, cut short, not of this layout, a value that is not finite, a directory.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -121,6 +122,13 @@ TEST(restart_file, a_file_that_cannot_be_used_is_reported_with_the_reason) {
          fs::create_directory(f);
        },
        "is a directory"},
+      // A named pipe that no process writes would block the reader for ever.
+      {"a named pipe", 3, 1, none,
+       [&] {
+         fs::remove(f);
+         ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+       },
+       "is not a regular file"},
   };
   for (const auto& c : cases) {
     fs::remove_all(f);

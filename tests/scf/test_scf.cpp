@@ -14,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "derivatives/displaced.hpp"
 #include "driver/bascom.hpp"
+#include "driver/packed.hpp"
 #include "driver/fitdata.hpp"
 #include "driver/parcom.hpp"
 #include "hamiltonian/guess.hpp"
@@ -86,7 +88,7 @@ TEST_F(water_scf, converges_with_the_dipole_from_oxygen_to_the_hydrogens_and_wri
   EXPECT_FALSE(fs::exists("NOT_CONVERGED"));
   // Without reference data the fit data are the single line "0.0 0.0", complete on return.
   EXPECT_FALSE(vorn::fitdata().is_open());
-  std::ifstream d(".data0");
+  std::ifstream d(vorn::fitdata().temporary());
   std::string all((std::istreambuf_iterator<char>(d)), std::istreambuf_iterator<char>());
   EXPECT_EQ(all, " 0.0 0.0\n");
   // Every fragment charge adds up to the molecule's: neutral water.
@@ -267,6 +269,80 @@ TEST_F(water_scf, a_result_that_is_not_finite_stops_the_scf_naming_the_quantity_
     }
     EXPECT_FALSE(fs::exists("energy"));
   }
+}
+
+// An overlap matrix that is not positive definite (as no geometry gives it) makes the
+// diagonalisation fail at once. The printing SCF stops the run with the eigen-solver's message; a
+// silent one ends with a breakdown naming the iteration, which the derivative drivers start again
+// and, when every start fails, report naming the displacement.
+TEST_F(water_scf, a_failed_diagonalisation_ends_a_silent_scf_as_a_breakdown_naming_the_displacement) {
+  intcom::s(vorn::lin(2, 1)) = 10.0;
+  ::testing::internal::CaptureStdout();
+  const std::string printing = stop_message([&] { vorn::scf(true, 0, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0); });
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(printing.find("iteration"), std::string::npos) << printing;
+  const std::string why = "the SCF's diagonalisation failed at iteration 1 (" + printing + ")";
+  ::testing::internal::CaptureStdout();
+  try {
+    vorn::scf(false, 1, rs_.p, rs_.etot, rs_.dip, false, false, 0, 0);
+    ADD_FAILURE() << "the silent SCF went on";
+  } catch (const vorn::scf_breakdown& b) {
+    EXPECT_EQ(b.message(), why);
+  }
+  {
+    vorn::displacement_scope scope("atom 2 displaced by +0.0050 Bohr along x");
+    EXPECT_EQ(stop_message([&] { vorn::silent_scf(1, rs_.p, rs_.etot, rs_.dip); }),
+              "the SCF of atom 2 displaced by +0.0050 Bohr along x did not converge, neither from its start density "
+              "nor from a Fermi-smeared solution (" + why +
+                  "); the derivatives were not computed and no derivative file was written");
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// Pyrrole with the first fit, started from the charge-separated state of its restart file: the SCF
+// converges there, and the smeared starts that search for the physical solution begin from the
+// guess, made not finite here (a valence charge that only the guess reads). Each start breaks down
+// at its first iteration; that counts as a start that failed, and the SCF ends as one without a
+// physical solution, removing the results of an earlier run.
+class trapped_pyrrole : public scratch_dir {};
+
+TEST_F(trapped_pyrrole, a_smeared_start_that_breaks_down_counts_as_a_failed_start) {
+  const fs::path trap = fixtures / "params_trap";
+  for (const char* name : {".vorn", ".basisq", ".eeq"}) fs::copy_file(trap / name, name);
+  fs::copy_file(trap / "vornrestart_trapped", "vornrestart");
+  std::ifstream xyz(trap / "pyrrole.xyz");
+  std::string line;
+  std::getline(xyz, line), std::getline(xyz, line);
+  std::ofstream coord("coord");
+  coord << "$coord angs\n";
+  for (std::string el, x, y, z; xyz >> el >> x >> y >> z;) coord << x << " " << y << " " << z << " " << el << "\n";
+  coord << "$end\n";
+  coord.close();
+  write("gradient", "of an earlier run\n");
+  vorn::run_settings rs;
+  set_up_main_run(rs);
+  bascom::z(1) = std::numeric_limits<double>::quiet_NaN();
+  ::testing::internal::CaptureStdout();
+  bool converged = true;
+  // Eight DIIS generations, with which the trapped state converges in a few dozen iterations.
+  EXPECT_NO_THROW(converged = vorn::scf(true, 0, rs.p, rs.etot, rs.dip, false, false, 8, 0));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(converged);
+  EXPECT_NE(out.find(" reading vornrestart\n"), std::string::npos);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(out, m, std::regex(" unphysical SCF solution \\(E = [^\n]*"))) << out;
+  const std::string verdict = m.str();
+  EXPECT_NE(verdict.find("(5000 K, cooled to 0 K) broke down at 5000 K (the SCF Fock matrix is not finite at "
+                         "iteration 1"),
+            std::string::npos)
+      << verdict;
+  EXPECT_NE(verdict.find("; from a start at 20000 K, cooled through 5000 K to 0 K, it broke down at 20000 K (the SCF"),
+            std::string::npos)
+      << verdict;
+  EXPECT_EQ(verdict.substr(verdict.size() - 28), ": no physical solution found");
+  EXPECT_NE(out.find(" no SCF convergence\n"), std::string::npos);
+  EXPECT_TRUE(fs::exists("NOT_CONVERGED"));
+  for (const char* name : {"energy", "vornrestart", "gradient"}) EXPECT_FALSE(fs::exists(name)) << name;
 }
 
 // Two hydrogen atoms 300 Bohr apart in one closed shell (the parameter set with every term): no

@@ -75,7 +75,7 @@ TEST_F(fit_data, pairs_of_reference_and_computed_values_stay_open_for_the_main_p
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), " fit on dipole? T\n");
   ASSERT_TRUE(vorn::fitdata().is_open());
   vorn::fitdata().close();
-  const auto l = lines_of(".data0");
+  const auto l = lines_of(vorn::fitdata().temporary());
   const std::string tag = fs::current_path().string().substr(0, 80);
   const std::vector<std::string> expected = {
       "     -150.000000000000     -140.000000000000  " + tag,
@@ -95,7 +95,7 @@ TEST_F(fit_data, a_charged_molecule_without_atoms_line_fits_no_dipole_and_no_cha
   vorn::write_fit_data(-7.0, psh_, q_, dip_);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), " fit on dipole? F\n");
   vorn::fitdata().close();
-  EXPECT_EQ(lines_of(".data0").size(), 3u);
+  EXPECT_EQ(lines_of(vorn::fitdata().temporary()).size(), 3u);
 }
 
 TEST_F(fit_data, no_electrons_gives_the_energy_line_alone) {
@@ -104,7 +104,7 @@ TEST_F(fit_data, no_electrons_gives_the_energy_line_alone) {
   vorn::write_fit_data(-7.0, psh_, q_, dip_);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   vorn::fitdata().close();
-  EXPECT_EQ(lines_of(".data0").size(), 1u);
+  EXPECT_EQ(lines_of(vorn::fitdata().temporary()).size(), 1u);
 }
 
 TEST_F(fit_data, a_long_working_directory_is_tagged_with_its_first_80_characters) {
