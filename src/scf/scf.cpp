@@ -361,7 +361,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
       w.Pin = w.P;
       extrapolate(w, c, iter);
       diagonalise(w, c, permocc);
-      scf_density_terms(w);
+      scf_density_terms(w, true);
     }
     if (one_atom_override) w.Pin = w.P;
     const double dp = density_change(w);
@@ -650,11 +650,19 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   w.esmear = 0.0, w.allroots = false;
 }
 
-void scf_density_terms(scf_workspace& w) {
+void scf_density_terms(scf_workspace& w, bool from_orbitals) {
   const farray<double, 1>& S = intcom::s;
   mpop2(w.P, S, w.psh);
   mcharge(w.psh, w.qsh, w.q);
-  setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex, w.xs);
+  // The density of a diagonalisation is the product of its scaled orbitals with their transpose.
+  density_factor factors[2];
+  bool factored = from_orbitals;
+  for (int s = 1; s <= w.nspin; ++s) {
+    const int k = w.diag.factor_columns[s - 1];
+    factored = factored && k >= 1;
+    if (factored) factors[s - 1] = {w.diag.scaled[s - 1].data(), k};
+  }
+  setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex, w.xs, factored ? factors : nullptr);
   setfock_indo(S, w.SP, w.P, w.X, w.eindo);
   jov_aespot::mmompop(w.n, w.ndim, w.nspin, bascom::aoat, bascom::xyz, w.P, intcom::s_at, intcom::d_at,
                       intcom::qint_at, w.dpat, w.qpat, &w.mpairs);
@@ -756,7 +764,8 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   if (prt) {
     w.fhist.deallocate(), w.rhist.deallocate(), w.ehist.deallocate(), w.E.deallocate();
     w.xs.Pf.deallocate(), w.xs.A.deallocate(), w.xs.B.deallocate();
-    w.diag.scaled.deallocate();
+    for (auto& y : w.diag.scaled) y.deallocate();
+    w.diag.factor_columns = {-1, -1};
   }
   etot = w.etot;
   p = w.P;
