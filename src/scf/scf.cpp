@@ -282,9 +282,13 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
 void diagonalise(scf_workspace& w, scf_control& c, bool permocc) {
   constexpr int diag_kind = 1;  // the solver-object route
   bool fail = false, bisected = false;
+  // The step's full matrix (the overlap, then a density) is scratch of the step alone, as the
+  // exchange-type term's matrix B is of that term: one n x n matrix serves both.
+  std::swap(w.diag.sfull, w.xs.B);
   solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, c.tel, bascom::focc, w.F,
         intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, c.lshift, diag_kind, w.occ, w.Cref, permocc,
         fail, &bisected, &w.diag);
+  std::swap(w.diag.sfull, w.xs.B);
   if (fail) stop("diag error");
   if (bisected && c.prt && !c.bisection_reported) {
     print("Fermi smearing: the Newton search found no Fermi level; it was found by bisection");
@@ -684,14 +688,22 @@ void scf_build_fock(scf_workspace& w) {
     const int a = bascom::aoat(mu), is = bascom::shmap(bascom::shell2ao(mu), a);
     w.V(mu) = w.V1a(a) + w.V1s(is) + w.V2(is) + w.V3(is) + w.g4(is) * w.qsh(is) * w.qsh(is) * w.qsh(is) + w.Vd4(a);
   }
-  for (int mu = 1; mu <= ndim; ++mu) {
-    const int ia = bascom::shmap(bascom::shell2ao(mu), bascom::aoat(mu));
-    for (int nu = 1; nu <= mu; ++nu) {
-      const int ib = bascom::shmap(bascom::shell2ao(nu), bascom::aoat(nu));
-      const int k = lin(mu, nu);
-      if (nspin == 1) {
-        w.F(k, 1) = -0.5 * S(k) * (w.V(mu) + w.V(nu));
-      } else {
+  // Row mu of the packed triangle starts at lin(mu, 1) and runs over nu = 1..mu.
+  if (nspin == 1) {
+    for (int mu = 1; mu <= ndim; ++mu) {
+      const int k0 = lin(mu, 1) - 1;
+      const double vmu = w.V(mu);
+      const double* s = &S(k0 + 1);
+      const double* v = &w.V(1);
+      double* f = &w.F(k0 + 1, 1);
+      for (int nu = 0; nu < mu; ++nu) f[nu] = -0.5 * s[nu] * (vmu + v[nu]);
+    }
+  } else {
+    for (int mu = 1; mu <= ndim; ++mu) {
+      const int ia = bascom::shmap(bascom::shell2ao(mu), bascom::aoat(mu));
+      for (int nu = 1; nu <= mu; ++nu) {
+        const int ib = bascom::shmap(bascom::shell2ao(nu), bascom::aoat(nu));
+        const int k = lin(mu, nu);
         w.F(k, 1) = -0.5 * S(k) * (w.V(mu) + w.V(nu) - w.Vos(ia) - w.Vos(ib));
         w.F(k, 2) = -0.5 * S(k) * (w.V(mu) + w.V(nu) + w.Vos(ia) + w.Vos(ib));
       }

@@ -63,10 +63,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(2, npk * ngen * nspin);
   // Orbitals, orbital energies, reference occupations, the exchange term's four full matrices.
   t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(4, nn);
-  // Diagonalisation: the expanded overlap (then density), the scaled orbitals of each channel (at most
-  // every one), the eigen-solver's eigenvectors and kept Cholesky factor, its workspaces (at most
-  // 65 n reals, 12 n integers) and the factor's diagonal.
-  t.add(1 + nspin, nn), t.add(2, nn), t.add(1, 65 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
+  // Diagonalisation: the scaled orbitals of each channel (at most every one; its expanded overlap, then
+  // density, is the exchange term's matrix), the eigen-solver's eigenvectors and kept Cholesky
+  // factor, its workspaces (at most 65 n reals, 12 n integers) and the factor's diagonal.
+  t.add(nspin, nn), t.add(2, nn), t.add(1, 65 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
   // The level-shift route's full Fock matrix, scratch and previous orbitals.
   if (bascom::lshift > 0.0) t.add(2, nn), t.add(1, nn * nspin);
   // The reference orbitals of a restart.
