@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "common/blas_lapack.hpp"
@@ -181,8 +182,14 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
     const double one = 1.0, minus_one = -1.0, zero = 0.0;
     if (np > 0) dsyrk_("U", "T", &m, &np, &one, b.data(), &rows, &zero, v.data(), &m, 1, 1);
     if (nm > 0) dsyrk_("U", "T", &m, &nm, &minus_one, &b(np + 1, 1), &rows, np > 0 ? &one : &zero, v.data(), &m, 1, 1);
-    for (int i = 1; i <= m; ++i)
-      for (int j = 1; j <= i; ++j) h(lin(cols[i - 1], cols[j - 1])) += v(j, i);
+    // The columns are ascending, so cols[j] <= cols[i] for j <= i: each row of V adds to one row of
+    // the packed triangle.
+    double* hp = h.data();
+    for (int i = 1; i <= m; ++i) {
+      const std::ptrdiff_t before = lin(cols[i - 1], 1) - 2;  // h(lin(ci, cj)) is hp[before + cj]
+      const double* vi = &v(1, i);
+      for (int j = 0; j < i; ++j) hp[before + cols[j]] += vi[j];
+    }
   }
 }
 
