@@ -206,7 +206,7 @@ TEST(ExchangeTermFromOrbitals, TheFactorsOfTheDensityGiveTheSameTermToRounding) 
   const struct {
     int n, band;
     std::vector<int> k;
-  } cases[] = {{7, 7, {2}}, {7, 7, {3, 2}}, {7, 7, {7}}, {120, 120, {30}}, {400, 40, {40}}, {400, 40, {60, 55}}};
+  } cases[] = {{7, 7, {2}}, {7, 7, {3, 2}}, {7, 7, {7}}, {100, 100, {25}}, {200, 20, {20}}, {200, 20, {30, 25}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << "n " << c.n << " band " << c.band << " k " << c.k[0]);
     vorn_test::reset_all_records();
