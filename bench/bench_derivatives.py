@@ -4,6 +4,11 @@ against the same molecule rotated (symmetry saves SCFs only in the standard orie
 MOPAC's analytic PM7 gradient (1SCF GRADIENTS) and force-constant run (FORCE LET) on the same
 geometries, with the ratios and the growth per atom count. The gradient's SCFs are counted from its
 progress lines; the Hessian prints none, so its count follows from the displacement scheme.
+Then the work per displaced SCF: the gradient of a compact peptide (the alpha-helical H-(Ala)10-OH
+of 103 atoms, bench/peptide_helix.py) on one worker, three runs interleaved with MOPAC's analytic
+gradient, as the minimum and median of the CPU time (user + system), the CPU time per SCF and the
+peak memory; with VORN_COMPARE=<another vorn binary> that binary's runs are interleaved too, with
+the ratio of the two per-SCF times.
 
     OPENBLAS_NUM_THREADS=1 /usr/bin/python3 bench/bench_derivatives.py build-bench/vorn
 
@@ -18,6 +23,9 @@ import time
 import numpy as np
 from ase.build import molecule
 from ase.units import Bohr
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import peptide_helix  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 VORN = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench", "vorn"))
@@ -106,6 +114,64 @@ def hessian_scfs(n, on_z_axis_pair=False):
     return 2 * 3 * n * (1 + gradient)
 
 
+def cpu_run(cmd, cwd, env):
+    """One run under /usr/bin/time: its CPU time (user + system, s), peak memory (MB) and output."""
+    proc = subprocess.run(["/usr/bin/time", "-f", "%U %S %M", "-o", "cpu.txt", *cmd], cwd=cwd, env=env,
+                          capture_output=True, text=True)
+    u, sy, kb = open(os.path.join(cwd, "cpu.txt")).read().split()[-3:]
+    return float(u) + float(sy), int(kb) / 1000, proc
+
+
+def displaced_scf_cost(rounds=3):
+    """CPU time of the peptide gradient on one worker, per run and per displaced SCF."""
+    atoms = peptide_helix.helix(10)
+    sym = [a for a, _ in atoms]
+    pos = np.array([r for _, r in atoms])
+    binaries = [("vorn", VORN)]
+    if os.environ.get("VORN_COMPARE"):
+        binaries.append(("compared", os.path.abspath(os.environ["VORN_COMPARE"])))
+    times = {name: [] for name, _ in binaries}
+    peaks = {name: 0.0 for name, _ in binaries}
+    scfs = {}
+    mopac = []
+    for _ in range(rounds):
+        for name, binary in binaries:
+            d = tempfile.mkdtemp(prefix="vorn-bench-")
+            try:
+                for f in (".vorn", ".basisq", ".eeq"):
+                    shutil.copy(os.path.join(ROOT, "examples", f), d)
+                peptide_helix.write(atoms, os.path.join(d, "coord"))
+                env = dict(ENV, HOME=d, VORNHOME=d + "/", VORN_WORKERS="1")
+                t, mb, proc = cpu_run([binary, "-grad"], d, env)
+                if proc.returncode == 0:
+                    times[name].append(t)
+                    peaks[name] = max(peaks[name], mb)
+                    scfs[name] = gradient_scfs(proc.stdout)
+            finally:
+                shutil.rmtree(d, ignore_errors=True)
+        if shutil.which("mopac"):
+            d = tempfile.mkdtemp(prefix="mopac-bench-")
+            try:
+                peptide_helix.write(atoms, os.path.join(d, "m.mop"), "PM7 1SCF GRADIENTS THREADS=1")
+                t, _, _ = cpu_run(["mopac", "m.mop"], d, ENV)
+                if "JOB ENDED NORMALLY" in open(os.path.join(d, "m.out"), errors="replace").read():
+                    mopac.append(t)
+            finally:
+                shutil.rmtree(d, ignore_errors=True)
+    mm = lambda t: (min(t), float(np.median(t))) if t else (float("nan"), float("nan"))
+    m0, m1 = mm(mopac)
+    print("gradient of H-(Ala)10-OH (%d atoms), one worker, %d runs: binary, SCFs, CPU s min/median, CPU ms per SCF "
+          "(median), peak MB; MOPAC 1SCF GRADIENTS CPU s min/median %.3f/%.3f" % (len(sym), rounds, m0, m1))
+    per_scf = {}
+    for name, _ in binaries:
+        t0, t1 = mm(times[name])
+        n = scfs.get(name, 0)
+        per_scf[name] = t1 / n if n else float("nan")
+        print("%-9s %6d %8.2f/%8.2f %9.1f %8.0f" % (name, n, t0, t1, 1000 * per_scf[name], peaks[name]))
+    if len(binaries) > 1:
+        print("per displaced SCF, compared/vorn: %.2f" % (per_scf["compared"] / per_scf["vorn"]))
+
+
 def growth(rows):
     """Exponent b of time ~ atoms^b between the second and the last row."""
     (n0, t0), (n1, t1) = rows[1], rows[-1]
@@ -162,6 +228,7 @@ def main():
         tn, _, fn = run_vorn_files(s, p, files, option, workers=cores)
         n = scfs if scfs is not None else gradient_scfs(out1)
         print("%-16s %6d %9.3f %9.3f %8.1f %9.0f %6s" % (label, n, t1, tn, t1 / tn, n / t1, f1 == fn))
+    displaced_scf_cost()
     print("load average (1, 5, 15 min) at end: %.2f %.2f %.2f" % os.getloadavg())
 
 if __name__ == "__main__":

@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
 # Whole single-point runs of the vorn binary on all-trans n-alkanes of about 100, 300 and 1000
-# atoms, from a cold start (a fresh directory: no restart file), beside MOPAC (Debian's mopac,
-# PM7 1SCF) on the same geometry and one LAPACK DSYGVD of the same order, each with one thread.
-# Prints per size: wall time, SCF iterations, peak memory and the tally of the arrays the
-# calculation holds at once (peak/tally: the peak above that of the bare process), MOPAC's time, the DSYGVD time, and the ratios vorn/MOPAC and
-# vorn/(iterations x DSYGVD). A figure only: a missing MOPAC or binary skips that column.
+# atoms and on a compact peptide (an alpha-helical H-(Ala)20-OH of 203 atoms, bench/peptide_helix.py),
+# from a cold start (a fresh directory: no restart file), beside MOPAC (Debian's mopac, PM7 1SCF)
+# on the same geometry, interleaved (vorn, MOPAC, vorn, MOPAC, ...) three times, and one LAPACK
+# DSYGVD of the same order, each with one thread. Prints per molecule the minimum and the median of
+# the three runs of the CPU time (user + system) of vorn and of MOPAC and their ratio, the SCF
+# iterations, the peak memory of both and the tally of the arrays the calculation holds at once
+# (peak/tally: the peak above that of the bare process), the DSYGVD time and vorn/(iterations x
+# DSYGVD). A figure only: a missing MOPAC or binary skips that column.
 #
-#   bash bench/scf_alkanes.sh build-bench [carbons ...]     (default carbons: 33 100 333)
+#   bash bench/scf_alkanes.sh build-bench [case ...]     (default cases: 33 100 333 pep20; a number
+#                                                          is the carbon count of an alkane, pepN
+#                                                          the helix of N residues)
 set -uo pipefail
 dir=${1:-build-bench}
 shift || true
-sizes=${*:-33 100 333}
+sizes=${*:-33 100 333 pep20}
+rounds=${VORN_BENCH_ROUNDS:-3}
 top=$(cd "$(dirname "$0")/.." && pwd)
 vorn=$(realpath "$dir/vorn" 2>/dev/null)
 timer=$(realpath "$dir/bench/dsygvd_time" 2>/dev/null)
@@ -24,12 +30,16 @@ echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 mkdir -p "$work/base" && cp "$top/examples/coord" "$work/base/"
 ( cd "$work/base" && /usr/bin/time -f "%M" -o kb.txt env VORNHOME="$top/examples/" HOME="$work/base" "$vorn" > /dev/null 2>&1 )
 base_kb=$(cat "$work/base/kb.txt" 2>/dev/null || echo 0)
-echo "peak of the bare process: $((base_kb / 1000)) MB"
-printf "%6s %6s %9s %5s %9s %9s %8s %11s %10s %11s %12s\n" atoms AOs "vorn (s)" iter "peak (MB)" "tally (MB)" "peak/tally" \
-  "MOPAC (s)" "DSYGVD (s)" vorn/MOPAC "vorn/(it*gvd)"
+echo "peak of the bare process: $((base_kb / 1000)) MB; CPU times (user + system) as min/median of $rounds runs"
+printf "%6s %6s %11s %11s %11s %5s %9s %9s %9s %8s %10s %12s\n" atoms AOs "vorn (s)" "MOPAC (s)" vorn/MOPAC iter \
+  "peak (MB)" "MOPAC MB" "tally (MB)" "peak/tally" "DSYGVD (s)" "vorn/(it*gvd)"
 for nc in $sizes; do
   d="$work/c$nc"
   mkdir -p "$d"
+  if [[ $nc == pep* ]]; then
+    /usr/bin/python3 "$top/bench/peptide_helix.py" "${nc#pep}" "$d/coord"
+    /usr/bin/python3 "$top/bench/peptide_helix.py" "${nc#pep}" "$d/alkane.mop"
+  else
   # Zigzag all-trans CnH(2n+2): C-C 1.54, C-H 1.09 Angstrom, tetrahedral angles, the chain in the xy
   # plane along x (the geometry of bench_scf), as coord (Bohr) and as a MOPAC input (Angstrom).
   /usr/bin/python3 - "$nc" "$d" <<'PY'
@@ -57,34 +67,51 @@ with open(f"{d}/coord", "w") as f:
 with open(f"{d}/alkane.mop", "w") as f:
     f.write("PM7 1SCF THREADS=1\nalkane\n\n" + "".join("%s %.8f 1 %.8f 1 %.8f 1\n" % at for at in atoms))
 PY
-  ( cd "$d" && /usr/bin/time -f "%e %M" -o time.txt env VORNHOME="$top/examples/" HOME="$d" "$vorn" > out 2> err )
-  read -r tv kb < "$d/time.txt"
+  fi
+  # Interleaved rounds, each from a cold start: "user system peak-kB" of each run.
+  : > "$d/vorn.txt"
+  : > "$d/mopac.txt"
+  for ((r = 1; r <= rounds; r++)); do
+    rm -f "$d/vornrestart"
+    ( cd "$d" && /usr/bin/time -f "%U %S %M" -o time.txt env VORNHOME="$top/examples/" HOME="$d" "$vorn" > out 2> err )
+    cat "$d/time.txt" >> "$d/vorn.txt"
+    if command -v mopac > /dev/null; then
+      rm -f "$d/alkane.out"
+      ( cd "$d" && /usr/bin/time -f "%U %S %M" -o mtime.txt mopac alkane.mop > /dev/null 2>&1 )
+      grep -q "JOB ENDED NORMALLY" "$d/alkane.out" 2> /dev/null && cat "$d/mtime.txt" >> "$d/mopac.txt"
+    fi
+  done
   it=$(awk '/ scf iterations/ {print $1}' "$d/out")
   ndim=$(awk '$1 == "nsao" {print $2}' "$d/out")
   natoms=$(($(wc -l < "$d/coord") - 2))
   # The arrays held at once (8-byte reals), as the program's own tally counts them
   # (src/scf/scf_memory.cpp) for a closed shell of carbon and hydrogen, without its rounding of large
   # arrays to whole 2 MB pages: per n = AO count, n^2 times 10.5 (the overlap, dipole and
-  # second-moment integrals, packed overlap) + 0.5 (the main program's density) + 24.5 (the SCF:
+  # second-moment integrals, packed overlap) + 0.5 (the main program's density) + 23.5 (the SCF:
   # core Hamiltonian 0.5, AO-pair kernel 1, AO-pair lists 2, densities, Fock matrices and terms 4,
   # S P 1, orbitals 1, two DIIS histories of 7 generations 7, the exchange term's four and the
-  # diagonalisation's four n x n matrices 8) + 0.5 (the two packed shell kernels of this basis,
+  # diagonalisation's three n x n matrices 7) + 0.5 (the two packed shell kernels of this basis,
   # about 2/3 shell per AO), and per atom pair 4 (multipole kernels) + 2 (the charge model's matrices) + 3
-  # (coordination-number derivatives) + 4 x 7 (pair-resolved reference weights, their two
-  # derivatives and the set-up's weights, 7 references of carbon) + 2 (pair damping, C6).
-  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (36.0 * n * n + 39.0 * m * m) / 1e6))")
-  tm=nan
-  if command -v mopac > /dev/null; then
-    t0=$(date +%s.%N)
-    ( cd "$d" && mopac alkane.mop > /dev/null 2>&1 )
-    t1=$(date +%s.%N)
-    grep -q "JOB ENDED NORMALLY" "$d/alkane.out" 2> /dev/null && tm=$(echo "$t1 - $t0" | bc -l)
-  fi
+  # (coordination-number derivatives) + 2 (pair damping, C6), the weights per atom and partner
+  # element being of lower order.
+  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (35.0 * n * n + 11.0 * m * m) / 1e6))")
   tg=nan
   [ -x "$timer" ] && tg=$("$timer" "$ndim")
-  /usr/bin/python3 -c "
-tv, kb, it, tally, tm, tg = $tv, $kb, ${it:-0}, $tally, float('$tm'), float('$tg')
-print('%6d %6d %9.2f %5d %9.0f %9.0f %8.2f %11.2f %10.3f %11.2f %12.2f' % ($natoms, $ndim, tv, it, kb / 1000, tally,
-      (kb - $base_kb) / 1000 / tally, tm, tg, tv / tm, tv / (it * tg)))"
+  /usr/bin/python3 - "$d" "$natoms" "$ndim" "${it:-0}" "$tally" "$tg" "$base_kb" <<'PY'
+import statistics, sys
+d, natoms, ndim, it, tally, tg, base_kb = sys.argv[1], *map(int, sys.argv[2:5]), float(sys.argv[5]), float(sys.argv[6]), int(sys.argv[7])
+def runs(name):
+    rows = [l.split() for l in open(f"{d}/{name}.txt") if len(l.split()) == 3]
+    return [float(u) + float(s) for u, s, _ in rows], [int(k) for *_, k in rows]
+tv, kv = runs("vorn")
+tm, km = runs("mopac")
+def mm(t):
+    return (min(t), statistics.median(t)) if t else (float("nan"), float("nan"))
+(v0, v1), (m0, m1) = mm(tv), mm(tm)
+kb, mkb = max(kv), (max(km) if km else float("nan"))
+print("%6d %6d %5.2f/%5.2f %5.2f/%5.2f %5.2f/%5.2f %5d %9.0f %9.0f %9.0f %8.2f %10.3f %12.2f" % (
+    natoms, ndim, v0, v1, m0, m1, v0 / m0, v1 / m1, it, kb / 1000, mkb / 1000, tally, (kb - base_kb) / 1000 / tally,
+    tg, v1 / (it * tg)))
+PY
 done
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

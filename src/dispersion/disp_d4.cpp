@@ -26,29 +26,26 @@ void allocate_sized(A& a, Ext... extents) {
   if (!same) a.allocate(extents...);
 }
 
-// out(A) += scale sum_B sum_ij left(i, A, B) M(i, A, j, B) pw(j, B, A) over all ordered pairs, with
+// out(A) += scale sum_B sum_ij left(i, A, zB) M(i, A, j, B) pw(j, B, zA) over all ordered pairs, with
 // the pair dispersion matrix M(i, A, j, B) = de(A, B) c6(i, j, zA, zB) formed from the pair damping
-// de: the values of the full matrix, without its mref^2 nat^2 storage. left and pw are pair weights,
-// in which the partner B enters through its species only (the width of the species pair), so
-// u(j, A, zB) = sum_i left(i, A, B) c6(i, j, zA, zB) is formed once per atom and partner species,
-// from the species' first atom, and the pair sum costs ref(zB) products per pair.
+// de: the values of the full matrix, without its mref^2 nat^2 storage. left and pw are the
+// species-resolved weights (mref, nat, nid): the partner B enters through its species only, so
+// u(j, A, zB) = sum_i left(i, A, zB) c6(i, j, zA, zB) is formed once per atom and partner species,
+// and the pair sum costs ref(zB) products per pair.
 void pair_contraction(const lumeno_disp_d4::d4_dispersion& d, const vorn::farray<double, 2>& de,
                       const vorn::farray<double, 3>& left, const vorn::farray<double, 3>& pw, double scale,
                       vorn::farray<double, 1>& out) {
   const int nat = d.molecule.atom_count, nid = d.molecule.species_count, mref = d.model.mref;
   if (nat == 0 || mref == 0) return;
   const auto& c6 = d.model.c6;
-  std::vector<int> first(nid + 1, 0);  // the first atom of each species
-  for (int b = nat; b >= 1; --b) first[d.molecule.species_index(b)] = b;
   vorn::farray<double, 2> u(mref, nid);
   for (int a = 1; a <= nat; ++a) {
     const int za = d.molecule.species_index(a);
     const int na = d.model.ref(za);
     for (int t = 1; t <= nid; ++t) {
-      if (first[t] == 0) continue;
       for (int j = 1; j <= d.model.ref(t); ++j) {
         double x = 0.0;
-        for (int i = 1; i <= na; ++i) x += left(i, a, first[t]) * c6(i, j, za, t);
+        for (int i = 1; i <= na; ++i) x += left(i, a, t) * c6(i, j, za, t);
         u(j, t) = x;
       }
     }
@@ -56,7 +53,7 @@ void pair_contraction(const lumeno_disp_d4::d4_dispersion& d, const vorn::farray
     for (int b = 1; b <= nat; ++b) {
       const int zb = d.molecule.species_index(b);
       double x = 0.0;
-      for (int j = 1; j <= d.model.ref(zb); ++j) x += u(j, zb) * pw(j, b, a);
+      for (int j = 1; j <= d.model.ref(zb); ++j) x += u(j, zb) * pw(j, b, za);
       s += de(a, b) * x;
     }
     out(a) += scale * s;
@@ -90,9 +87,10 @@ void d4_dispersion::update(lumeno_disp_cache::dispersion_cache& cache) const {
 
   if (use_pair_weights) {
     cache.disp_matrix.deallocate();
-    allocate_sized(cache.pair_weights_dcn, mref, nat, nat);
-    allocate_sized(cache.pair_weights, mref, nat, nat);
-    allocate_sized(cache.pair_weights_dq, mref, nat, nat);
+    const int nid = molecule.species_count;
+    allocate_sized(cache.pair_weights_dcn, mref, nat, nid);
+    allocate_sized(cache.pair_weights, mref, nat, nid);
+    allocate_sized(cache.pair_weights_dq, mref, nat, nid);
   } else {
     cache.pair_damping.deallocate();
     allocate_sized(cache.disp_matrix, mref, nat, mref, nat);
@@ -165,7 +163,7 @@ void d4_dispersion::get_energy(lumeno_disp_cache::dispersion_cache& cache, const
   const auto& m = cache.disp_matrix;
   if (use_pair_weights) {
     // E2 = 1/2 sum_AB sum_ij w_i(A, B) M(i, A, j, B) w_j(B, A)
-    model.weight_references_pair(molecule, cache.atom_cn, qat, cache.pair_weights);
+    model.weight_references_species(molecule, cache.atom_cn, qat, cache.pair_weights);
     pair_contraction(*this, cache.pair_damping, cache.pair_weights, cache.pair_weights, 0.5, e);
   } else {
     // E2 = 1/2 w^T M w as one matrix-vector product
@@ -188,8 +186,8 @@ void d4_dispersion::get_potential(lumeno_disp_cache::dispersion_cache& cache, co
   vat.fill(0.0);
   if (use_pair_weights) {
     // dE2/dq(A) = sum_B sum_ij dw_i(A, B)/dq(A) M(i, A, j, B) w_j(B, A), M symmetric
-    model.weight_references_pair(molecule, cache.atom_cn, qat, cache.pair_weights, &cache.pair_weights_dcn,
-                                 &cache.pair_weights_dq);
+    model.weight_references_species(molecule, cache.atom_cn, qat, cache.pair_weights, &cache.pair_weights_dcn,
+                                    &cache.pair_weights_dq);
     pair_contraction(*this, cache.pair_damping, cache.pair_weights_dq, cache.pair_weights, 1.0, vat);
   } else {
     // dE2/dq(A) = sum_i dw_i(A)/dq(A) (M w)(i, A)
@@ -218,11 +216,10 @@ void d4_dispersion::get_dispersion_nonsc(const lumeno_disp_cache::dispersion_cac
 
   // Atomic C6 from the weights at zero charge.
   if (use_pair_weights) {
-    vorn::farray<double, 3> w(mref, nat, nat), wcn, wq;
-    if (derivatives) wcn.allocate(mref, nat, nat), wq.allocate(mref, nat, nat);
-    model.weight_references_pair(molecule, cache.atom_cn, q, w, derivatives ? &wcn : nullptr,
-                                 derivatives ? &wq : nullptr);
-    model.get_atomic_c6_pair(molecule, w, derivatives ? &wcn : nullptr, derivatives ? &wq : nullptr, c6,
+    vorn::farray<double, 3> w, wcn, wq;
+    model.weight_references_species(molecule, cache.atom_cn, q, w, derivatives ? &wcn : nullptr,
+                                    derivatives ? &wq : nullptr);
+    model.get_atomic_c6_species(molecule, w, derivatives ? &wcn : nullptr, derivatives ? &wq : nullptr, c6,
                              derivatives ? &dc6dcn : nullptr, derivatives ? &dc6dq : nullptr);
   } else {
     vorn::farray<double, 2> w(mref, nat), wcn, wq;

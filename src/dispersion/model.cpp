@@ -202,19 +202,19 @@ void d4_model::weight_references(const zavo_io_structure::structure_type& mol, c
   }
 }
 
-void d4_model::weight_references_pair(const zavo_io_structure::structure_type& mol,
-                                      const vorn::farray<double, 1>& cn_at, const vorn::farray<double, 1>& q_at,
-                                      vorn::farray<double, 3>& gwvec, vorn::farray<double, 3>* gwdcn,
-                                      vorn::farray<double, 3>* gwdq) const {
+void d4_model::weight_references_species(const zavo_io_structure::structure_type& mol,
+                                         const vorn::farray<double, 1>& cn_at, const vorn::farray<double, 1>& q_at,
+                                         vorn::farray<double, 3>& gwvec, vorn::farray<double, 3>* gwdcn,
+                                         vorn::farray<double, 3>* gwdq) const {
   const bool derivatives = gwdcn && gwdq;
   const int nat = mol.atom_count, nid = mol.species_count;
   if (mref == 0) return;
-  // The weights of atom A towards B depend on B only through the width kpair(sA, sB): evaluate
-  // them once per atom and partner species, then copy them to every partner of that species, pair
-  // column by pair column in storage order. Every element is written once: the references beyond
-  // A's own count get zero.
-  vorn::farray<double, 3> w(mref, nat, nid), wdcn, wdq;
-  if (derivatives) wdcn.allocate(mref, nat, nid), wdq.allocate(mref, nat, nid);
+  // Every element is written: the references beyond the atom's own count get zero.
+  auto shape = [&](vorn::farray<double, 3>& a) {
+    if (!a.has_extents(mref, nat, nid)) a.resize_for_overwrite(mref, nat, nid);
+  };
+  shape(gwvec);
+  if (derivatives) shape(*gwdcn), shape(*gwdq);
   vorn::farray<double, 2> big_d(mref, nid);
   vorn::farray<double, 1> e(mref), de(mref);
   for (int s = 1; s <= nid; ++s) reference_charge_factors(*this, s, mol.species_number(s), big_d.ptr(1, s));
@@ -222,20 +222,38 @@ void d4_model::weight_references_pair(const zavo_io_structure::structure_type& m
     const int s = mol.species_index(iat);
     const charge_factor f(mol.species_number(s));
     const double big_n = f.value(q_at(iat)), dn = f.derivative(q_at(iat));
-    for (int t = 1; t <= nid; ++t)
-      atom_weights(*this, s, cn_at(iat), kpair(s, t), big_n, dn, big_d.ptr(1, s), derivatives, w.ptr(1, iat, t),
-                   derivatives ? wdcn.ptr(1, iat, t) : nullptr, derivatives ? wdq.ptr(1, iat, t) : nullptr, e.data(),
-                   de.data());
+    for (int t = 1; t <= nid; ++t) {
+      atom_weights(*this, s, cn_at(iat), kpair(s, t), big_n, dn, big_d.ptr(1, s), derivatives, gwvec.ptr(1, iat, t),
+                   derivatives ? gwdcn->ptr(1, iat, t) : nullptr, derivatives ? gwdq->ptr(1, iat, t) : nullptr,
+                   e.data(), de.data());
+      for (int iref = ref(s) + 1; iref <= mref; ++iref) {
+        gwvec(iref, iat, t) = 0.0;
+        if (derivatives) (*gwdcn)(iref, iat, t) = (*gwdq)(iref, iat, t) = 0.0;
+      }
+    }
   }
+}
+
+void d4_model::weight_references_pair(const zavo_io_structure::structure_type& mol,
+                                      const vorn::farray<double, 1>& cn_at, const vorn::farray<double, 1>& q_at,
+                                      vorn::farray<double, 3>& gwvec, vorn::farray<double, 3>* gwdcn,
+                                      vorn::farray<double, 3>* gwdq) const {
+  const bool derivatives = gwdcn && gwdq;
+  const int nat = mol.atom_count;
+  if (mref == 0) return;
+  // The weights of atom A towards B depend on B only through the width kpair(sA, sB): evaluate
+  // them once per atom and partner species, then copy them to every partner of that species, pair
+  // column by pair column in storage order.
+  vorn::farray<double, 3> w, wdcn, wdq;
+  weight_references_species(mol, cn_at, q_at, w, derivatives ? &wdcn : nullptr, derivatives ? &wdq : nullptr);
   for (int jat = 1; jat <= nat; ++jat) {
     const int t = mol.species_index(jat);
     for (int iat = 1; iat <= nat; ++iat) {
-      const int nref = ref(mol.species_index(iat));
-      for (int iref = 1; iref <= mref; ++iref) gwvec(iref, iat, jat) = iref <= nref ? w(iref, iat, t) : 0.0;
+      for (int iref = 1; iref <= mref; ++iref) gwvec(iref, iat, jat) = w(iref, iat, t);
       if (derivatives)
         for (int iref = 1; iref <= mref; ++iref) {
-          (*gwdcn)(iref, iat, jat) = iref <= nref ? wdcn(iref, iat, t) : 0.0;
-          (*gwdq)(iref, iat, jat) = iref <= nref ? wdq(iref, iat, t) : 0.0;
+          (*gwdcn)(iref, iat, jat) = wdcn(iref, iat, t);
+          (*gwdq)(iref, iat, jat) = wdq(iref, iat, t);
         }
     }
   }
@@ -259,6 +277,16 @@ void d4_model::get_atomic_c6_pair(const zavo_io_structure::structure_type& mol, 
     return [w](int a, int i, int j) { return (*w)(a, i, j); };
   };
   contract_c6(mol, per_pair(&gwvec), gwdcn && gwdq, per_pair(gwdcn), per_pair(gwdq), c6_at, dc6dcn, dc6dq);
+}
+
+void d4_model::get_atomic_c6_species(const zavo_io_structure::structure_type& mol,
+                                     const vorn::farray<double, 3>& gwvec, const vorn::farray<double, 3>* gwdcn,
+                                     const vorn::farray<double, 3>* gwdq, vorn::farray<double, 2>& c6_at,
+                                     vorn::farray<double, 2>* dc6dcn, vorn::farray<double, 2>* dc6dq) const {
+  auto per_species = [&mol](const vorn::farray<double, 3>* w) {
+    return [w, &mol](int a, int i, int j) { return (*w)(a, i, mol.species_index(j)); };
+  };
+  contract_c6(mol, per_species(&gwvec), gwdcn && gwdq, per_species(gwdcn), per_species(gwdq), c6_at, dc6dcn, dc6dq);
 }
 
 template <class W, class Wcn, class Wq>

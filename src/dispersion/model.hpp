@@ -54,6 +54,14 @@ struct d4_model {
                          const vorn::farray<double, 1>& q_at, vorn::farray<double, 2>& gwvec,
                          vorn::farray<double, 2>* gwdcn = nullptr, vorn::farray<double, 2>* gwdq = nullptr) const;
 
+  // Species-resolved weights gwvec (mref, nat, nid): (i, A, t) is the weight of reference i of atom A
+  // towards every partner of species t (the pair weights depend on the partner only through the
+  // Gaussian width kpair of the two species); the arrays are sized here, their elements all written.
+  void weight_references_species(const zavo_io_structure::structure_type& mol, const vorn::farray<double, 1>& cn_at,
+                                 const vorn::farray<double, 1>& q_at, vorn::farray<double, 3>& gwvec,
+                                 vorn::farray<double, 3>* gwdcn = nullptr,
+                                 vorn::farray<double, 3>* gwdq = nullptr) const;
+
   // Pair-resolved weights gwvec (mref, nat, nat): (i, A, B) is the weight of reference i of atom A
   // towards partner B, whose Gaussian width is kpair of the two species.
   void weight_references_pair(const zavo_io_structure::structure_type& mol, const vorn::farray<double, 1>& cn_at,
@@ -72,6 +80,12 @@ struct d4_model {
                           const vorn::farray<double, 3>* gwdcn, const vorn::farray<double, 3>* gwdq,
                           vorn::farray<double, 2>& c6_at, vorn::farray<double, 2>* dc6dcn = nullptr,
                           vorn::farray<double, 2>* dc6dq = nullptr) const;
+
+  // The same from species-resolved weights (weight_references_species).
+  void get_atomic_c6_species(const zavo_io_structure::structure_type& mol, const vorn::farray<double, 3>& gwvec,
+                             const vorn::farray<double, 3>* gwdcn, const vorn::farray<double, 3>* gwdq,
+                             vorn::farray<double, 2>& c6_at, vorn::farray<double, 2>* dc6dcn = nullptr,
+                             vorn::farray<double, 2>* dc6dq = nullptr) const;
 
   // Static polarisabilities alpha (nat) (the polarisability at the first grid frequency), with
   // the derivatives by each atom's own coordination number and charge when all four are given.

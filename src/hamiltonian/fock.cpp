@@ -12,15 +12,6 @@ namespace vorn {
 
 namespace {
 
-// C = alpha A B + beta C with A symmetric (lower triangle read), all n x n.
-void symm(int n, double alpha, const double* a, const double* b, double beta, double* c) {
-  const int ld = std::max(1, n);
-  dsymm_("L", "L", &n, &n, &alpha, a, &ld, b, &ld, &beta, c, &ld, 1, 1);
-}
-void symm(int n, float alpha, const float* a, const float* b, float beta, float* c) {
-  const int ld = std::max(1, n);
-  ssymm_("L", "L", &n, &n, &alpha, a, &ld, b, &ld, &beta, c, &ld, 1, 1);
-}
 // C = alpha A B + beta C, all n x n.
 void gemm(int n, double alpha, const double* a, const double* b, double beta, double* c) {
   const int ld = std::max(1, n);
@@ -54,13 +45,15 @@ void find_overlap_blocks(int n, exchange_scratch& x) {
       count += nz;
     }
   x.sparse = count < 0.7 * np * np;
+  x.fill = np > 0 ? double(count) / (double(np) * np) : 1.0;
   x.pattern_ready = true;
 }
 
 // C = alpha S M + beta C (left) or alpha M S + beta C (right) over the non-zero blocks of S only,
-// all n x n; block sums by DGEMM.
+// S n x n, M and C n x ncol (left) or n x n (right, ncol = n), leading dimension n; block sums by
+// DGEMM.
 void blocked_product(bool left, int n, const exchange_scratch& x, const double* S, const double* M, double alpha,
-                     double beta, double* C) {
+                     double beta, double* C, int ncol) {
   const int np = x.panels, ld = std::max(1, n);
   auto first = [](int P) { return P * overlap_panel; };
   auto size = [&](int P) { return std::min(n, first(P) + overlap_panel) - first(P); };
@@ -73,7 +66,7 @@ void blocked_product(bool left, int n, const exchange_scratch& x, const double* 
       int mp = size(P), mq = size(Q);
       if (left) {
         // C(P, :) += alpha S(P, Q) M(Q, :)
-        dgemm_("N", "N", &mp, &n, &mq, &alpha, S + first(P) + std::size_t(first(Q)) * ld, &ld, M + first(Q), &ld, &b,
+        dgemm_("N", "N", &mp, &ncol, &mq, &alpha, S + first(P) + std::size_t(first(Q)) * ld, &ld, M + first(Q), &ld, &b,
                C + first(P), &ld, 1, 1);
       } else {
         // C(:, P) += alpha M(:, Q) S(Q, P)
@@ -83,7 +76,7 @@ void blocked_product(bool left, int n, const exchange_scratch& x, const double* 
       b = 1.0;
     }
     if (b != 1.0) {  // no block of S reaches this panel: C there is beta C
-      for (int k = 0; k < (left ? n : size(P)); ++k)
+      for (int k = 0; k < (left ? ncol : size(P)); ++k)
         for (int r = 0; r < (left ? size(P) : n); ++r) {
           double& c = left ? C[first(P) + r + std::size_t(k) * ld] : C[r + std::size_t(first(P) + k) * ld];
           c = beta == 0.0 ? 0.0 : beta * c;
@@ -104,28 +97,55 @@ void expand(int n, const Packed& p, farray<float, 2>& full) {
 // One density channel in precision T (double, or float for the single-precision twin). Sf is the
 // expanded overlap and p the packed density of the channel, Pf, A and B n x n scratch (every element
 // written before it is read); on return sp (when given) holds S P and fx (packed, overwritten) the
-// Fock term with spin factor f; the channel's energy is added to e.
+// Fock term with spin factor f; the channel's energy is added to e. With a factor (double precision
+// only) the density is Y Y^T and S P and S P S come from S Y where that costs fewer operations.
 template <class T, class Packed, class PackedOut>
 void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf, const Packed& p, double f,
                       farray<T, 2>& Pf, farray<T, 2>& A, farray<T, 2>& B, T* sp, PackedOut&& fx, double& e,
-                      const exchange_scratch* blocks = nullptr) {
+                      const exchange_scratch* blocks = nullptr, const density_factor* factor = nullptr) {
   Pf.resize_for_overwrite(n, n), A.resize_for_overwrite(n, n), B.resize_for_overwrite(n, n);
-  expand(n, p, Pf);
-  // S M and M S; over the non-zero blocks of S only where S has many blocks of zeros.
-  auto left = [&](T alpha, const T* m, T beta, T* c) {
+  // S M (M with ncol columns) and M S; over the non-zero blocks of S only where S has many blocks of
+  // zeros.
+  const bool blocked = blocks && blocks->sparse;
+  auto left = [&](T alpha, const T* m, T beta, T* c, int ncol) {
     if constexpr (std::is_same_v<T, double>)
-      if (blocks && blocks->sparse) return blocked_product(true, n, *blocks, Sf.data(), m, alpha, beta, c);
-    symm(n, alpha, Sf.data(), m, beta, c);
+      if (blocked) return blocked_product(true, n, *blocks, Sf.data(), m, alpha, beta, c, ncol);
+    const int ld = std::max(1, n);
+    if constexpr (std::is_same_v<T, double>)
+      dsymm_("L", "L", &n, &ncol, &alpha, Sf.data(), &ld, m, &ld, &beta, c, &ld, 1, 1);
+    else
+      ssymm_("L", "L", &n, &ncol, &alpha, Sf.data(), &ld, m, &ld, &beta, c, &ld, 1, 1);
   };
   auto right = [&](T alpha, const T* m, T beta, T* c) {
     if constexpr (std::is_same_v<T, double>)
-      if (blocks && blocks->sparse) return blocked_product(false, n, *blocks, Sf.data(), m, alpha, beta, c);
+      if (blocked) return blocked_product(false, n, *blocks, Sf.data(), m, alpha, beta, c, n);
     gemm(n, alpha, m, Sf.data(), beta, c);
   };
-  // A = S P, B = S P S
-  left(T(1), Pf.data(), T(0), A.data());
+  // A = S P, B = S P S. From the factor: T = S Y (in Pf), A = T Y^T, B = T T^T, about
+  // (2 fill + 3) n^2 k multiplications against 4 fill n^3 for the two products with S, where fill
+  // is the part of S the products run over.
+  bool from_factor = false;
+  if constexpr (std::is_same_v<T, double>) {
+    if (factor && factor->y && factor->k >= 1) {
+      const double fill = blocked ? blocks->fill : 1.0;
+      from_factor = (2.0 * fill + 3.0) * factor->k < 4.0 * fill * n;
+    }
+    if (from_factor) {
+      const int k = factor->k, ld = std::max(1, n);
+      const double one = 1.0, zero = 0.0;
+      left(1.0, factor->y, 0.0, Pf.data(), k);
+      dgemm_("N", "T", &n, &n, &k, &one, Pf.data(), &ld, factor->y, &ld, &zero, A.data(), &ld, 1, 1);
+      dsyrk_("U", "N", &n, &k, &one, Pf.data(), &ld, &zero, B.data(), &ld, 1, 1);
+      for (int j = 1; j <= n; ++j)
+        for (int i = j + 1; i <= n; ++i) B(i, j) = B(j, i);
+    }
+  }
+  expand(n, p, Pf);
+  if (!from_factor) {
+    left(T(1), Pf.data(), T(0), A.data(), n);
+    right(T(1), A.data(), T(0), B.data());
+  }
   if (sp) std::copy(A.begin(), A.end(), sp);
-  right(T(1), A.data(), T(0), B.data());
   // Element-wise kernel products, each formed in double precision:
   //   B = 1/2 (S P S) o W,  A = (S P) o W,  Pf = 1/2 P o W
   for (int j = 1; j <= n; ++j)
@@ -136,7 +156,7 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
       Pf(i, j) = static_cast<T>(0.5 * static_cast<double>(Pf(i, j)) * w);
     }
   // K = 1/2 S (P o W) S + ((S P) o W) S + 1/2 (S P S) o W, built in B
-  left(T(1), Pf.data(), T(1), A.data());
+  left(T(1), Pf.data(), T(1), A.data(), n);
   right(T(1), A.data(), T(1), B.data());
   const farray<T, 2>& K = B;
   // Fx = -f/4 (K + K^T), packed; E = 1/2 sum_ij P_ij Fx_ij, summed over the triangle.
@@ -155,7 +175,8 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
 }  // namespace
 
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
-                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch) {
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
+                 const density_factor* factors) {
   const int n = bascom::ndim;
   const int nspin = bascom::nspin;
   const double f = nspin == 1 ? 0.5 : 1.0;  // spin factor
@@ -165,7 +186,7 @@ void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const f
   if (!scratch.pattern_ready) find_overlap_blocks(n, scratch);
   for (int s = 1; s <= nspin; ++s)
     exchange_channel(n, W, scratch.Sf, column(P, s), f, scratch.Pf, scratch.A, scratch.B, X.ptr(1, 1, s),
-                     column(Fx, s), E, &scratch);
+                     column(Fx, s), E, &scratch, factors ? &factors[s - 1] : nullptr);
 }
 
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,

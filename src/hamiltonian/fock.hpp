@@ -31,6 +31,7 @@ struct exchange_scratch {
   std::vector<char> nonzero_blocks;
   int panels = 0;
   bool sparse = false;
+  double fill = 1.0;  // the part of the blocks that hold a non-zero element
   bool pattern_ready = false;
   void new_overlap() { pattern_ready = false; }
 };
@@ -39,9 +40,20 @@ struct exchange_scratch {
 // of its blocks (48% with panels of 64), large enough for efficient block products.
 inline constexpr int overlap_panel = 32;
 
-// setfock_mat with the caller's scratch; scratch.Sf must hold the expanded S.
+// The density of one channel as P = Y Y^T, Y (ndim, k) column-major with leading dimension ndim: the
+// occupation-scaled orbitals the diagonalisation step formed it from.
+struct density_factor {
+  const double* y = nullptr;
+  int k = 0;
+};
+
+// setfock_mat with the caller's scratch; scratch.Sf must hold the expanded S. With factors (one per
+// channel, P(:, s) the packed Y_s Y_s^T) S P and S P S are formed from S Y where that takes fewer
+// operations than the two products with S (fewer occupied orbitals than about 4/5 of the basis in
+// a dense overlap); the results agree to rounding.
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
-                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch);
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
+                 const density_factor* factors = nullptr);
 
 // The same for one density in single-precision products, without X and with f = 1: Fx is the
 // single-precision -1/4 (K + K^T). P and Fx are packed (ndim(ndim+1)/2).

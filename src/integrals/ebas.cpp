@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "common/blas_lapack.hpp"
@@ -158,19 +159,37 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
     g.allocate(rows, m);
     for (int ia = 1; ia <= bascom::n; ++ia)
       projector_overlaps(ia, ib, [&](int row, int mu, double val) { g(row - first, col_of[mu]) = val; });
+    // V = G^T diag(c) G = A+^T A+ - A-^T A-, with the rows sqrt(|c_k|) G(k, :) of the functions with
+    // c_k > 0 first in b (np of them), the others after them: two symmetric rank-k updates of
+    // V's upper triangle, half the work of the general product.
     b.resize_for_overwrite(rows, m), v.resize_for_overwrite(m, m);
-    int k = 0;
-    for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh) {
-      const double c = (cn(ib) * parcom::zr3_acpcn(z) + 1.0) * parcom::zr3_acp(1, jsh, z);
-      for (int mm = 1; mm <= 2 * ebascom::cbas_lsh(jsh, z) + 1; ++mm) {
-        ++k;
-        for (int j = 1; j <= m; ++j) b(k, j) = c * g(k, j);
+    int np = 0, nm = 0, k = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      k = 0;
+      for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh) {
+        const double c = (cn(ib) * parcom::zr3_acpcn(z) + 1.0) * parcom::zr3_acp(1, jsh, z);
+        for (int mm = 1; mm <= 2 * ebascom::cbas_lsh(jsh, z) + 1; ++mm) {
+          ++k;
+          // Zero rows are left out; a value that is not a number goes with the negative ones.
+          if (pass == 0 ? !(c > 0.0) : (c > 0.0 || c == 0.0)) continue;
+          const int r = pass == 0 ? ++np : np + ++nm;
+          const double f = std::sqrt(std::fabs(c));
+          for (int j = 1; j <= m; ++j) b(r, j) = f * g(k, j);
+        }
       }
     }
-    const double one = 1.0, zero = 0.0;
-    dgemm_("T", "N", &m, &m, &rows, &one, g.data(), &rows, b.data(), &rows, &zero, v.data(), &m, 1, 1);
-    for (int i = 1; i <= m; ++i)
-      for (int j = 1; j <= i; ++j) h(lin(cols[i - 1], cols[j - 1])) += v(j, i);
+    if (np + nm == 0) continue;
+    const double one = 1.0, minus_one = -1.0, zero = 0.0;
+    if (np > 0) dsyrk_("U", "T", &m, &np, &one, b.data(), &rows, &zero, v.data(), &m, 1, 1);
+    if (nm > 0) dsyrk_("U", "T", &m, &nm, &minus_one, &b(np + 1, 1), &rows, np > 0 ? &one : &zero, v.data(), &m, 1, 1);
+    // The columns are ascending, so cols[j] <= cols[i] for j <= i: each row of V adds to one row of
+    // the packed triangle.
+    double* hp = h.data();
+    for (int i = 1; i <= m; ++i) {
+      const std::ptrdiff_t before = lin(cols[i - 1], 1) - 2;  // h(lin(ci, cj)) is hp[before + cj]
+      const double* vi = &v(1, i);
+      for (int j = 0; j < i; ++j) hp[before + cols[j]] += vi[j];
+    }
   }
 }
 

@@ -290,15 +290,25 @@ void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
   const auto breakdown = [&](const std::string& why) {
     return scf_breakdown("the SCF's diagonalisation failed at iteration " + std::to_string(iter) + " (" + why + ")");
   };
-  try {
-    solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, c.tel, bascom::focc, w.F,
-          intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, c.lshift, diag_kind, w.occ, w.Cref, permocc,
-          fail, &bisected, &w.diag);
-  } catch (const scf_breakdown&) {
-    throw;
-  } catch (const run_stop& e) {
-    if (c.prt) throw;
-    throw breakdown(e.message());
+  {
+    // The step's full matrix (the overlap, then a density) is scratch of the step alone, as the
+    // exchange-type term's matrix B is of that term: one n x n matrix serves both. It is handed
+    // back however the step ends, so a silent SCF started again finds both where they belong.
+    std::swap(w.diag.sfull, w.xs.B);
+    struct hand_back {
+      scf_workspace& w;
+      ~hand_back() { std::swap(w.diag.sfull, w.xs.B); }
+    } restore{w};
+    try {
+      solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, c.tel, bascom::focc, w.F,
+            intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, c.lshift, diag_kind, w.occ, w.Cref, permocc,
+            fail, &bisected, &w.diag);
+    } catch (const scf_breakdown&) {
+      throw;
+    } catch (const run_stop& e) {
+      if (c.prt) throw;
+      throw breakdown(e.message());
+    }
   }
   if (fail && !c.prt) throw breakdown("diag error");
   if (fail) stop("diag error");
@@ -377,7 +387,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
       w.Pin = w.P;
       extrapolate(w, c, iter);
       diagonalise(w, c, permocc, iter);
-      scf_density_terms(w);
+      scf_density_terms(w, true);
     }
     if (one_atom_override) w.Pin = w.P;
     const double dp = density_change(w);
@@ -716,11 +726,19 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   w.esmear = 0.0, w.allroots = false;
 }
 
-void scf_density_terms(scf_workspace& w) {
+void scf_density_terms(scf_workspace& w, bool from_orbitals) {
   const farray<double, 1>& S = intcom::s;
   mpop2(w.P, S, w.psh);
   mcharge(w.psh, w.qsh, w.q);
-  setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex, w.xs);
+  // The density of a diagonalisation is the product of its scaled orbitals with their transpose.
+  density_factor factors[2];
+  bool factored = from_orbitals;
+  for (int s = 1; s <= w.nspin; ++s) {
+    const int k = w.diag.factor_columns[s - 1];
+    factored = factored && k >= 1;
+    if (factored) factors[s - 1] = {w.diag.scaled[s - 1].data(), k};
+  }
+  setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex, w.xs, factored ? factors : nullptr);
   setfock_indo(S, w.SP, w.P, w.X, w.eindo);
   jov_aespot::mmompop(w.n, w.ndim, w.nspin, bascom::aoat, bascom::xyz, w.P, intcom::s_at, intcom::d_at,
                       intcom::qint_at, w.dpat, w.qpat, &w.mpairs);
@@ -742,14 +760,22 @@ void scf_build_fock(scf_workspace& w) {
     const int a = bascom::aoat(mu), is = bascom::shmap(bascom::shell2ao(mu), a);
     w.V(mu) = w.V1a(a) + w.V1s(is) + w.V2(is) + w.V3(is) + w.g4(is) * w.qsh(is) * w.qsh(is) * w.qsh(is) + w.Vd4(a);
   }
-  for (int mu = 1; mu <= ndim; ++mu) {
-    const int ia = bascom::shmap(bascom::shell2ao(mu), bascom::aoat(mu));
-    for (int nu = 1; nu <= mu; ++nu) {
-      const int ib = bascom::shmap(bascom::shell2ao(nu), bascom::aoat(nu));
-      const int k = lin(mu, nu);
-      if (nspin == 1) {
-        w.F(k, 1) = -0.5 * S(k) * (w.V(mu) + w.V(nu));
-      } else {
+  // Row mu of the packed triangle starts at lin(mu, 1) and runs over nu = 1..mu.
+  if (nspin == 1) {
+    for (int mu = 1; mu <= ndim; ++mu) {
+      const int k0 = lin(mu, 1) - 1;
+      const double vmu = w.V(mu);
+      const double* s = &S(k0 + 1);
+      const double* v = &w.V(1);
+      double* f = &w.F(k0 + 1, 1);
+      for (int nu = 0; nu < mu; ++nu) f[nu] = -0.5 * s[nu] * (vmu + v[nu]);
+    }
+  } else {
+    for (int mu = 1; mu <= ndim; ++mu) {
+      const int ia = bascom::shmap(bascom::shell2ao(mu), bascom::aoat(mu));
+      for (int nu = 1; nu <= mu; ++nu) {
+        const int ib = bascom::shmap(bascom::shell2ao(nu), bascom::aoat(nu));
+        const int k = lin(mu, nu);
         w.F(k, 1) = -0.5 * S(k) * (w.V(mu) + w.V(nu) - w.Vos(ia) - w.Vos(ib));
         w.F(k, 2) = -0.5 * S(k) * (w.V(mu) + w.V(nu) + w.Vos(ia) + w.Vos(ib));
       }
@@ -833,7 +859,8 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   if (prt) {
     w.fhist.deallocate(), w.rhist.deallocate(), w.ehist.deallocate(), w.E.deallocate();
     w.xs.Pf.deallocate(), w.xs.A.deallocate(), w.xs.B.deallocate();
-    w.diag.scaled.deallocate();
+    for (auto& y : w.diag.scaled) y.deallocate();
+    w.diag.factor_columns = {-1, -1};
   }
   etot = w.etot;
   p = w.P;

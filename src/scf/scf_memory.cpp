@@ -63,10 +63,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(2, npk * ngen * nspin);
   // Orbitals, orbital energies, reference occupations, the exchange term's four full matrices.
   t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(4, nn);
-  // Diagonalisation: the expanded overlap (then density), the scaled orbitals (at most every one),
-  // the eigen-solver's eigenvectors and kept Cholesky factor, its workspaces (at most 65 n reals,
-  // 12 n integers) and the factor's diagonal.
-  t.add(2, nn), t.add(2, nn), t.add(1, 65 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
+  // Diagonalisation: the scaled orbitals of each channel (at most every one; its expanded overlap, then
+  // density, is the exchange term's matrix), the eigen-solver's eigenvectors and kept Cholesky
+  // factor, its workspaces (at most 65 n reals, 12 n integers) and the factor's diagonal.
+  t.add(nspin, nn), t.add(2, nn), t.add(1, 65 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
   // The level-shift route's full Fock matrix, scratch and previous orbitals.
   if (bascom::lshift > 0.0) t.add(2, nn), t.add(1, nn * nspin);
   // The reference orbitals of a restart.
@@ -74,16 +74,16 @@ std::uint64_t calculation_bytes(int maxdiis) {
   if (std::filesystem::exists("vornrestart", ec)) t.add(1, nn * nspin);
 
   // Dispersion: references of the molecule's elements (the most any element has), the container's
-  // coordination numbers and their derivatives, the three pair-resolved weight arrays, the pair
-  // damping, and its set-up's pair weights and C6 table; the model's reference C6 and
+  // coordination numbers and their derivatives, the three weight arrays resolved by atom and partner
+  // species, the pair damping, and its set-up's weights and C6 table; the model's reference C6 and
   // polarisabilities per pair and per element of the molecule.
   std::set<int> elements;
   for (int i = 1; i <= bascom::n; ++i) elements.insert(bascom::at(i));
   std::uint64_t mref = 0;
   for (int z : elements) mref = std::max<std::uint64_t>(mref, static_cast<std::uint64_t>(ondal_reference::get_nref_num(z)));
   const std::uint64_t nid = elements.size();
-  t.add(1, m), t.add(1, 3 * mm), t.add(1, 9 * m), t.add(3, mref * mm), t.add(1, mm);
-  t.add(1, mref * mm), t.add(1, mm), t.add(2, m);
+  t.add(1, m), t.add(1, 3 * mm), t.add(1, 9 * m), t.add(3, mref * m * nid), t.add(1, mm);
+  t.add(1, mref * m * nid), t.add(1, mm), t.add(2, m);
   t.add(1, mref * mref * nid * nid), t.add(1, 23 * mref * nid);
   return t.bytes;
 }

@@ -85,9 +85,11 @@ struct scf_workspace {
 void scf_setup(scf_workspace& w, int mode, int ngen);
 
 // The terms of the density w.P: shell populations and charges, the exchange-type and one-centre
-// Fock terms with their energies, the atomic multipoles.
+// Fock terms with their energies, the atomic multipoles. from_orbitals: w.P is the density the last
+// diagonalisation formed (w.diag holds its scaled orbitals), from which the exchange-type term's
+// products may start.
 // Records: reads bascom, intcom, com.
-void scf_density_terms(scf_workspace& w);
+void scf_density_terms(scf_workspace& w, bool from_orbitals = false);
 
 // The Fock matrix w.F of the current terms: shell potentials of the charges, anisotropic
 // potentials of the charges and moments, dispersion potential, spin potential, and

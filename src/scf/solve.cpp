@@ -146,10 +146,12 @@ void max_overlap_occupations(int ndim, int s, const farray<double, 1>& spk, cons
 // negative occupation, which no occupation scheme gives, takes the general product P = C W^T with
 // W(:, i) = f_i C(:, i). Each scaled coefficient is formed in double precision.
 // With upper_only (the SCF step, which packs the upper triangle) the mirroring is left out. The
-// scaled coefficients go to w, which the SCF step keeps from one call to the next.
+// scaled coefficients go to w, which the SCF step keeps from one call to the next; factor_columns
+// (when given) is set to k when P = W W^T, to -1 otherwise.
 template <class T>
 void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2> cmo, farray_view<T, 2> pfull,
-             farray<T, 2>& w, bool upper_only = false) {
+             farray<T, 2>& w, bool upper_only = false, int* factor_columns = nullptr) {
+  if (factor_columns) *factor_columns = -1;
   if (ndim < 1) return;
   require_square(cmo, ndim, "dmat");
   require_square(pfull, ndim, "dmat");
@@ -165,6 +167,7 @@ void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2
   }
   const char uplo = 'U', notrans = 'N', trans = 'T';
   const T one = 1, zero = 0;
+  if (rank_k && factor_columns) *factor_columns = k;
   if (rank_k) {
     if constexpr (std::is_same_v<T, float>)
       ssyrk_(&uplo, &notrans, &ndim, &k, &one, w.data(), &ndim, &zero, pfull.data(), &ndim, 1, 1);
@@ -292,8 +295,10 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
   farray<double, 2>& pfull = sfull;
   if (nspin == 1)
     for (int i = 1; i <= ndim; ++i) focc(i, 1) += focc(i, 2);
+  ws.factor_columns = {-1, -1};
   for (int s = 1; s <= nspin && ndim > 0; ++s) {
-    density<double>(ndim, column(focc, s), channel(cmo, s), pfull.view(), ws.scaled, true);  // dmat, upper triangle
+    density<double>(ndim, column(focc, s), channel(cmo, s), pfull.view(), ws.scaled[s - 1], true,
+                    &ws.factor_columns[s - 1]);  // dmat, upper triangle
     packsym(ndim, pfull, column(ppk, s));
   }
   allroots = m == ndim;

@@ -9,6 +9,8 @@
 // Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
 
+#include <array>
+
 #include "common/farray.hpp"
 #include "scf/lumeno_solver.hpp"
 
@@ -19,7 +21,10 @@ namespace vorn {
 // which does not change within one SCF. new_metric() marks the start of an SCF (a new overlap).
 struct solve_workspace {
   farray<double, 2> sfull;                // the expanded overlap, then the full density of a channel
-  farray<double, 2> scaled;               // the density's occupied orbitals scaled by their occupations
+  // Per channel the density's occupied orbitals scaled by their occupations, and their count k when
+  // the channel's density is the product of the scaled orbitals with their transpose (-1 otherwise).
+  std::array<farray<double, 2>, 2> scaled;
+  std::array<int, 2> factor_columns{-1, -1};
   lumeno_scf_solver::solver_slot solver;  // the selected-eigenpair solver, both spin channels
   int solver_order = -1, solver_count = -1;
   void new_metric() { solver.reset(), solver_order = solver_count = -1; }

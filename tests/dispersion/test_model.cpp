@@ -175,24 +175,43 @@ TEST(D4Model, SuperheavyElementsTakeAChargeFactorOfOne) {
 }
 
 TEST(D4Model, PairWeightsAreThePerAtomWeightsAtThePairWidth) {
+  // The same per partner species (arrays sized by the call, reused with stale values in them), and
+  // the atomic C6 of either form.
   auto mol = dispersion_test::molecule(dispersion_test::formamide_like());
   auto m = model_of(mol);
   const int n = mol.atom_count;
   const auto cn = coordination_numbers(mol, m);
   const auto q = values({0.2, -0.4, -0.3, 0.1, 0.15, 0.25});
-  farray<double, 3> pw(m.mref, n, n), pdcn(m.mref, n, n), pdq(m.mref, n, n);
+  farray<double, 3> pw(m.mref, n, n), pdcn(m.mref, n, n), pdq(m.mref, n, n), sw, sdcn, sdq;
   m.weight_references_pair(mol, cn, q, pw, &pdcn, &pdq);
+  m.weight_references_species(mol, cn, q, sw, &sdcn, &sdq);
+  ASSERT_TRUE(sw.has_extents(m.mref, n, mol.species_count));
+  for (auto* a : {&sw, &sdcn, &sdq}) a->fill(99.0);
+  m.weight_references_species(mol, cn, q, sw, &sdcn, &sdq);
   for (int a = 1; a <= n; ++a)
     for (int b = 1; b <= n; ++b) {
       auto per_atom = m;
-      per_atom.wf = m.kpair(mol.species_index(a), mol.species_index(b));
+      const int t = mol.species_index(b);
+      per_atom.wf = m.kpair(mol.species_index(a), t);
       farray<double, 2> w(m.mref, n), wdcn(m.mref, n), wdq(m.mref, n);
       per_atom.weight_references(mol, cn, q, w, &wdcn, &wdq);
       for (int i = 1; i <= m.mref; ++i) {
         EXPECT_EQ(pw(i, a, b), w(i, a));
         EXPECT_EQ(pdcn(i, a, b), wdcn(i, a));
         EXPECT_EQ(pdq(i, a, b), wdq(i, a));
+        EXPECT_EQ(sw(i, a, t), w(i, a));
+        EXPECT_EQ(sdcn(i, a, t), wdcn(i, a));
+        EXPECT_EQ(sdq(i, a, t), wdq(i, a));
       }
+    }
+  farray<double, 2> c6p(n, n), dcnp(n, n), dqp(n, n), c6s(n, n), dcns(n, n), dqs(n, n);
+  m.get_atomic_c6_pair(mol, pw, &pdcn, &pdq, c6p, &dcnp, &dqp);
+  m.get_atomic_c6_species(mol, sw, &sdcn, &sdq, c6s, &dcns, &dqs);
+  for (int a = 1; a <= n; ++a)
+    for (int b = 1; b <= n; ++b) {
+      EXPECT_EQ(c6s(a, b), c6p(a, b));
+      EXPECT_EQ(dcns(a, b), dcnp(a, b));
+      EXPECT_EQ(dqs(a, b), dqp(a, b));
     }
 }
 

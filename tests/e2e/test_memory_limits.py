@@ -40,7 +40,7 @@ CASES = [
     ("water with room for one thread", WATER, (), 250, 1, 0, "wall time for total"),
     ("water with room for a few threads", WATER, (), 1000, 1, 0, "wall time for total"),
     ("water's gradient in two workers", WATER, ("-grad",), 400, 2, 0, "wall time for total"),
-    ("a 302-atom alkane whose arrays exceed the limit", alkane(100), (), 300, 1, 1,
+    ("a 302-atom alkane whose arrays exceed the limit", alkane(100), (), 250, 1, 1,
      "not enough memory for the calculation of 302 atoms with 602 basis functions: it needs"),
     # The distance table alone (144 MB) would exceed the limit: the tally of the whole calculation
     # refuses the run before the table is sized.

@@ -2,8 +2,10 @@
 // two-electron integrals, and the one-centre term against its closed form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "common/blas_lapack.hpp"
 #include "driver/bascom.hpp"
@@ -195,6 +197,67 @@ TEST(ExchangeTermOfALargeMolecule, OverlapBlocksOfZerosAreSkippedWithoutChanging
       ASSERT_NEAR(Fx(lin(i, j), 1), -0.5 * 0.25 * (k(i, j) + k(j, i)), 1e-12 * scale) << i << "," << j;
       ASSERT_NEAR(X(i, j, 1), SP(i, j), 1e-12) << i << "," << j;
     }
+}
+
+TEST(ExchangeTermFromOrbitals, TheFactorsOfTheDensityGiveTheSameTermToRounding) {
+  // P_s = Y_s Y_s^T of k_s scaled orbitals: the term with the factors equals the term of the packed
+  // density alone, for a dense and a banded overlap, one and two channels, few orbitals (the products
+  // start from S Y) and every orbital (the two products with S).
+  const struct {
+    int n, band;
+    std::vector<int> k;
+  } cases[] = {{7, 7, {2}}, {7, 7, {3, 2}}, {7, 7, {7}}, {100, 100, {25}}, {200, 20, {20}}, {200, 20, {30, 25}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "n " << c.n << " band " << c.band << " k " << c.k[0]);
+    vorn_test::reset_all_records();
+    const int n = c.n, nspin = static_cast<int>(c.k.size());
+    bascom::ndim = n, bascom::nspin = nspin;
+    std::mt19937 rng(23);
+    farray<double, 1> S = vorn_test::random_packed(n, rng, 0.2);
+    for (int i = 1; i <= n; ++i) {
+      S(lin(i, i)) = 1.0;
+      for (int j = 1; j < i; ++j)
+        if (i - j > c.band) S(lin(i, j)) = 0.0;
+    }
+    const farray<double, 2> W = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.5, 0.8));
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    std::vector<farray<double, 2>> Y;
+    farray<double, 2> P(vorn::packed_size(n), nspin);
+    std::vector<vorn::density_factor> factors;
+    for (int s = 1; s <= nspin; ++s) {
+      const int k = c.k[s - 1];
+      Y.emplace_back(n, k);
+      for (double& v : Y.back()) v = u(rng);
+    }
+    for (int s = 1; s <= nspin; ++s) {
+      const farray<double, 2>& y = Y[s - 1];
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) {
+          double p = 0.0;
+          for (int l = 1; l <= c.k[s - 1]; ++l) p += y(i, l) * y(j, l);
+          P(lin(i, j), s) = p;
+        }
+      factors.push_back({y.data(), c.k[s - 1]});
+    }
+    auto term = [&](const vorn::density_factor* f) {
+      exchange_result r;
+      r.X.allocate(n, n, nspin);
+      r.Fx.allocate(vorn::packed_size(n), nspin);
+      vorn::exchange_scratch scratch;
+      scratch.Sf = vorn_test::unpack(n, S);
+      vorn::setfock_mat(W, S, P, r.X, r.Fx, r.E, scratch, f);
+      return r;
+    };
+    const exchange_result plain = term(nullptr), factored = term(factors.data());
+    double fmax = 0.0, xmax = 0.0;
+    for (double v : plain.Fx) fmax = std::max(fmax, std::fabs(v));
+    for (double v : plain.X) xmax = std::max(xmax, std::fabs(v));
+    for (vorn::index_t k = 0; k < plain.Fx.size(); ++k)
+      ASSERT_NEAR(factored.Fx.data()[k], plain.Fx.data()[k], 1e-13 * fmax) << k;
+    for (vorn::index_t k = 0; k < plain.X.size(); ++k)
+      ASSERT_NEAR(factored.X.data()[k], plain.X.data()[k], 1e-13 * xmax) << k;
+    EXPECT_NEAR(factored.E, plain.E, 1e-13 * std::fabs(plain.E));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,10 @@
 // Projector basis, projector potential and the molecular dipole moment.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "basis_fixture.hpp"
 #include "support/records.hpp"
@@ -126,6 +129,37 @@ TEST_F(ProjectorPotential, OneAtomCouplesOnlyFunctionsOfEqualLAndM) {
         EXPECT_GT(v(vorn::lin(i, j)), 0.0) << i << " " << j;
       }
     }
+}
+
+TEST_F(ProjectorPotential, IsLinearInTheStrengthsOfEitherSign) {
+  // The potential sum_k c_k g_k g_k^T of strengths c of mixed sign is the sum of the potentials of
+  // each shell's strength alone, and negating every strength negates it.
+  const std::vector<std::array<double, 3>> strengths = {{0.3, -0.2, 0.1}, {-0.3, 0.2, -0.1}, {-0.4, -0.1, 0.0}};
+  vorn_test::build_molecule({{6, {0, 0, 0}}, {8, {0.3, 0.4, 2.2}}, {1, {-1.5, 0.2, -0.9}}}, vorn_test::spdf_basis());
+  auto with = [&](const std::array<double, 3>& c) {
+    set_projectors(1.0);
+    for (int z = 1; z <= 103; ++z)
+      for (int ish = 1; ish <= 3; ++ish) parcom::zr3_acp(1, ish, z) = c[ish - 1];
+    build_projectors();
+    return potential(farray<double, 1>(3));
+  };
+  for (const auto& c : strengths) {
+    const auto all = with(c), negated = with({-c[0], -c[1], -c[2]});
+    farray<double, 1> sum(all.size());
+    for (int ish = 0; ish < 3; ++ish) {
+      std::array<double, 3> one{};
+      one[ish] = c[ish];
+      const auto part = with(one);
+      for (vorn::index_t k = 1; k <= sum.size(); ++k) sum(k) += part(k);
+    }
+    double largest = 0.0;
+    for (vorn::index_t k = 1; k <= all.size(); ++k) {
+      largest = std::max(largest, std::fabs(all(k)));
+      EXPECT_NEAR(all(k), sum(k), 1e-13) << k;
+      EXPECT_NEAR(negated(k), -all(k), 1e-13) << k;
+    }
+    EXPECT_GT(largest, 1e-3);
+  }
 }
 
 TEST_F(ProjectorPotential, AtomsBeyond40BohrAddUpAsSeparateAtoms) {
