@@ -71,16 +71,22 @@ class PointGroup(VornTestCase):
         rng = np.random.default_rng(16)
         for name in self.MOLECULES:
             m = self.build(name)
-            ref = PointGroupAnalyzer(Molecule(m.get_chemical_symbols(), m.positions)).sch_symbol
+            analyser = PointGroupAnalyzer(Molecule(m.get_chemical_symbols(), m.positions))
+            ref = analyser.sch_symbol
             expected = {"C*v": "c6v", "D*h": "d6h"}.get(ref, ref[0].lower() + ref[1:])
+            # All of the group's operations are built and map the atoms (the linear groups are
+            # handled as C6v and D6h).
+            ops = {"C*v": 12, "D*h": 24}.get(ref) or len(analyser.get_pointgroup())
             # ASE's C60 is icosahedral only to about 0.02 Bohr: a looser threshold, one orientation.
             options = ("-symthr", "0.05") if name == "C60" else ()
             for k in range(5 if len(m) < 30 else 1):
                 rot = random_rotation(rng)
                 pos = (m.positions @ rot.T + rng.normal(scale=2.0, size=3)) / Bohr
                 # The probe ends before the basis is needed: elements the test basis lacks (S, F) pass.
-                got, _ = self.probe(m.numbers, pos, *options)
+                got, r = self.probe(m.numbers, pos, *options)
                 self.assertEqual(got, expected, "%s rotation %d" % (name, k))
+                self.assertFalse(any("error in nuclear exchange" in l for l in r.lines), "%s rotation %d" % (name, k))
+                self.assertIn("# symmetry operations : %4d" % ops, r.lines, "%s rotation %d" % (name, k))
 
     def test_water_in_standard_orientation_has_four_operations(self):
         got, r = self.probe(*WATER)
