@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/fortran_format.hpp"
+#include "derivatives/atom_grid.hpp"
 #include "derivatives/report_line.hpp"
 #include "common/stop.hpp"
 
@@ -335,8 +336,9 @@ int map_atoms(farray<int, 2>& ict, int n, const farray<double, 3>& trans, int nt
               const farray<double, 2>& xyz, const farray<int, 1>& at, bool report) {
   int ierr = 0;
   for (int i = 1; i <= n; ++i) ict(i, 1) = i;
-  if (nt <= 1) return ierr;
+  if (nt <= 1 || n < 1) return ierr;
   std::vector<char> taken(static_cast<std::size_t>(n) + 1);
+  const atom_grid grid(&xyz(1, 1), &xyz(2, 1), &xyz(3, 1), n, 3, thr);
   for (int k = 2; k <= nt && ierr != 1; ++k) {
     const double* t = op(trans, k);
     std::fill(taken.begin(), taken.end(), 0);
@@ -344,19 +346,21 @@ int map_atoms(farray<int, 2>& ict, int n, const farray<double, 3>& trans, int nt
     for (int i = 1; i <= n; ++i) {
       double y[3];
       for (int r = 0; r < 3; ++r) y[r] = t[r] * xyz(1, i) + t[r + 3] * xyz(2, i) + t[r + 6] * xyz(3, i);
-      // The image is the nearest atom of the same element within thr: with a loose threshold
-      // the first one in index order may be a neighbour of the true image.
+      // The image is the nearest atom of the same element within thr (the first in index order
+      // among equally near ones): with a loose threshold the first one within thr may be a
+      // neighbour of the true image.
       int image = 0;
       double nearest = thr;
-      for (int j = 1; j <= n; ++j) {
-        if (!at.empty() && at(j) != at(i)) continue;
+      grid.for_each_near(y, [&](int j0) {
+        const int j = j0 + 1;
+        if (!at.empty() && at(j) != at(i)) return;
         const double d[3] = {y[0] - xyz(1, j), y[1] - xyz(2, j), y[2] - xyz(3, j)};
         const double dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-        if (dist < nearest || (image == 0 && dist <= nearest)) {
+        if (dist < nearest || (dist == nearest && (image == 0 || j < image))) {
           image = j;
           nearest = dist;
         }
-      }
+      });
       ict(i, k) = image;
       if (image == 0) {
         if (report) put_line(ff::list(" error in nuclear exchange group determination"));
