@@ -164,7 +164,9 @@ class finder {
   // TolerancePrimary of its image under el: then the pairing fails, wherever it would stop.
   bool pairing_must_fail(const symmetry_element& el) const;
   std::vector<int> probes_;  // the atoms farthest from the centre, farthest first
-  atom_lists shells_;        // per atom those of its type whose squared distance from the centre is within TolerancePrimary
+  // Per atom the atoms of its type whose squared distance from the centre is within
+  // TolerancePrimary of its own.
+  atom_lists shells_;
   struct affine_map {
     const symmetry_element* el;
     double m[9];  // x' = m (x - p) + p, column by column
