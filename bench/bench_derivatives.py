@@ -1,6 +1,6 @@
 """Whole-run benchmark of the numerical derivatives: SCF count and wall time of the gradient
 (alkanes of 5 to 30 atoms) and of the Hessian (3 to 12 atoms), benzene in the standard orientation
-against the same molecule rotated (symmetry saves SCFs only in the standard orientation), and
+against the same molecule rotated (symmetry saves SCFs in both), and
 MOPAC's analytic PM7 gradient (1SCF GRADIENTS) and force-constant run (FORCE LET) on the same
 geometries, with the ratios and the growth per atom count. The gradient's SCFs are counted from its
 progress lines; the Hessian prints none, so its count follows from the displacement scheme.

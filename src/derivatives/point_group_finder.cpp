@@ -2,6 +2,7 @@
 #include "derivatives/point_group_finder.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -43,8 +44,27 @@ void center_of(const symmetry_element& el, double* c) {
   for (int k = 0; k < 3; ++k) c[k] = el.distance * el.normal[k];
 }
 
+// cos and sin of the rotation angle t of an axis of the given order, worked out once per order
+// (the same values as computed anew each time).
+void angle_of(int order, bool reflect, double& ct, double& st) {
+  const double t = order == 0 && !reflect ? 1.0 : two_pi / order;
+  constexpr int cached = 64;
+  if (order < 0 || order >= cached || (order == 0 && reflect)) {
+    ct = std::cos(t), st = std::sin(t);
+    return;
+  }
+  static const auto table = [] {
+    std::array<std::array<double, 2>, cached> v{};
+    for (int o = 0; o < cached; ++o) {
+      const double a = o == 0 ? 1.0 : two_pi / o;
+      v[static_cast<std::size_t>(o)] = {std::cos(a), std::sin(a)};
+    }
+    return v;
+  }();
+  ct = table[static_cast<std::size_t>(order)][0], st = table[static_cast<std::size_t>(order)][1];
+}
+
 void rotate_common(const symmetry_element& el, const atom& from, atom& to, bool reflect) {
-  const double t = el.order == 0 && !reflect ? 1.0 : two_pi / el.order;
   double c[3];
   center_of(el, c);
   const double* u = el.direction;
@@ -53,7 +73,9 @@ void rotate_common(const symmetry_element& el, const atom& from, atom& to, bool 
   double a[3] = {qu * u[0], qu * u[1], qu * u[2]};
   double qp[3] = {q[0] - a[0], q[1] - a[1], q[2] - a[2]};
   double w[3] = {qp[1] * u[2] - qp[2] * u[1], qp[2] * u[0] - qp[0] * u[2], qp[0] * u[1] - qp[1] * u[0]};
-  const double ct = std::cos(t), st = std::sin(t), sgn = reflect ? -1.0 : 1.0;
+  double ct = 0.0, st = 0.0;
+  angle_of(el.order, reflect, ct, st);
+  const double sgn = reflect ? -1.0 : 1.0;
   to.type = from.type;
   for (int k = 0; k < 3; ++k) to.x[k] = c[k] + sgn * a[k] + ct * qp[k] + st * w[k];
 }
@@ -141,7 +163,7 @@ const point_group PointGroups[58] = {
     {"Kh", "(i) (Cinf) (sigma) ", true_},
 };
 
-void finder::vmsg(int level, const std::string& text) const {
+void finder::vmsg(int level, const char* text) const {
   if (verbose > level) say(text);
 }
 
@@ -177,13 +199,41 @@ void finder::set_params(symmetry_element& el, const double* v) const {
 }
 
 element_ptr finder::alloc_symmetry_element() const {
+  if (!spare_.empty()) {
+    element_ptr el = std::move(spare_.back());
+    spare_.pop_back();
+    if (el->map.size() == static_cast<std::size_t>(AtomsCount)) {
+      std::vector<int> map = std::move(el->map);
+      *el = symmetry_element{};
+      el->map = std::move(map);
+      return el;
+    }
+  }
   auto el = std::make_unique<symmetry_element>();
   el->map.assign(static_cast<std::size_t>(AtomsCount), AtomsCount + 1);
   return el;
 }
 
+void finder::release(element_ptr el) const {
+  // A failed pairing leaves the map unpaired again; any other rejection comes after a complete
+  // pairing, which sets the entry of atom 0 first.
+  if (el && !el->map.empty() && el->map.size() == static_cast<std::size_t>(AtomsCount) && el->map[0] >= AtomsCount)
+    spare_.push_back(std::move(el));
+}
+
 int finder::establish_pairs(symmetry_element& el) const {
-  std::vector<char> tagged(static_cast<std::size_t>(AtomsCount), 0);
+  // Tags and the list of entries set here are kept between calls; both are left clean on return,
+  // and a failed pairing puts back the entries it set.
+  if (tagged_.size() != static_cast<std::size_t>(AtomsCount)) tagged_.assign(static_cast<std::size_t>(AtomsCount), 0);
+  written_.clear();
+  const bool use_grid = grid_ != nullptr && verbose <= 2 && TolerancePrimary > 0.0;
+  auto finish = [&](int result) {
+    for (int i : written_) {
+      tagged_[static_cast<std::size_t>(el.map[i])] = 0;
+      if (result < 0) el.map[i] = AtomsCount + 1;
+    }
+    return result;
+  };
   for (int i = 0; i < AtomsCount; ++i) {
     if (el.map[i] < AtomsCount) continue;
     atom symmetric;
@@ -192,24 +242,38 @@ int finder::establish_pairs(symmetry_element& el) const {
     vmsgf(2, "        new coordinates are: (%g,%g,%g)", symmetric.x[0], symmetric.x[1], symmetric.x[2]);
     double best_r = 2.0 * TolerancePrimary;
     int best_j = i;
-    for (int j = 0; j < AtomsCount; ++j) {
-      if (Atoms[j].type != symmetric.type || tagged[j]) continue;
-      const double r = dist3(symmetric.x, Atoms[j].x);
-      vmsgf(2, "        distance to %d is %g", j, r);
-      if (r < best_r) {
-        best_j = j;
-        best_r = r;
+    if (use_grid) {
+      // The atoms of the cells around the image include every atom within 2 x TolerancePrimary of
+      // it, the only ones that can be chosen; the choice is that of a scan in index order: the
+      // nearest, the first in index order among equally near ones.
+      bool found = false;
+      grid_->for_each_near(symmetric.x, [&](int j) {
+        if (Atoms[j].type != symmetric.type || tagged_[j]) return;
+        const double r = dist3(symmetric.x, Atoms[j].x);
+        if (!(r < 2.0 * TolerancePrimary)) return;
+        if (!found || r < best_r || (r == best_r && j < best_j)) best_j = j, best_r = r, found = true;
+      });
+    } else {
+      for (int j = 0; j < AtomsCount; ++j) {
+        if (Atoms[j].type != symmetric.type || tagged_[j]) continue;
+        const double r = dist3(symmetric.x, Atoms[j].x);
+        vmsgf(2, "        distance to %d is %g", j, r);
+        if (r < best_r) {
+          best_j = j;
+          best_r = r;
+        }
       }
     }
     if (best_r > TolerancePrimary) {
       vmsgf(0, "        no pair for atom %d - best was %d with err = %g", i, best_j, best_r);
-      return -1;
+      return finish(-1);
     }
     el.map[i] = best_j;
-    tagged[best_j] = 1;
+    tagged_[best_j] = 1;
+    written_.push_back(i);
     vmsgf(1, "        atom %d transforms to the atom %d, err = %g", i, best_j, best_r);
   }
-  return 0;
+  return finish(0);
 }
 
 int finder::check_transform_order(const symmetry_element& el) const {
@@ -395,6 +459,20 @@ void finder::optimize_transformation_params(symmetry_element& el) {
 }
 
 int finder::refine_symmetry_element(symmetry_element& el, int build_table) {
+  // Two kinds of trial are told without pairing, unless the debugging messages of the pairing are
+  // asked for: one that would pair into the map of an element already found (every pair of images
+  // proposes the element again), and one whose outermost atoms have no partner at all (the pairing
+  // fails wherever it stops).
+  if (build_table && verbose <= 0 && grid_ != nullptr && TolerancePrimary > 0.0) {
+    if (provably_duplicate(el)) {
+      ++StatDups;
+      return -1;
+    }
+    if (pairing_must_fail(el)) {
+      ++StatPairs;
+      return -1;
+    }
+  }
   if (build_table && establish_pairs(el) < 0) {
     ++StatPairs;
     vmsg(0, "        no transformation correspondence table can be constructed");
@@ -429,6 +507,152 @@ int finder::refine_symmetry_element(symmetry_element& el, int build_table) {
   }
   ++StatAccept;
   return 0;
+}
+
+finder::affine_map finder::affine_of(const symmetry_element& el) {
+  affine_map a{&el, {}, {}};
+  center_of(el, a.p);
+  atom from, to;
+  for (int k = 0; k < 3; ++k) from.x[k] = a.p[k];
+  el.transform(el, from, to);
+  double fixed[3] = {to.x[0], to.x[1], to.x[2]};
+  for (int c = 0; c < 3; ++c) {
+    for (int k = 0; k < 3; ++k) from.x[k] = a.p[k] + (k == c ? 1.0 : 0.0);
+    el.transform(el, from, to);
+    for (int k = 0; k < 3; ++k) a.m[k + 3 * c] = to.x[k] - fixed[k];
+  }
+  return a;
+}
+
+void finder::prepare_search_aids() {
+  known_.clear();
+  by_type_.clear();
+  grid_.reset();
+  probes_.clear();
+  shells_ = atom_lists{{0}, {}};
+  radius_ = 0.0;
+  nearest_same_ = 0.0;
+  if (AtomsCount <= 0) return;
+  const double reach = 2.0 * TolerancePrimary;
+  std::vector<double> x(static_cast<std::size_t>(AtomsCount)), y(x), z(x);
+  for (int i = 0; i < AtomsCount; ++i) x[i] = Atoms[i].x[0], y[i] = Atoms[i].x[1], z[i] = Atoms[i].x[2];
+  grid_ = std::make_unique<vorn::atom_grid>(x.data(), y.data(), z.data(), AtomsCount, 1, reach);
+  // Atoms of one type closer than the grid's reach are found among its neighbours; otherwise the
+  // reach itself bounds their distance from below.
+  nearest_same_ = std::isfinite(reach) && reach > 0.0 ? reach : 0.0;
+  for (int i = 0; i < AtomsCount; ++i)
+    grid_->for_each_near(Atoms[i].x, [&](int j) {
+      if (j != i && Atoms[j].type == Atoms[i].type) nearest_same_ = std::min(nearest_same_, dist3(Atoms[i].x, Atoms[j].x));
+    });
+  std::vector<double> r(static_cast<std::size_t>(AtomsCount));
+  for (int i = 0; i < AtomsCount; ++i) {
+    double a[3];
+    for (int k = 0; k < 3; ++k) a[k] = Atoms[i].x[k] - CenterOfSomething[k];
+    r[i] = norm3(a);
+    radius_ = std::max(radius_, r[i]);
+  }
+  // Per type the atoms by squared distance from the centre, and all atoms by distance.
+  auto sorted = [&](int t, const std::vector<double>& key) {
+    keyed_atoms k;
+    for (int i = 0; i < AtomsCount; ++i)
+      if (t < 0 || Atoms[i].type == t) k.index.push_back(i);
+    std::stable_sort(k.index.begin(), k.index.end(), [&](int a, int b) { return key[a] < key[b]; });
+    for (int i : k.index) k.key.push_back(key[i]);
+    return k;
+  };
+  std::vector<int> types;
+  for (const atom& a : Atoms)
+    if (std::find(types.begin(), types.end(), a.type) == types.end()) types.push_back(a.type);
+  for (int t : types) by_type_.emplace_back(t, sorted(t, DistanceFromCenter));
+  by_type_.emplace_back(-1, sorted(-1, r));
+  const std::vector<int>& farthest = by_type_.back().second.index;
+  probes_.assign(farthest.rbegin(), farthest.rbegin() + std::min<std::ptrdiff_t>(8, farthest.rend() - farthest.rbegin()));
+  const auto& D = DistanceFromCenter;
+  shells_ = lists_by_key(false, D, TolerancePrimary, [&](int i, int j) {
+    return Atoms[i].type == Atoms[j].type && !(std::fabs(D[i] - D[j]) > TolerancePrimary);
+  });
+}
+
+template <class Keep>
+finder::atom_lists finder::lists_by_key(bool any_type, const std::vector<double>& key, double w, Keep keep) const {
+  atom_lists l;
+  l.start.push_back(0);
+  for (int i = 0; i < AtomsCount; ++i) {
+    for (int j : window(any_type ? -1 : Atoms[i].type, key[i], w))
+      if (keep(i, j)) l.atoms.push_back(j);
+    l.start.push_back(static_cast<int>(l.atoms.size()));
+  }
+  return l;
+}
+
+bool finder::pairing_must_fail(const symmetry_element& el) const {
+  for (int i : probes_) {
+    if (el.map[i] < AtomsCount) continue;  // set by the caller: not paired here
+    atom image;
+    el.transform(el, Atoms[i], image);
+    bool partner = false;
+    grid_->for_each_near(image.x, [&](int j) {
+      partner = partner || (Atoms[j].type == image.type && !(dist3(image.x, Atoms[j].x) > TolerancePrimary));
+    });
+    if (!partner) return true;
+  }
+  return false;
+}
+
+std::vector<int> finder::window(int t, double v, double w) const {
+  std::vector<int> out;
+  const keyed_atoms* list = nullptr;
+  for (const auto& [type, k] : by_type_)
+    if (type == t) list = &k;
+  const double top = list != nullptr && !list->key.empty() ? std::fabs(list->key.back()) : 0.0;
+  const double slack = 1e-9 * (1.0 + top + std::fabs(w));
+  if (list == nullptr || !std::isfinite(v) || !(w >= 0.0) || !std::isfinite(w) ||
+      !std::all_of(list->key.begin(), list->key.end(), [](double k) { return std::isfinite(k); })) {
+    // No usable order: every atom, for the caller's own tests to choose from.
+    for (int i = 0; i < AtomsCount; ++i) out.push_back(i);
+    return out;
+  }
+  const auto lo = std::lower_bound(list->key.begin(), list->key.end(), v - w - slack);
+  const auto hi = std::upper_bound(list->key.begin(), list->key.end(), v + w + slack);
+  for (auto it = lo; it != hi; ++it) out.push_back(list->index[static_cast<std::size_t>(it - list->key.begin())]);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+bool finder::provably_duplicate(const symmetry_element& el) {
+  const std::size_t found = Planes.size() + InversionCenters.size() + NormalAxes.size() + ImproperAxes.size();
+  if (known_.size() != found) {
+    known_.clear();
+    for (const auto* list : {&Planes, &InversionCenters, &NormalAxes, &ImproperAxes})
+      for (const auto& e : *list) known_.push_back(affine_of(*e));
+  }
+  if (known_.empty() || grid_ == nullptr) return false;
+  const affine_map t = affine_of(el);
+  double shift[3];
+  for (int k = 0; k < 3; ++k) shift[k] = t.p[k] - CenterOfSomething[k];
+  const double reach = radius_ + norm3(shift);  // no atom lies farther than this from t.p
+  // Each image of the trial lies within e of the partner that the found element gives it. With e
+  // below half the distance of any two atoms of one type that partner is the strictly nearest
+  // atom of its type, and within TolerancePrimary: the pairing takes it, atom by atom.
+  const double limit = std::min(0.45 * nearest_same_, 0.9 * TolerancePrimary);
+  for (const affine_map& a : known_) {
+    const symmetry_element& e = *a.el;
+    if (e.order != el.order || e.nparam != el.nparam || e.transform != el.transform) continue;
+    double dp[3];
+    for (int k = 0; k < 3; ++k) dp[k] = t.p[k] - a.p[k];
+    for (int reversed = 0; reversed < (el.order >= 3 ? 2 : 1); ++reversed) {
+      double dm = 0.0;
+      for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) {
+          const double m = reversed ? a.m[c + 3 * r] : a.m[r + 3 * c];
+          dm += (t.m[r + 3 * c] - m) * (t.m[r + 3 * c] - m);
+        }
+      // |T(x) - E(x)| <= |M_T - M_E| |x - p_T| + |1 - M_E| |p_T - p_E|, and |1 - M_E| <= 2.
+      const double bound = std::sqrt(dm) * reach + 2.0 * norm3(dp) + e.maxdev;
+      if (bound < limit) return true;
+    }
+  }
+  return false;
 }
 
 void finder::axis_through_center(symmetry_element& el) const {
@@ -467,6 +691,7 @@ element_ptr finder::init_inversion_center() {
   vmsgf(0, "    initial inversion center is at %g from the origin", el->distance);
   if (refine_symmetry_element(*el, 1) < 0) {
     vmsg(0, "    refinement failed for the inversion center");
+    release(std::move(el));
     return nullptr;
   }
   return el;
@@ -523,6 +748,7 @@ element_ptr finder::init_ultimate_plane() {
   for (int i = 0; i < AtomsCount; ++i) el->map[i] = i;
   if (refine_symmetry_element(*el, 0) < 0) {
     vmsg(0, "    refinement failed for the plane");
+    release(std::move(el));
     return nullptr;
   }
   return el;
@@ -551,6 +777,7 @@ element_ptr finder::init_mirror_plane(int i, int j) {
   vmsgf(0, "    initial plane is at %g from the origin", el->distance);
   if (refine_symmetry_element(*el, 1) < 0) {
     vmsg(0, "    refinement failed for the plane");
+    release(std::move(el));
     return nullptr;
   }
   return el;
@@ -592,6 +819,7 @@ element_ptr finder::init_ultimate_axis() {
   for (int i = 0; i < AtomsCount; ++i) el->map[i] = i;
   if (refine_symmetry_element(*el, 0) < 0) {
     vmsg(0, "    refinement failed for the infinity axis");
+    release(std::move(el));
     return nullptr;
   }
   return el;
@@ -641,16 +869,22 @@ element_ptr finder::init_c2_axis(int i, int j, const double support[3]) {
   }
   if (refine_symmetry_element(*el, 1) < 0) {
     vmsg(0, "    refinement failed for the c2 axis");
+    release(std::move(el));
     return nullptr;
   }
   return el;
 }
 
 void finder::find_c2_axes() {
+  if (shells_.start.size() != static_cast<std::size_t>(AtomsCount) + 1) prepare_search_aids();
   std::vector<double> distances(static_cast<std::size_t>(AtomsCount));
   const auto& D = DistanceFromCenter;
   for (int i = 1; i < AtomsCount; ++i) {
-    for (int j = 0; j < i; ++j) {
+    // The atoms j < i that pass the tests below, in the same order: those of i's type whose
+    // squared distance from the centre is near i's.
+    for (const int* jp = shells_.begin(i); jp != shells_.end(i); ++jp) {
+      const int j = *jp;
+      if (j >= i) break;
       if (Atoms[i].type != Atoms[j].type) continue;
       if (std::fabs(D[i] - D[j]) > TolerancePrimary) continue;
       double m[3];
@@ -663,7 +897,8 @@ void finder::find_c2_axes() {
         if (auto el = init_c2_axis(i, j, Atoms[k].x)) NormalAxes.push_back(std::move(el));
       for (int k = 0; k < AtomsCount; ++k) distances[k] = dist3(Atoms[k].x, m);
       for (int k = 0; k < AtomsCount; ++k) {
-        for (int l = 0; l < AtomsCount; ++l) {
+        for (const int* lp = shells_.begin(k); lp != shells_.end(k); ++lp) {
+          const int l = *lp;
           if (Atoms[k].type != Atoms[l].type) continue;
           if (std::fabs(D[k] - D[l]) > TolerancePrimary || std::fabs(distances[k] - distances[l]) > TolerancePrimary)
             continue;
@@ -745,23 +980,30 @@ element_ptr finder::init_higher_axis(int ia, int ib, int ic) {
   el->transform = rotate_atom;
   if (refine_symmetry_element(*el, 1) < 0) {
     vmsgf(0, "    refinement failed for the c%d axis", el->order);
+    release(std::move(el));
     return nullptr;
   }
   return el;
 }
 
 void finder::find_higher_axes() {
+  if (shells_.start.size() != static_cast<std::size_t>(AtomsCount) + 1) prepare_search_aids();
   const auto& D = DistanceFromCenter;
-  for (int i = 0; i < AtomsCount - 1; ++i)
-    for (int j = i + 1; j < AtomsCount; ++j) {
+  for (int i = 0; i < AtomsCount - 1; ++i) {
+    // Only atoms of i's type near i's squared distance from the centre pass the tests below.
+    for (const int* jp = shells_.begin(i); jp != shells_.end(i); ++jp) {
+      const int j = *jp;
+      if (j <= i) continue;
       if (Atoms[i].type != Atoms[j].type || std::fabs(D[i] - D[j]) > TolerancePrimary) continue;
-      for (int k = 0; k < AtomsCount; ++k) {
+      for (const int* kp = shells_.begin(i); kp != shells_.end(i); ++kp) {
+        const int k = *kp;
         if (Atoms[i].type != Atoms[k].type || std::fabs(D[i] - D[k]) > TolerancePrimary ||
             std::fabs(D[j] - D[k]) > TolerancePrimary)
           continue;
         if (auto el = init_higher_axis(i, j, k)) NormalAxes.push_back(std::move(el));
       }
     }
+  }
 }
 
 element_ptr finder::init_improper_axis(int ia, int ib, int ic) {
@@ -791,16 +1033,49 @@ element_ptr finder::init_improper_axis(int ia, int ib, int ic) {
   el->transform = rotate_reflect_atom;
   if (refine_symmetry_element(*el, 1) < 0) {
     vmsgf(0, "    refinement failed for the s%d axis", el->order);
+    release(std::move(el));
     return nullptr;
   }
   return el;
 }
 
 void finder::find_improper_axes() {
-  for (int i = 0; i < AtomsCount - 1; ++i)
-    for (int j = i + 1; j < AtomsCount; ++j)
-      for (int k = 0; k < AtomsCount; ++k)
+  if (verbose > 0) {
+    for (int i = 0; i < AtomsCount - 1; ++i)
+      for (int j = i + 1; j < AtomsCount; ++j)
+        for (int k = 0; k < AtomsCount; ++k)
+          if (auto el = init_improper_axis(i, j, k)) ImproperAxes.push_back(std::move(el));
+    return;
+  }
+  if (shells_.start.size() != static_cast<std::size_t>(AtomsCount) + 1) prepare_search_aids();
+  // Every triplet is a trial, but one whose three atoms do not lie on one sphere about the centre
+  // (within TolerancePrimary, with a margin for rounding) is rejected early whatever else it is:
+  // such triplets are counted, not built. The others are tried in the same order.
+  std::vector<double> r(static_cast<std::size_t>(AtomsCount));
+  for (int i = 0; i < AtomsCount; ++i) {
+    double a[3];
+    for (int k = 0; k < 3; ++k) a[k] = Atoms[i].x[k] - CenterOfSomething[k];
+    r[i] = norm3(a);
+  }
+  const double w = TolerancePrimary * (1.0 + 1e-9) + 1e-9 * (1.0 + radius_);
+  std::int64_t tried = 0;
+  const std::int64_t n = AtomsCount;
+  const std::int64_t all = n * (n - 1) / 2 * n;
+  const atom_lists sphere = lists_by_key(true, r, w, [&](int i, int j) { return !(std::fabs(r[i] - r[j]) > w); });
+  for (int i = 0; i < AtomsCount - 1; ++i) {
+    for (const int* jp = sphere.begin(i); jp != sphere.end(i); ++jp) {
+      const int j = *jp;
+      if (j <= i) continue;
+      for (const int* kp = sphere.begin(i); kp != sphere.end(i); ++kp) {
+        const int k = *kp;
+        if (std::fabs(r[j] - r[k]) > w) continue;
+        ++tried;
         if (auto el = init_improper_axis(i, j, k)) ImproperAxes.push_back(std::move(el));
+      }
+    }
+  }
+  StatTotal += all - tried;
+  StatEarly += all - tried;
 }
 
 void finder::report_and_reset_counters() {
@@ -820,6 +1095,7 @@ void finder::report_and_reset_counters() {
 
 void finder::find_symmetry_elements() {
   find_center_of_something();
+  prepare_search_aids();
   if (verbose >= 0) say("Looking for the inversion center");
   find_inversion_centers();
   const std::pair<void (finder::*)(), const char*> steps[5] = {
@@ -996,10 +1272,24 @@ int finder::read_coordinates(std::istream& in) {
   return 0;
 }
 
+namespace {
+
+// The state of the last search, kept for the rest of the process (its elements frame the symmetry
+// operations of the molecule).
+finder& search_state() {
+  static finder f;
+  return f;
+}
+
+}  // namespace
+
+const finder& last_search() { return search_state(); }
+
 void schoenflies(const int* natoms, const int* Z, const double* x, const double* y, const double* z,
                  const char** result, const double* params) {
   vorn::out().flush();
-  finder f;
+  finder& f = search_state();
+  f = finder{};
   f.AtomsCount = *natoms;
   f.Atoms.resize(static_cast<std::size_t>(std::max(0, f.AtomsCount)));
   for (int i = 0; i < f.AtomsCount; ++i) {
@@ -1016,14 +1306,8 @@ void schoenflies(const int* natoms, const int* Z, const double* x, const double*
   }
   f.report_symmetry_elements_brief();
   const int row = f.identify_point_group();
-  if (row >= 0) {
-    *result = PointGroups[row].group_name;
-    return;
-  }
-  // The fallback name outlives the search: one slot per process, rewritten by a later search.
-  static std::string fallback;
-  fallback = f.report_symmetry_elements_brief_Conly();
-  *result = fallback.c_str();
+  // A table name, or the fallback name, which lives in the kept state until the next search.
+  *result = row >= 0 ? PointGroups[row].group_name : f.report_symmetry_elements_brief_Conly();
 }
 
 }  // namespace vorn::pgfind

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "derivatives/atom_grid.hpp"
+
 namespace vorn::pgfind {
 
 // One atom: its type (atoms are equivalent only if their types agree) and position.
@@ -97,6 +99,8 @@ class finder {
   // Element life cycle and refinement.
   element_ptr alloc_symmetry_element() const;
   static void destroy_symmetry_element(element_ptr el) { el.reset(); }
+  // Releases a rejected trial; one whose map is still unpaired is kept for the next allocation.
+  void release(element_ptr el) const;
   int establish_pairs(symmetry_element& el) const;
   int check_transform_order(const symmetry_element& el) const;
   static int same_transform(const symmetry_element& a, const symmetry_element& b);
@@ -136,10 +140,56 @@ class finder {
   int read_coordinates(std::istream& in);
 
  private:
+  // Aids that speed the search up without changing what it finds, counts or prints: the atoms
+  // binned for the pairing, a lower bound of the distance between two atoms of one type, the
+  // largest distance of an atom from the centre, and the accepted elements as affine maps.
+  void prepare_search_aids();
+  // Whether pairing the trial el would certainly give the map of an accepted element of its kind
+  // (or, for orders 3 and above, that map reversed), so that the trial is a duplicate.
+  bool provably_duplicate(const symmetry_element& el);
+  // The trials' candidate atoms: those of type t (any type when t is -1) whose key (squared
+  // distance from the centre, or distance for the any-type list) lies within w of v, ascending
+  // (every atom when the keys allow no such choice).
+  std::vector<int> window(int t, double v, double w) const;
+  // For every atom i the atoms j (ascending) for which keep(i, j) holds among window(t(i), key[i],
+  // w): a superset of the atoms near i's key that the loops of the search test.
+  struct atom_lists {
+    std::vector<int> start, atoms;
+    const int* begin(int i) const { return atoms.data() + start[static_cast<std::size_t>(i)]; }
+    const int* end(int i) const { return atoms.data() + start[static_cast<std::size_t>(i) + 1]; }
+  };
+  template <class Keep>
+  atom_lists lists_by_key(bool any_type, const std::vector<double>& key, double w, Keep keep) const;
+  // Whether some of the atoms farthest from the centre has no atom of its type within
+  // TolerancePrimary of its image under el: then the pairing fails, wherever it would stop.
+  bool pairing_must_fail(const symmetry_element& el) const;
+  std::vector<int> probes_;  // the atoms farthest from the centre, farthest first
+  // Per atom the atoms of its type whose squared distance from the centre is within
+  // TolerancePrimary of its own.
+  atom_lists shells_;
+  struct affine_map {
+    const symmetry_element* el;
+    double m[9];  // x' = m (x - p) + p, column by column
+    double p[3];
+  };
+  static affine_map affine_of(const symmetry_element& el);
+  std::unique_ptr<vorn::atom_grid> grid_;
+  double nearest_same_ = 0.0;  // no atoms of one type are closer than this
+  double radius_ = 0.0;        // largest distance of an atom from CenterOfSomething
+  std::vector<affine_map> known_;
+  struct keyed_atoms {
+    std::vector<double> key;
+    std::vector<int> index;
+  };
+  std::vector<std::pair<int, keyed_atoms>> by_type_;  // per type (and -1: all atoms by distance)
+  mutable std::vector<int> written_;
+  mutable std::vector<element_ptr> spare_;
+  mutable std::vector<char> tagged_;
+
   void get_params(const symmetry_element& el, double* v) const;
   void set_params(symmetry_element& el, const double* v) const;
   void axis_through_center(symmetry_element& el) const;
-  void vmsg(int level, const std::string& text) const;
+  void vmsg(int level, const char* text) const;
   // The same for a printf-style message, formatted only when it is printed.
   template <class... Args>
   void vmsgf(int level, const char* format, Args... args) const;
@@ -150,10 +200,14 @@ class finder {
 int compare_axes(const symmetry_element& a, const symmetry_element& b);
 
 // The finder's entry: finds the point group of natoms atoms (types Z, coordinates x, y, z) with the
-// eleven tunables params and points *result at its NUL-terminated Schoenflies name, valid for the
-// rest of the process. Fatal faults stop the run (standard error, status 1).
+// eleven tunables params and points *result at its NUL-terminated Schoenflies name (a table entry, or
+// the fallback name, valid until the next search). Fatal faults stop the run (standard error, status 1).
 void schoenflies(const int* natoms, const int* Z, const double* x, const double* y, const double* z,
                  const char** result, const double* params);
+
+// The finder's state after the last call of schoenflies: its atoms, tunables and element lists,
+// kept until the next call.
+const finder& last_search();
 
 // The finder as a command-line program: options, coordinates from a file or standard input, the
 // element report and the verdict. Returns the exit status (errors go through vorn::stop).

@@ -17,6 +17,7 @@
 #include "common/stop.hpp"
 #include "derivatives/molsym.hpp"
 #include "derivatives/point_group_finder.hpp"
+#include "derivatives/symmetry_frame.hpp"
 #include "derivatives/symtrans.hpp"
 #include "driver/readl.hpp"
 
@@ -92,7 +93,7 @@ void getsymmetry2(bool pr, int n, const farray<int, 1>& at, const farray<double,
   std::string shown = sfsym;
   while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   if (pr) print("PG for symtrans:", shown);
-  symtrans(sfsym.c_str(), thr, xyz, n, ntrans, ict, trans, at);
+  symtrans_in_frame(sfsym.c_str(), thr, xyz, n, ntrans, ict, trans, at, pgfind::last_search());
   if (pr && ntrans > 1) {
     emit(threshold_line(sfsym.substr(0, 3), thr));
     emit("# symmetry operations : ", ff::I(ntrans, 4));

@@ -9,7 +9,8 @@
 namespace vorn {
 
 // Fills ntrans, ict (n, 120, allocated by the caller) and trans (3, 3, 120) with the operations of
-// the molecule's point group in the standard orientation; thr is the symmetry threshold (Bohr).
+// the molecule's point group in the frame of the elements the finder found, wherever the molecule
+// stands (the molecule is not moved); thr is the symmetry threshold (Bohr).
 // Prints " PG for symtrans:<symbol>" and, when symmetry is usable, the group and operation count.
 void getsymmetry2(bool pr, int n, const farray<int, 1>& at, const farray<double, 2>& xyz, double thr, int& ntrans,
                   farray<int, 2>& ict, farray<double, 3>& trans);

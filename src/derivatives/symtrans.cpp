@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/fortran_format.hpp"
+#include "derivatives/atom_grid.hpp"
 #include "derivatives/report_line.hpp"
 #include "common/stop.hpp"
 
@@ -39,9 +40,11 @@ const double* op(const farray<double, 3>& t, int k) { return &t(1, 1, k); }
 
 constexpr double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-// The closure; returns true when the group would exceed limit operations.
+// The closure; returns true when the group would exceed limit operations (with its message when
+// report).
 bool close_group(const farray<double, 3>& gen, int ngen, farray<double, 3>& trans, int& nt, int limit, double thr,
-                 farray<int, 1>& invt, farray<int, 1>& mi, farray<int, 1>& mj, int& ierr, int iprint) {
+                 farray<int, 1>& invt, farray<int, 1>& mi, farray<int, 1>& mj, int& ierr, int iprint,
+                 bool report = true) {
   ierr = 0;
   for (int k = 0; k < 9; ++k) op(trans, 1)[k] = identity[k];
   mi(1) = 0, mj(1) = 0;
@@ -58,7 +61,7 @@ bool close_group(const farray<double, 3>& gen, int ngen, farray<double, 3>& tran
     const int head = cur + 1;
     for (int l = 1; l <= h; ++l) {
       if (cur + 1 > limit) {
-        emit(" size of group larger than parameter ndi14 =", ff::I(limit, 4));
+        if (report) emit(" size of group larger than parameter ndi14 =", ff::I(limit, 4));
         ierr = 1;
         return false;
       }
@@ -325,45 +328,58 @@ void group(const farray<double, 3>& gen, int ngen, farray<double, 3>& trans, int
   close_group(gen, ngen, trans, nt, limit, thr, invt, mi, mj, ierr, iprint);
 }
 
+namespace {
+
+// The atom-image table of nucex; the line " error in nuclear exchange group determination" only
+// when report.
+int map_atoms(farray<int, 2>& ict, int n, const farray<double, 3>& trans, int nt, double thr,
+              const farray<double, 2>& xyz, const farray<int, 1>& at, bool report) {
+  int ierr = 0;
+  for (int i = 1; i <= n; ++i) ict(i, 1) = i;
+  if (nt <= 1 || n < 1) return ierr;
+  std::vector<char> taken(static_cast<std::size_t>(n) + 1);
+  const atom_grid grid(&xyz(1, 1), &xyz(2, 1), &xyz(3, 1), n, 3, thr);
+  for (int k = 2; k <= nt && ierr != 1; ++k) {
+    const double* t = op(trans, k);
+    std::fill(taken.begin(), taken.end(), 0);
+    bool one_to_one = true;
+    for (int i = 1; i <= n; ++i) {
+      double y[3];
+      for (int r = 0; r < 3; ++r) y[r] = t[r] * xyz(1, i) + t[r + 3] * xyz(2, i) + t[r + 6] * xyz(3, i);
+      // The image is the nearest atom of the same element within thr (the first in index order
+      // among equally near ones): with a loose threshold the first one within thr may be a
+      // neighbour of the true image.
+      int image = 0;
+      double nearest = thr;
+      grid.for_each_near(y, [&](int j0) {
+        const int j = j0 + 1;
+        if (!at.empty() && at(j) != at(i)) return;
+        const double d[3] = {y[0] - xyz(1, j), y[1] - xyz(2, j), y[2] - xyz(3, j)};
+        const double dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (dist < nearest || (dist == nearest && (image == 0 || j < image))) {
+          image = j;
+          nearest = dist;
+        }
+      });
+      ict(i, k) = image;
+      if (image == 0) {
+        if (report) put_line(ff::list(" error in nuclear exchange group determination"));
+        ierr = 1;
+        break;
+      }
+      if (taken[static_cast<std::size_t>(image)]) one_to_one = false;
+      taken[static_cast<std::size_t>(image)] = 1;
+    }
+    if (!one_to_one && ierr == 0) ierr = 2;
+  }
+  return ierr;
+}
+
+}  // namespace
+
 void nucex(farray<int, 2>& ict, int n, const farray<double, 3>& trans, int nt, double thr,
            const farray<double, 2>& xyz, int& ierr, bool print_table, const farray<int, 1>& at) {
-  ierr = 0;
-  for (int i = 1; i <= n; ++i) ict(i, 1) = i;
-  if (nt > 1) {
-    std::vector<char> taken(static_cast<std::size_t>(n) + 1);
-    for (int k = 2; k <= nt && ierr != 1; ++k) {
-      const double* t = op(trans, k);
-      std::fill(taken.begin(), taken.end(), 0);
-      bool one_to_one = true;
-      for (int i = 1; i <= n; ++i) {
-        double y[3];
-        for (int r = 0; r < 3; ++r)
-          y[r] = t[r] * xyz(1, i) + t[r + 3] * xyz(2, i) + t[r + 6] * xyz(3, i);
-        // The image is the nearest atom of the same element within thr: with a loose threshold
-        // the first one in index order may be a neighbour of the true image.
-        int image = 0;
-        double nearest = thr;
-        for (int j = 1; j <= n; ++j) {
-          if (!at.empty() && at(j) != at(i)) continue;
-          const double d[3] = {y[0] - xyz(1, j), y[1] - xyz(2, j), y[2] - xyz(3, j)};
-          const double dist = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-          if (dist < nearest || (image == 0 && dist <= nearest)) {
-            image = j;
-            nearest = dist;
-          }
-        }
-        ict(i, k) = image;
-        if (image == 0) {
-          put_line(ff::list(" error in nuclear exchange group determination"));
-          ierr = 1;
-          break;
-        }
-        if (taken[static_cast<std::size_t>(image)]) one_to_one = false;
-        taken[static_cast<std::size_t>(image)] = 1;
-      }
-      if (!one_to_one && ierr == 0) ierr = 2;
-    }
-  }
+  ierr = map_atoms(ict, n, trans, nt, thr, xyz, at, true);
   if (!print_table || ierr == 1) return;
   emit("");
   emit(ff::X(10), "nuclear exchange table :");
@@ -385,26 +401,32 @@ void nucex(farray<int, 2>& ict, int n, const farray<double, 3>& trans, int nt, d
   }
 }
 
-void symtrans(const char sym[4], double thr, const farray<double, 2>& xyz, int n, int& ntrans, farray<int, 2>& ict,
-              farray<double, 3>& trans, const farray<int, 1>& at) {
+bool standard_group(const char sym[4], double thr, farray<double, 3>& trans, int& nt, bool report) {
   static farray<double, 3> gen(3, 3, 3);
   static farray<int, 1> invt(120), mi(120), mj(120);
-  for (int k = 1; k <= 120; ++k)
-    for (int i = 1; i <= n; ++i) ict(i, k) = 0;
   char g = ' ', s = ' ';
   int order = 0, ngen = 0, ierr = 0;
   grpsmb(sym, g, s, order);
   getgen(g, order, s, gen, ngen, ierr, -1);
   if (ierr != 0) stop(std::string(sym, 4) + " : Error in getgen", 1);
+  nt = 1;
+  return !close_group(gen, ngen, trans, nt, 120, thr, invt, mi, mj, ierr, -1, report);
+}
+
+symtrans_result symtrans_report(const char sym[4], double thr, const farray<double, 2>& xyz, int n, int& ntrans,
+                                farray<int, 2>& ict, farray<double, 3>& trans, const farray<int, 1>& at,
+                                bool report) {
+  for (int k = 1; k <= 120; ++k)
+    for (int i = 1; i <= n; ++i) ict(i, k) = 0;
   int nt = 1;
-  if (close_group(gen, ngen, trans, nt, 120, thr, invt, mi, mj, ierr, -1)) {
+  if (!standard_group(sym, thr, trans, nt, report)) {
     ntrans = 1;
-    return;
+    return symtrans_result::too_large;
   }
-  nucex(ict, n, trans, nt, thr, xyz, ierr, false, at);
+  const int ierr = map_atoms(ict, n, trans, nt, thr, xyz, at, report);
   if (ierr == 1) {
     ntrans = 1;
-    return;
+    return symtrans_result::no_image;
   }
   if (ierr == 2) {
     // A threshold so loose that some operations send two atoms onto one: keep the largest subgroup
@@ -422,6 +444,12 @@ void symtrans(const char sym[4], double thr, const farray<double, 2>& xyz, int n
       for (int i = 1; i <= n; ++i) ict(i, m) = 0;
   }
   ntrans = nt;
+  return symtrans_result::mapped;
+}
+
+void symtrans(const char sym[4], double thr, const farray<double, 2>& xyz, int n, int& ntrans, farray<int, 2>& ict,
+              farray<double, 3>& trans, const farray<int, 1>& at) {
+  symtrans_report(sym, thr, xyz, n, ntrans, ict, trans, at, true);
 }
 
 void mult3(farray<double, 2>& out, const double T[9], const farray<double, 2>& in, int n) {

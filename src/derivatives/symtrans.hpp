@@ -18,6 +18,20 @@ namespace vorn {
 void symtrans(const char sym[4], double thr, const farray<double, 2>& xyz, int n, int& ntrans, farray<int, 2>& ict,
               farray<double, 3>& trans, const farray<int, 1>& at);
 
+// How symtrans ended: the atoms mapped (also for a group of the identity alone), an atom without
+// an image, or a group beyond 120 operations.
+enum class symtrans_result { mapped, no_image, too_large };
+
+// symtrans, telling how it ended; with report false its failure lines are not printed (for trying
+// the coordinates of several frames).
+symtrans_result symtrans_report(const char sym[4], double thr, const farray<double, 2>& xyz, int n, int& ntrans,
+                                farray<int, 2>& ict, farray<double, 3>& trans, const farray<int, 1>& at, bool report);
+
+// The nt operations of sym in the standard orientation, closed with the tolerance thr; false when
+// the group would exceed 120 operations (its line printed when report). Stops the run as symtrans
+// does when the generators cannot be built.
+bool standard_group(const char sym[4], double thr, farray<double, 3>& trans, int& nt, bool report);
+
 // Splits a symbol into its group letter g, class letter s and order n (Cs is C1h, Ci is S2).
 void grpsmb(const char sym[4], char& g, char& s, int& n);
 

@@ -71,16 +71,22 @@ class PointGroup(VornTestCase):
         rng = np.random.default_rng(16)
         for name in self.MOLECULES:
             m = self.build(name)
-            ref = PointGroupAnalyzer(Molecule(m.get_chemical_symbols(), m.positions)).sch_symbol
+            analyser = PointGroupAnalyzer(Molecule(m.get_chemical_symbols(), m.positions))
+            ref = analyser.sch_symbol
             expected = {"C*v": "c6v", "D*h": "d6h"}.get(ref, ref[0].lower() + ref[1:])
+            # All of the group's operations are built and map the atoms (the linear groups are
+            # handled as C6v and D6h).
+            ops = {"C*v": 12, "D*h": 24}.get(ref) or len(analyser.get_pointgroup())
             # ASE's C60 is icosahedral only to about 0.02 Bohr: a looser threshold, one orientation.
             options = ("-symthr", "0.05") if name == "C60" else ()
             for k in range(5 if len(m) < 30 else 1):
                 rot = random_rotation(rng)
                 pos = (m.positions @ rot.T + rng.normal(scale=2.0, size=3)) / Bohr
                 # The probe ends before the basis is needed: elements the test basis lacks (S, F) pass.
-                got, _ = self.probe(m.numbers, pos, *options)
+                got, r = self.probe(m.numbers, pos, *options)
                 self.assertEqual(got, expected, "%s rotation %d" % (name, k))
+                self.assertFalse(any("error in nuclear exchange" in l for l in r.lines), "%s rotation %d" % (name, k))
+                self.assertIn("# symmetry operations : %4d" % ops, r.lines, "%s rotation %d" % (name, k))
 
     def test_water_in_standard_orientation_has_four_operations(self):
         got, r = self.probe(*WATER)
@@ -151,6 +157,39 @@ class Gradient(VornTestCase):
         count = lambda r: sum(l.startswith(" atom ") and "degen. by symmetry" in l for l in r.lines)
         self.assertLess(count(r_sym), count(r_free))
         self.assertEqual(count(r_free), 6)
+
+    def test_turned_and_moved_molecules_keep_the_symmetry_free_gradient_with_fewer_runs(self):
+        # Water turned and moved off the origin, and ammonia as ASE builds it (three-fold axis on z,
+        # no mirror plane through xz): the operations follow the molecule, so its symmetry is used.
+        rot = random_rotation(np.random.default_rng(21))
+        water = WATER[1] @ rot.T + np.array([2.1, -3.4, 1.7])
+        nh3 = molecule("NH3")
+        ammonia = nh3.positions / Bohr
+        axis = np.cross(ammonia[2] - ammonia[1], ammonia[3] - ammonia[1])
+        # Per molecule: atoms, positions, operations, the normal of the mirror plane that holds the
+        # first hydrogen (atom 2, the one hydrogen displaced) and its directions computed (for
+        # ammonia that plane is yz: x is zero by symmetry).
+        cases = {"water": (WATER[0], water, 4, np.cross(water[1] - water[0], water[2] - water[0]), 3),
+                 "ammonia": (nh3.numbers, ammonia, 6, np.cross(axis, ammonia[1] - ammonia[0]), 2)}
+        count = lambda r: sum(l.startswith(" atom ") and "degen. by symmetry" in l for l in r.lines)
+        for name, (numbers, pos, ops, normal, directions) in cases.items():
+            g_sym, r_sym = self.gradient(numbers, pos)
+            self.assertIn("# symmetry operations : %4d" % ops, r_sym.lines, name)
+            self.assertFalse(any("error in nuclear exchange" in l for l in r_sym.lines), name)
+            g_free, r_free = self.gradient(numbers, pos, "-symthr", "0")
+            self.assertLess(count(r_sym), count(r_free), name)
+            self.assertEqual(count(r_sym), directions, name)
+            # The displaced hydrogen: the same energies as in the symmetry-free run, its gradient
+            # kept in its mirror plane; its images carry it turned (equal lengths).
+            n = normal / np.linalg.norm(normal)
+            in_plane = g_free[1] - np.dot(g_free[1], n) * n
+            np.testing.assert_allclose(g_sym[1], in_plane, atol=1e-9 * max(1.0, np.abs(g_free).max()), err_msg=name)
+            lengths = np.linalg.norm(g_sym[1:], axis=1)
+            np.testing.assert_allclose(lengths, lengths[0], rtol=1e-9, err_msg=name)
+            # Elsewhere the two agree to the step error of central differences along the input
+            # axes, which does not turn with the molecule (about 1e-5 of the gradient): the
+            # symmetry-free gradient itself departs that much from the molecule's symmetry.
+            np.testing.assert_allclose(g_sym, g_free, atol=1e-4 * max(1.0, np.abs(g_free).max()), err_msg=name)
 
     def test_loose_threshold_maps_atoms_one_to_one(self):
         # Water and an H2 on its two-fold axis, 1.4 Bohr long: a threshold of 1.5 reaches from one
