@@ -348,6 +348,7 @@ try:
     optimised = True
 except OptimizationConvergenceError:
     optimised = False
+core.clean()  # (psi4 1.3: a converged optimisation leaves scratch state that fails the next SCF)
 symbols = [m.symbol(i).capitalize() for i in range(m.natom())]
 xyz = np.asarray(m.geometry())
 na = {na}
@@ -365,11 +366,18 @@ for factor in {factors}:
     text = "0 1\\n" + frag(zip(symbols[:na], moved[:na])) + "\\n--\\n0 1\\n" + \\
         frag(zip(symbols[na:], moved[na:])) + "\\nunits bohr\\nno_com\\nno_reorient\\nsymmetry c1"
     mol = geometry(text, name="point")
-    energy('{method}', molecule=mol, bsse_type=['cp', 'nocp'])
+    for attempt in range(2):  # (psi4 1.3 may fail once with a scratch-file error: cleaned, again)
+        try:
+            energy('{method}', molecule=mol, bsse_type=['cp', 'nocp'])
+            break
+        except RuntimeError:
+            core.clean()
+            if attempt:
+                raise
     points.append({{"factor": factor, "xyz": np.round(moved, 10).tolist(),
-                    "interaction_cp": variable('CP-CORRECTED INTERACTION ENERGY'),
-                    "interaction_nocp": variable('NOCP-CORRECTED INTERACTION ENERGY'),
-                    "energy_nocp": variable('NOCP-CORRECTED TOTAL ENERGY')}})
+                    "interaction_cp": variable('CP-CORRECTED 2-BODY INTERACTION ENERGY'),
+                    "interaction_nocp": variable('NOCP-CORRECTED 2-BODY INTERACTION ENERGY'),
+                    "energy_nocp": variable('NON-COUNTERPOISE CORRECTED TOTAL ENERGY')}})
     core.clean()
 with open("result.json", "w") as f:
     json.dump({{"symbols": symbols, "monomer_atoms": [na, len(symbols) - na], "points": points,
@@ -550,11 +558,42 @@ def target_of(kind, name):
     return os.path.join(OUT, KINDS[kind][0], name.replace(" ", "_") + ".json")
 
 
+def claim(target):
+    """True when this process may compute target: no other live run of this script has claimed it
+    (a claim is the file target + ".running" with the claiming process's id; one whose process
+    is gone is taken over). Several runs of the script may so share one list of jobs."""
+    lock = target + ".running"
+    os.makedirs(os.path.dirname(lock), exist_ok=True)
+    for _ in range(2):
+        try:
+            fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY)
+        except FileExistsError:
+            try:
+                os.kill(int(open(lock).read() or 0), 0)
+                return False
+            except (ProcessLookupError, ValueError):
+                os.remove(lock)
+                continue
+        os.write(fd, str(os.getpid()).encode())
+        os.close(fd)
+        return True
+    return False
+
+
 def run(job):
     kind, name, text = job
     target = target_of(kind, name)
     if os.path.exists(target):  # made by another run of this script meanwhile
         return kind, name, "stored"
+    if not claim(target):
+        return kind, name, "running elsewhere"
+    try:
+        return compute(kind, name, text, target)
+    finally:
+        os.remove(target + ".running")
+
+
+def compute(kind, name, text, target):
     with tempfile.TemporaryDirectory(prefix="psi4-") as work:
         with open(os.path.join(work, "input.dat"), "w") as f:
             f.write(text)
@@ -604,7 +643,8 @@ def main():
         # The inputs are made here: ASE's collection is not safe to open from several threads.
         jobs = [(k, n, KINDS[k][1](n)) for k in group if k in kinds for n in KINDS[k][2]()
                 if (not names or n in names) and not os.path.exists(target_of(k, n))]
-        jobs.sort(key=lambda job: -cost(job[2]))
+        # Named jobs run in the order given, the others the longest first.
+        jobs.sort(key=lambda job: names.index(job[1]) if names else -cost(job[2]))
         with concurrent.futures.ThreadPoolExecutor(PROCESSES) as pool:
             for kind, name, status in pool.map(run, jobs):
                 print(kind, name, status, flush=True)
