@@ -15,7 +15,12 @@ Residual groups (weights below):
 - charge energy: the lone atom's shell charge energy convex and rising away from the neutral atom,
   and no lone atom with two or more added electrons below the neutral one (atoms.py);
 - survey: constraints at the geometries of sets.SURVEY_FIT (survey.py): the default start
-  converges to a physical solution and no other start finds a lower or an unphysical state.
+  converges to a physical solution and no other start finds a lower or an unphysical state;
+- class reaction: the training reactions of classes.REACTIONS (C-C bonds, ring strain,
+  isomerisations, conformers) at the reference minima, def2-TZVPP energies (energies.py);
+- dimer: interaction energies of the training dimers of classes.DIMERS at their minima and along
+  their dissociation curves, against the counterpoise-corrected reference;
+- gap: the HOMO-LUMO gaps of the closed-shell training species, relative to the functional's.
 
 Optimiser: SciPy's least_squares (trust-region reflective, bounds from params.FITTED, a robust
 loss), with a forward-difference Jacobian whose columns run in parallel, one vorn process per core,
@@ -47,6 +52,8 @@ import numpy as np
 from scipy.optimize import least_squares
 
 import atoms
+import classes
+import energies
 import ions
 import params
 import sets
@@ -68,6 +75,14 @@ W_SPIN = 1.0               # per electron of a Mulliken spin population
 W_CONVEX = 100.0           # per Hartree/e^2 of shortfall (root mean square over the charge grid)
 W_BOUND = 10.0             # per Hartree that an anion with two or more added electrons lies too low
 W_SURVEY_FAIL = 2.0        # a survey geometry whose default start fails
+# The third fit's classes (energies.py): per kcal/mol of a reaction energy by class (the targets
+# are 5 kcal/mol for C-C bonds and ring strain, 2 for isomerisations and conformers), per kcal/mol
+# of a dimer interaction energy (target 1), and per unit of the relative error of a HOMO-LUMO gap.
+# The gap weight is a first choice: it must not pull the ionisation energies (W_VERTICAL) away.
+W_CLASS_REACTION = {"C-C bonds": 1.0 / 5.0, "ring strain": 1.0 / 5.0, "isomerisation": 1.0 / 2.0,
+                    "conformer": 1.0 / 1.0}
+W_DIMER = 1.0
+W_GAP = 1.0
 W_SURVEY_EXCESS = 0.2      # per kcal/mol that a probe finds below the default solution
 W_SURVEY_PROBE = 0.5       # a probe that ends in an unphysical state
 # A smooth measure of how near the default solution comes to an unphysical one: per e of the
@@ -152,10 +167,17 @@ class Problem:
                 vornrun.prepare(directory, record, point, with_reference=False)
                 self.jobs.append(("vertical", name, state, directory))
         self.jobs.append(("atoms", None, None, os.path.join(work, "atoms")))
+        # The third fit's classes: species and dimer points with reference data (energies.py).
+        for kind, name, part, record, point in energies.jobs(energies.training_species(),
+                                                             energies.training_dimers()):
+            directory = os.path.join(work, kind, (name + " " + part).strip().replace(" ", "_"))
+            vornrun.prepare(directory, record, point, with_reference=False)
+            self.jobs.append((kind, name, part, directory))
         for name in sets.SURVEY_FIT if with_survey else []:
             self.jobs.append(("survey", name, None, os.path.join(work, "survey", name)))
         # The most expensive jobs first, so that the pool ends together.
-        self.jobs.sort(key=lambda j: {"survey": 0, "point": 1, "atoms": 2, "vertical": 3}[j[0]])
+        self.jobs.sort(key=lambda j: {"survey": 0, "point": 1, "atoms": 2, "species": 3,
+                                      "dimer": 3, "vertical": 4}[j[0]])
         self.spin_refs = {k: v for k, v in ions.spin_references().items()
                           if k[1] in self.refs or (k[1] in training_vertical()
                                                    and k[0].startswith("vertical"))}
@@ -163,6 +185,8 @@ class Problem:
         self.J, self.jac_calls = None, 0
 
     def charge_of(self, kind, name, what):
+        if kind in ("species", "dimer"):
+            return 0
         if kind == "point":
             return self.refs[name].get("charge", 0)
         return ions.vertical_reference(name)["states"][what]["charge"]
@@ -198,6 +222,8 @@ class Problem:
                if e is not None else None}
         if kind == "point":
             out["pairs"] = vornrun.data_pairs(run_dir) if e is not None else None
+        if kind == "species":
+            out["gap"] = energies.printed_gap(stdout) if e is not None else None
         if e is not None and runaway(run_dir, stdout, out.get("pairs"), self.charge_of(kind, name, what)):
             out = {"energy": None}
         return out
@@ -206,7 +232,8 @@ class Problem:
         """Residual vector, its parts and their validity from the results of one parameter set."""
         by = {(kind, name, what): r for (kind, name, what, _), r in zip(self.jobs, results)}
         groups = ("dipole", "gradient", "displacement", "reaction", "vertical", "proton", "spin",
-                  "charge energy", "survey", "failed runs", "population")
+                  "charge energy", "survey", "class reaction", "dimer", "gap", "failed runs",
+                  "population")
         parts = {k: [] for k in groups}
         valid = {k: [] for k in groups}
         self.labels = {k: [] for k in groups}
@@ -284,10 +311,12 @@ class Problem:
                                                  + max(0.0, -d["min_population"])))
                 if r["failed"] or r["unphysical_probes"]:
                     self.survey_failures.append("%s/%s" % (name, label))
+        self.class_residuals(by, add)
         self.failed = sorted("%s_%s" % (name, what) for (kind, name, what), r in by.items()
-                             if kind in ("point", "vertical") and r["energy"] is None)
+                             if kind in ("point", "vertical", "species", "dimer")
+                             and r["energy"] is None)
         for (kind, name, what), r in sorted(by.items(), key=lambda t: str(t[0])):
-            if kind in ("point", "vertical"):
+            if kind in ("point", "vertical", "species", "dimer"):
                 add("failed runs", W_FAILED_RUN if r["energy"] is None else 0.0,
                     label="%s %s" % (name, what))
                 excess = r.get("shell_excess")
@@ -296,6 +325,24 @@ class Problem:
         vector = np.concatenate([np.array(parts[k], dtype=float) for k in groups])
         self.valid = np.concatenate([np.array(valid[k], dtype=bool) for k in groups])
         return vector, parts, self.valid
+
+    def class_residuals(self, by, add):
+        """The residuals of the third fit's classes: reactions by class, dimers, gaps."""
+        energy = {name: r["energy"] for (kind, name, _), r in by.items() if kind == "species"}
+        energy.update({(name, part): r["energy"] for (kind, name, part), r in by.items()
+                       if kind == "dimer"})
+        for cls, reactions in classes.REACTIONS.items():
+            for label, got, want in energies.reaction_errors(reactions, energy):
+                ok = got is not None
+                add("class reaction", W_CLASS_REACTION[cls] * (got - want) if ok else 0.0, ok,
+                    "%s: %s" % (cls, label))
+        for name, factor, got, cp, _ in energies.dimer_errors(energies.training_dimers(), energy):
+            ok = got is not None
+            add("dimer", W_DIMER * (got - cp) if ok else 0.0, ok, "%s x%.2f" % (name, factor))
+        gap = {name: r.get("gap") for (kind, name, _), r in by.items() if kind == "species"}
+        for name, got, want in energies.gap_pairs(energies.training_species(), gap):
+            ok = got is not None
+            add("gap", W_GAP * (got / want - 1.0) if ok else 0.0, ok, name)
 
     def param_dir(self, x):
         self.count += 1

@@ -2,8 +2,8 @@
 """Computes the reference data of the fit with Debian's psi4 and stores them in reference/.
 
 Method: the range-separated hybrid functional wB97X-D (with its own damped atom-pair dispersion,
-built into psi4), density fitting, unrestricted Kohn-Sham for open shells. Four kinds of data
-(KINDS), one JSON file per molecule or ion:
+built into psi4), density fitting, unrestricted Kohn-Sham for open shells. Six kinds of data
+(KINDS), one JSON file per molecule, ion or dimer:
 
 - molecule (reference/NAME.json; 6-31G**, split valence with d functions on C, N, O and p on H):
   every molecule of sets.TRAINING, sets.VALIDATION and sets.OPEN_SHELL_REFERENCE_ONLY, optimised
@@ -21,12 +21,28 @@ built into psi4), density fitting, unrestricted Kohn-Sham for open shells. Four 
 - survey (reference/survey/; 6-31G*): the Open Babel 3-D structure of each molecule of sets.SURVEY
   and the minimum optimised from it.
 
+- species (reference/species/; classes.SPECIES): the molecules of the third fit's reaction
+  classes, conformers and gaps, optimised with wB97X-D/6-31G* from the Open Babel structure with
+  the dihedral angles of classes.SPECIES (a species with a minimum of the second fit keeps that
+  minimum, named in the file's "geometry"), then a wB97X-D/def2-TZVPP single point: energy,
+  dipole, HOMO and LUMO energies (of both spins for open shells);
+- dimer (reference/dimers/; classes.DIMERS): a dimer start built from its monomers
+  (dimer_start), optimised with wB97X-D/6-31G* (at most 60 steps: the last geometry of an
+  unconverged optimisation stays, flagged "optimised": false; the interaction energies hold at
+  whatever geometry they are given for), then at that geometry and, for the dimers with a
+  dissociation curve, with monomer B moved along the line of the centres of mass
+  (classes.CURVE_FACTORS), the interaction energy of the rigid monomers with wB97X-D/def2-TZVPP,
+  counterpoise-corrected (psi4's nbody, bsse_type "cp") and uncorrected ("nocp").
+Every file of the last two kinds records psi4's version ("psi4"); the data were made with Debian's
+psi4 1.3.2.
+
 Molecules whose file exists are skipped, so an interrupted run continues where it stopped. Runs at
 most PSI4_PROCESSES (default 5) psi4 processes at once, each on one thread (OPENBLAS_NUM_THREADS=1).
 The molecules took about 1.5 hours on a busy 8-core machine, ions, vertical states and survey
 about as long again (proline's survey minimum alone took 80 minutes). The survey optimisations of
 pyridazine and proline stopped at their iteration limit, proline's with its largest force at
 8e-5 Hartree/Bohr: their last geometries are stored, flagged "optimised": false.
+The species and dimers ran with 4 processes on a busy machine; the largest jobs run first.
 Usage: /usr/bin/python3 make_reference.py [KIND ...] [NAME ...]
 """
 import concurrent.futures
@@ -40,6 +56,7 @@ import zlib
 import numpy as np
 from ase.build import molecule
 
+import classes
 import sets
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -262,12 +279,278 @@ def survey_input(name):
                                   method=METHOD, smiles=json.dumps(smiles).replace("#", "\\u0023"))
 
 
+# The third fit's classes (classes.py): species and dimers optimised with wB97X-D/6-31G* (a
+# species with a minimum of the second fit keeps it), energies with wB97X-D/def2-TZVPP.
+ENERGY_BASIS = "def2-tzvpp"
+
+SPECIES_TEMPLATE = """memory 2 GB
+set_num_threads(1)
+molecule m {{
+{mult_line}
+units {units}
+{atoms}
+symmetry c1
+}}
+set scf_type df
+set reference {reference}
+set e_convergence 1e-9
+set d_convergence 1e-8
+set geom_maxiter 150
+import json
+import numpy as np
+optimised = None
+if {optimise}:
+    psi4.set_options({{"basis": "{opt_basis}"}})
+    try:
+        optimize('{method}', molecule=m)
+        optimised = True
+    except OptimizationConvergenceError:
+        optimised = False
+psi4.set_options({{"basis": "{basis}"}})
+m.fix_com(True)
+m.fix_orientation(True)
+e, wfn = energy('{method}', molecule=m, return_wfn=True)
+eps = np.asarray(wfn.epsilon_a().to_array())
+na = wfn.nalpha()
+out = {{"symbols": [m.symbol(i).capitalize() for i in range(m.natom())], "charge": 0,
+        "multiplicity": {mult}, "xyz": np.asarray(m.geometry()).tolist(), "energy": e,
+        "homo": float(eps[na - 1]), "lumo": float(eps[na]) if na < len(eps) else None,
+        "dipole_debye": [variable('SCF DIPOLE X'), variable('SCF DIPOLE Y'),
+                         variable('SCF DIPOLE Z')],
+        "optimised": optimised, "geometry": "{geometry}", "psi4": psi4.__version__}}
+if {mult} > 1:
+    epsb = np.asarray(wfn.epsilon_b().to_array())
+    out["homo_beta"] = float(epsb[wfn.nbeta() - 1])
+    out["lumo_beta"] = float(epsb[wfn.nbeta()])
+with open("result.json", "w") as f:
+    json.dump(out, f)
+"""
+
+DIMER_TEMPLATE = """memory 2 GB
+set_num_threads(1)
+molecule m {{
+0 1
+{atoms_a}
+--
+0 1
+{atoms_b}
+symmetry c1
+}}
+set scf_type df
+set e_convergence 1e-9
+set d_convergence 1e-8
+set geom_maxiter 60
+set basis {opt_basis}
+import json
+import numpy as np
+try:
+    optimize('{method}', molecule=m)
+    optimised = True
+except OptimizationConvergenceError:
+    optimised = False
+core.clean()  # (psi4 1.3: a converged optimisation leaves scratch state that fails the next SCF)
+symbols = [m.symbol(i).capitalize() for i in range(m.natom())]
+xyz = np.asarray(m.geometry())
+na = {na}
+mass = np.array([m.mass(i) for i in range(m.natom())])
+ca = (mass[:na, None] * xyz[:na]).sum(0) / mass[:na].sum()
+cb = (mass[na:, None] * xyz[na:]).sum(0) / mass[na:].sum()
+u = (cb - ca) / np.linalg.norm(cb - ca)
+rmin = min(np.linalg.norm(p - q) for p in xyz[:na] for q in xyz[na:])
+set basis {basis}
+points = []
+for factor in {factors}:
+    moved = xyz.copy()
+    moved[na:] += (factor - 1.0) * rmin * u
+    frag = lambda r: "\\n".join("%s %.10f %.10f %.10f" % (s, *p) for s, p in r)
+    text = "0 1\\n" + frag(zip(symbols[:na], moved[:na])) + "\\n--\\n0 1\\n" + \\
+        frag(zip(symbols[na:], moved[na:])) + "\\nunits bohr\\nno_com\\nno_reorient\\nsymmetry c1"
+    mol = geometry(text, name="point")
+    for attempt in range(2):  # (psi4 1.3 may fail once with a scratch-file error: cleaned, again)
+        try:
+            energy('{method}', molecule=mol, bsse_type=['cp', 'nocp'])
+            break
+        except RuntimeError:
+            core.clean()
+            if attempt:
+                raise
+    points.append({{"factor": factor, "xyz": np.round(moved, 10).tolist(),
+                    "interaction_cp": variable('CP-CORRECTED 2-BODY INTERACTION ENERGY'),
+                    "interaction_nocp": variable('NOCP-CORRECTED 2-BODY INTERACTION ENERGY'),
+                    "energy_nocp": variable('NON-COUNTERPOISE CORRECTED TOTAL ENERGY')}})
+    core.clean()
+with open("result.json", "w") as f:
+    json.dump({{"symbols": symbols, "monomer_atoms": [na, len(symbols) - na], "points": points,
+               "optimised": optimised, "shortest_distance_bohr": rmin,
+               "geometry": "wb97x-d/{opt_basis}", "counterpoise": "cp and nocp (psi4 nbody)",
+               "psi4": psi4.__version__}}, f)
+"""
+
+
+def _bonds(symbols, xyz):
+    """Pairs of atoms bonded by distance (Angstrom, ASE's covalent radii)."""
+    from ase.data import covalent_radii, atomic_numbers
+    r = [covalent_radii[atomic_numbers[s]] for s in symbols]
+    return [(i, j) for i in range(len(symbols)) for j in range(i + 1, len(symbols))
+            if np.linalg.norm(xyz[i] - xyz[j]) < 1.2 * (r[i] + r[j])]
+
+
+def _neighbours(symbols, xyz):
+    out = {i: [] for i in range(len(symbols))}
+    for i, j in _bonds(symbols, xyz):
+        out[i].append(j)
+        out[j].append(i)
+    return out
+
+
+def _side(nb, b, c):
+    """The atoms reached from c without passing through b."""
+    seen, todo = {c}, [c]
+    while todo:
+        for k in nb[todo.pop()]:
+            if k != b and k not in seen:
+                seen.add(k)
+                todo.append(k)
+    return sorted(seen)
+
+
+def set_dihedrals(symbols, xyz, dihedrals):
+    """Sets the dihedral angles of classes.SPECIES on a structure (Angstrom)."""
+    from ase import Atoms
+    atoms = Atoms(symbols, positions=xyz)
+    nb = _neighbours(symbols, xyz)
+
+    def index(a):
+        if isinstance(a, str):  # "hN": the first hydrogen on heavy atom N
+            return next(k for k in nb[int(a[1:])] if symbols[k] == "H")
+        return a
+    for d in dihedrals:
+        if d[0] == "hbond":  # the donor's hydrogen turned toward the acceptor
+            donor, acceptor = d[1], d[2]
+            h = index("h%d" % donor)
+            x = next(k for k in nb[donor] if k != h)
+            y = next(k for k in nb[x] if k != donor)
+            best = min(range(0, 360, 10), key=lambda t: (atoms.set_dihedral(
+                y, x, donor, h, t, indices=[h]), atoms.get_distance(h, acceptor))[1])
+            atoms.set_dihedral(y, x, donor, h, best, indices=[h])
+            continue
+        a, b, c, e = (index(v) for v in d[:4])
+        atoms.set_dihedral(a, b, c, e, d[4], indices=_side(nb, b, c))
+    return atoms.positions.copy()
+
+
+def species_start(name):
+    """(symbols, xyz, units, optimise) of a species: a stored minimum (Bohr, not optimised again)
+    or Open Babel's structure with the dihedrals set (Angstrom)."""
+    start, _, dihedrals = classes.SPECIES[name]
+    if start.startswith("ref:"):
+        ref = json.load(open(os.path.join(OUT, start[4:] + ".json")))
+        return ref["symbols"], np.asarray(ref["points"][0]["xyz"]), "bohr", False
+    if start.startswith("survey:"):
+        ref = json.load(open(os.path.join(OUT, "survey", start[7:] + ".json")))
+        return ref["symbols"], np.asarray(ref["minimum"]), "bohr", False
+    symbols, xyz = obabel_xyz(start)
+    return symbols, np.round(set_dihedrals(symbols, xyz, dihedrals), 6), "angstrom", True
+
+
+def species_input(name):
+    symbols, xyz, units, optimise = species_start(name)
+    mult = classes.SPECIES[name][1]
+    start = classes.SPECIES[name][0]
+    geometry = ("wb97x-d/" + SURVEY_BASIS if optimise else "the stored minimum %s (wb97x-d/%s)" % (
+        start, BASIS if start.startswith("ref:") else SURVEY_BASIS))
+    return SPECIES_TEMPLATE.format(mult_line="0 %d" % mult, units=units, mult=mult, geometry=geometry,
+                                   atoms=atom_lines(symbols, xyz), optimise=optimise,
+                                   opt_basis=SURVEY_BASIS, basis=ENERGY_BASIS, method=METHOD,
+                                   reference="uks" if mult > 1 else "rks")
+
+
+def _rotation(a, b):
+    """The rotation matrix turning unit vector a onto unit vector b."""
+    v, c = np.cross(a, b), float(a @ b)
+    if np.linalg.norm(v) < 1e-8:
+        if c > 0:
+            return np.eye(3)
+        p = np.cross(a, [1.0, 0.0, 0.0] if abs(a[0]) < 0.9 else [0.0, 1.0, 0.0])
+        p /= np.linalg.norm(p)
+        return 2.0 * np.outer(p, p) - np.eye(3)
+    k = np.array([[0, -v[2], v[1]], [v[2], 0, -v[0]], [-v[1], v[0], 0]])
+    return np.eye(3) + k + k @ k / (1.0 + c)
+
+
+def _normal(xyz):
+    centred = xyz - xyz.mean(0)
+    return np.linalg.svd(centred)[2][2]
+
+
+def monomer_start(monomer):
+    """Symbols and positions (Angstrom) of a monomer: a species of classes.SPECIES (its start
+    structure) or a SMILES string."""
+    if monomer in classes.SPECIES:
+        symbols, xyz, units, _ = species_start(monomer)
+        return symbols, xyz * (0.52917721067 if units == "bohr" else 1.0)
+    return obabel_xyz(monomer)
+
+
+def dimer_start(name):
+    """Symbols and positions (Angstrom) of monomer A and of monomer B from classes.DIMERS."""
+    smiles_a, smiles_b, how, _ = classes.DIMERS[name]
+    sa, xa = monomer_start(smiles_a)
+    sb, xb = monomer_start(smiles_b)
+    nba = _neighbours(sa, xa)
+    if how[0] == "stack":
+        n = _normal(xa)
+        axis = n / np.linalg.norm(n)
+        t = np.radians(how[2])
+        k = np.array([[0, -axis[2], axis[1]], [axis[2], 0, -axis[0]], [-axis[1], axis[0], 0]])
+        turn = np.eye(3) + np.sin(t) * k + (1 - np.cos(t)) * k @ k
+        cb = xb.mean(0)
+        return sa, xa, sb, (xb - cb) @ turn.T + xa.mean(0) + how[1] * axis
+    donor, acceptor = how[1], how[2]
+    if how[0] == "inversion":
+        h = min((k for k in nba[donor] if sa[k] == "H"),
+                key=lambda k: np.linalg.norm(xa[k] - xa[acceptor]))
+        # the other copy's acceptor on the line of the donor-hydrogen bond
+        d = (xa[h] - xa[donor]) / np.linalg.norm(xa[h] - xa[donor])
+        centre = 0.5 * (xa[h] + how[3] * d + xa[acceptor])
+        return sa, xa, list(sa), 2.0 * centre - xa
+    h = next(k for k in nba[donor] if sa[k] == "H")
+    d = (xa[h] - xa[donor]) / np.linalg.norm(xa[h] - xa[donor])
+    nbb = _neighbours(sb, xb)
+    if how[3] == "pi":
+        point = xb[[i for i, s in enumerate(sb) if s != "H"]].mean(0)
+        lone = _normal(xb)
+    elif how[3] == "face":
+        point = xb[acceptor]
+        hb = next(k for k in nbb[acceptor] if sb[k] == "H")
+        lone = xb[acceptor] - xb[hb]
+    else:
+        point = xb[acceptor]
+        lone = -sum((xb[k] - xb[acceptor]) / np.linalg.norm(xb[k] - xb[acceptor])
+                    for k in nbb[acceptor])
+    lone = lone / np.linalg.norm(lone)
+    turn = _rotation(lone, -d)
+    target = xa[h] + how[4] * d
+    return sa, xa, sb, (xb - point) @ turn.T + target
+
+
+def dimer_input(name):
+    sa, xa, sb, xb = dimer_start(name)
+    factors = classes.CURVE_FACTORS if classes.DIMERS[name][3] else (1.0,)
+    return DIMER_TEMPLATE.format(atoms_a=atom_lines(sa, np.round(xa, 6)),
+                                 atoms_b=atom_lines(sb, np.round(xb, 6)), na=len(sa),
+                                 factors=repr(tuple(factors)), opt_basis=SURVEY_BASIS,
+                                 basis=ENERGY_BASIS, method=METHOD)
+
+
 KINDS = {  # kind: (folder under reference/, input maker, names, basis)
     "molecule": ("", molecule_input, lambda: sets.TRAINING + sets.VALIDATION +
                  sets.OPEN_SHELL_REFERENCE_ONLY, BASIS),
     "ion": ("ions", ion_input, lambda: list(sets.IONS), ION_BASIS),
     "vertical": ("vertical", vertical_input, lambda: list(sets.VERTICAL), ION_BASIS),
     "survey": ("survey", survey_input, lambda: list(sets.SURVEY), SURVEY_BASIS),
+    "species": ("species", species_input, lambda: list(classes.SPECIES), ENERGY_BASIS),
+    "dimer": ("dimers", dimer_input, lambda: list(classes.DIMERS), ENERGY_BASIS),
 }
 
 
@@ -275,11 +558,42 @@ def target_of(kind, name):
     return os.path.join(OUT, KINDS[kind][0], name.replace(" ", "_") + ".json")
 
 
+def claim(target):
+    """True when this process may compute target: no other live run of this script has claimed it
+    (a claim is the file target + ".running" with the claiming process's id; one whose process
+    is gone is taken over). Several runs of the script may so share one list of jobs."""
+    lock = target + ".running"
+    os.makedirs(os.path.dirname(lock), exist_ok=True)
+    for _ in range(2):
+        try:
+            fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY)
+        except FileExistsError:
+            try:
+                os.kill(int(open(lock).read() or 0), 0)
+                return False
+            except (ProcessLookupError, ValueError):
+                os.remove(lock)
+                continue
+        os.write(fd, str(os.getpid()).encode())
+        os.close(fd)
+        return True
+    return False
+
+
 def run(job):
     kind, name, text = job
     target = target_of(kind, name)
     if os.path.exists(target):  # made by another run of this script meanwhile
         return kind, name, "stored"
+    if not claim(target):
+        return kind, name, "running elsewhere"
+    try:
+        return compute(kind, name, text, target)
+    finally:
+        os.remove(target + ".running")
+
+
+def compute(kind, name, text, target):
     with tempfile.TemporaryDirectory(prefix="psi4-") as work:
         with open(os.path.join(work, "input.dat"), "w") as f:
             f.write(text)
@@ -307,17 +621,30 @@ def run(job):
     return kind, name, "done"
 
 
+def cost(text):
+    """A rough measure of a psi4 job's time for the order of the runs (the longest first): the
+    cube of its atom count, times its points on a dissociation curve."""
+    atoms = sum(1 for line in text.split("\n") if line[:1].isupper() and len(line.split()) == 4
+                and line.split()[0].isalpha() and line.split()[0].lower() != "set")
+    points = 1 + text.count("for factor in") * len(classes.CURVE_FACTORS) * (
+        "for factor in (1.0,)" not in text)
+    return atoms ** 3 * points
+
+
 def main():
-    """Arguments: kinds (molecule, ion, vertical, survey) and names; none means everything.
+    """Arguments: kinds (molecule, ion, vertical, survey, species, dimer) and names; none means
+    everything.
     The vertical energies need the neutral minima, so they run after the molecules."""
     words = sys.argv[1:]
     kinds = [w for w in words if w in KINDS] or list(KINDS)
     names = [w for w in words if w not in KINDS]
     os.makedirs(OUT, exist_ok=True)
-    for group in (["molecule", "ion", "survey"], ["vertical"]):
+    for group in (["dimer", "species", "molecule", "ion", "survey"], ["vertical"]):
         # The inputs are made here: ASE's collection is not safe to open from several threads.
         jobs = [(k, n, KINDS[k][1](n)) for k in group if k in kinds for n in KINDS[k][2]()
                 if (not names or n in names) and not os.path.exists(target_of(k, n))]
+        # Named jobs run in the order given, the others the longest first.
+        jobs.sort(key=lambda job: names.index(job[1]) if names else -cost(job[2]))
         with concurrent.futures.ThreadPoolExecutor(PROCESSES) as pool:
             for kind, name, status in pool.map(run, jobs):
                 print(kind, name, status, flush=True)

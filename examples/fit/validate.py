@@ -36,6 +36,8 @@ from ase.optimize import BFGS
 from ase.units import Bohr, Hartree
 
 import atoms
+import classes
+import energies
 import ions
 from params import SYMBOL
 import sets
@@ -379,6 +381,73 @@ def markdown(summary, first=None):
     return "\n".join(lines)
 
 
+def print_class_rows(found):
+    """Every reaction, dimer point and gap of a classes measurement."""
+    for part, s in found["reactions"].items():
+        for label, got, want in s["rows"]:
+            print("%-26s %-60s vorn %8s reference %8.1f" % (
+                part, label, "%.1f" % got if got is not None else "failed", want))
+    for part, s in found["dimers"].items():
+        for name, factor, got, cp, nocp in s["rows"]:
+            print("%-30s %-20s x%.2f vorn %7s reference %7.2f (no counterpoise %7.2f)" % (
+                part, name, factor, "%.2f" % got if got is not None else "failed", cp, nocp))
+    for part, s in found["gaps"].items():
+        for name, got, want in s["rows"]:
+            print("gap %-10s %-22s vorn %6s eV reference %6.2f eV" % (
+                part, name, "%.2f" % got if got is not None else "failed", want))
+
+
+def classes_markdown(found, before=None):
+    """The accuracy table of the classes (with the figures of another set beside, if given)."""
+    def reaction(s):
+        if s["mae"] is None:
+            return "-"
+        return "%.1f (%+.1f, %d of %d beyond 12)" % (s["mae"], s["largest"][1], len(s["beyond"]),
+                                                     s["count"])
+
+    def dimer(s, key):
+        t = s[key]
+        if t["mae"] is None:
+            return "-"
+        text = "%.2f (%+.2f, %d points)" % (t["mae"], t["largest"][1], t["count"])
+        if key == "minima" and s["ratio_median"] is not None:
+            text += ", median %.0f%% of the reference, %d weaker than 75%%" % (
+                100 * s["ratio_median"], len(s["weaker_than_75_percent"]))
+        return text
+
+    def gap(s):
+        if s["ratio_median"] is None:
+            return "-"
+        return "median %.2f of the reference, %d of %d within 25%%" % (
+            s["ratio_median"], s["within_25_percent"], s["count"])
+    rows = []
+    for part in found["reactions"]:
+        rows.append(("%s, MAE kcal/mol (largest)" % part, lambda f, p=part: reaction(f["reactions"][p])))
+    for part in found["dimers"]:
+        for key in ("minima", "curves"):
+            rows.append(("%s dimers, %s, MAE kcal/mol (largest)" % (part, key),
+                         lambda f, p=part, k=key: dimer(f["dimers"][p], k)))
+    for part in found["gaps"]:
+        rows.append(("HOMO-LUMO gaps, %s" % part, lambda f, p=part: gap(f["gaps"][p])))
+    header = ["class", "this set"] + (["before"] if before else [])
+    return "\n".join(table(header, [[label, cell(found)] + ([cell(before)] if before else [])
+                                    for label, cell in rows]))
+
+
+def dimer_markdown(found):
+    """Every dimer minimum: vorn, the reference with and without counterpoise correction, and the
+    published CCSD(T) value of the same dimer (S22 set, at that set's geometry) where there is one."""
+    rows = []
+    for part, s in found["dimers"].items():
+        for name, factor, got, cp, nocp in s["rows"]:
+            if factor == 1.0:
+                rows.append([name, part, "%.2f" % got if got is not None else "failed",
+                             "%.2f" % cp, "%.2f" % nocp,
+                             "%.2f" % classes.S22[name] if name in classes.S22 else "-"])
+    return "\n".join(table(["dimer", "part", "vorn", "reference (counterpoise)",
+                            "reference (uncorrected)", "CCSD(T), S22"], rows))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vorn", default=os.path.join(TOP, "build", "vorn"))
@@ -387,9 +456,28 @@ def main():
     parser.add_argument("--molecules", help="a trial on these molecules only")
     parser.add_argument("--first", help="validation.json of the first fit: its figures stand "
                         "beside the new ones in the tables")
+    parser.add_argument("--classes", metavar="FILE", help="only the classes of classes.py "
+                        "(reactions, dimers, gaps) at the reference geometries, into FILE")
+    parser.add_argument("--before", help="a --classes FILE of another parameter set, whose "
+                        "figures stand beside the new ones")
     parser.add_argument("--tables", action="store_true",
                         help="only prints the tables from --out (and --first), running nothing")
     args = parser.parse_args()
+    before = json.load(open(args.before)) if args.before else None
+    if args.classes:
+        if not args.tables:
+            with tempfile.TemporaryDirectory(prefix="vornval-") as work:
+                found = energies.measure(os.path.abspath(args.vorn), os.path.abspath(args.params),
+                                         work)
+            with open(args.classes, "w") as f:
+                json.dump(found, f, indent=1)
+                f.write("\n")
+        found = json.load(open(args.classes))
+        print_class_rows(found)
+        print(classes_markdown(found, before))
+        print()
+        print(dimer_markdown(found))
+        return
     if args.tables:
         print(markdown(json.load(open(args.out)), json.load(open(args.first)) if args.first else None))
         return
@@ -410,6 +498,7 @@ def main():
             lambda n: survey.check(vorn, params, n, os.path.join(work, "survey", n)),
             list(sets.SURVEY))))
         lone = atoms.lone_atoms(vorn, params, os.path.join(work, "atoms"))
+        found = energies.measure(vorn, params, os.path.join(work, "classes"))
     vertical_training = [n for n in sets.VERTICAL if n not in sets.VERTICAL_VALIDATION]
     water = results["H2O"].get("frequencies", [])
     summary = {"validation": statistics(results, sets.VALIDATION, sets.VALIDATION_REACTIONS),
@@ -429,6 +518,7 @@ def main():
                "lone_atoms": {"%s %+d" % (SYMBOL[z], q): {"energy": e, "es23": es}
                               for (z, q), (e, es) in sorted(lone.items())},
                "bound_anions": [(SYMBOL[z], q, b) for z, q, b in atoms.bound_anions(lone)],
+               "classes": found,
                "vertical": vertical, "survey_checks": checks, "molecules": results}
     with open(args.out, "w") as f:
         json.dump(summary, f, indent=1)
@@ -492,6 +582,8 @@ def main():
         100 * w["max_relative"]))
     print()
     print(markdown(summary, json.load(open(args.first)) if args.first else None))
+    print()
+    print(classes_markdown(summary["classes"], before))
     for name, f in summary["frequencies"].items():
         print("%-5s max relative deviation %+.1f%%: vorn %s, reference %s"
               % (name, 100 * f["max_relative"], " ".join("%.0f" % v for v in f["vorn"]),

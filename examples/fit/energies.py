@@ -1,0 +1,201 @@
+"""The third fit's classes on vorn's side: reaction energies, dimer interaction energies and
+HOMO-LUMO gaps of classes.py against the reference data of reference/species/ and
+reference/dimers/.
+
+- Species: one vorn run at the reference minimum; its printed total energy and its printed
+  HOMO-LUMO gap ("gap (eV)").
+- Reactions: sum of coefficient times energy, at the reference minima (as the fit's reactions),
+  in kcal/mol.
+- Dimers: the interaction energy of the rigid monomers at each reference point, E(AB) - E(A) -
+  E(B) with the monomers at their positions in the dimer, against the counterpoise-corrected
+  reference; vorn's minimal basis stands for a complete one.
+- Gaps: vorn's gap against the functional's Kohn-Sham gap (closed shells only), as a ratio.
+Species or dimers without reference data are left out (the reference may still be running).
+"""
+import os
+
+import numpy as np
+
+import classes
+import params
+import vornrun
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SPECIES = os.path.join(HERE, "reference", "species")
+DIMERS = os.path.join(HERE, "reference", "dimers")
+KCAL = vornrun.HARTREE_KCAL
+
+
+def _file(folder, name):
+    return os.path.join(folder, name.replace(" ", "_") + ".json")
+
+
+def species_reference(name):
+    path = _file(SPECIES, name)
+    return vornrun.load(path) if os.path.exists(path) else None
+
+
+def dimer_reference(name):
+    path = _file(DIMERS, name)
+    return vornrun.load(path) if os.path.exists(path) else None
+
+
+def reference_gap_ev(ref):
+    """The Kohn-Sham HOMO-LUMO gap of a closed-shell species (None for an open shell)."""
+    if ref["multiplicity"] != 1 or ref.get("lumo") is None:
+        return None
+    return (ref["lumo"] - ref["homo"]) * params.EV
+
+
+def printed_gap(stdout):
+    """vorn's HOMO-LUMO gap (eV) from the printout of its SCF."""
+    for line in stdout.split("\n"):
+        if line.startswith("gap (eV)") and ":" in line and "->" not in line:
+            return float(line.split(":")[1])
+    return None
+
+
+def jobs(names=None, dimers=None):
+    """(kind, name, part, record, point) for every species and dimer point with reference data:
+    kind "species" or "dimer"; a dimer point k gives the parts "AB k", "A k" and "B k"."""
+    out = []
+    for name in classes.SPECIES if names is None else names:
+        ref = species_reference(name)
+        if ref is not None:
+            record = {"name": name, "symbols": ref["symbols"], "charge": 0,
+                      "multiplicity": ref["multiplicity"]}
+            out.append(("species", name, "", record, {"xyz": ref["xyz"]}))
+    for name in classes.DIMERS if dimers is None else dimers:
+        ref = dimer_reference(name)
+        if ref is None:
+            continue
+        na = ref["monomer_atoms"][0]
+        for k, point in enumerate(ref["points"]):
+            xyz = point["xyz"]
+            for part, sl in (("AB", slice(None)), ("A", slice(0, na)), ("B", slice(na, None))):
+                record = {"name": name, "symbols": ref["symbols"][sl], "charge": 0,
+                          "multiplicity": 1}
+                out.append(("dimer", name, "%s %d" % (part, k), record, {"xyz": xyz[sl]}))
+    return out
+
+
+def run(vorn, pdir, directory, record, point, max_scf=300, timeout=300):
+    """One vorn run at a reference point: {"energy", "gap"} (None where it did not converge)."""
+    vornrun.prepare(directory, record, point, with_reference=False)
+    try:
+        rc, stdout = vornrun.run(vorn, pdir, directory, ["-maxiter", str(max_scf)], timeout=timeout)
+    except Exception:  # a run that hangs counts as one that did not converge
+        return {"energy": None, "gap": None}
+    e = vornrun.energy(directory) if rc == 0 else None
+    return {"energy": e, "gap": printed_gap(stdout) if e is not None else None}
+
+
+def reaction_errors(reactions, energy):
+    """[(label, vorn, reference)] in kcal/mol; vorn None when a species failed; reactions with a
+    species without reference data are left out. energy: species name -> vorn energy or None."""
+    out = []
+    for reaction in reactions:
+        refs = {n: species_reference(n) for n in reaction}
+        if any(r is None for r in refs.values()):
+            continue
+        want = KCAL * sum(c * refs[n]["energy"] for n, c in reaction.items())
+        es = [energy.get(n) for n in reaction]
+        got = None if any(e is None for e in es) else KCAL * sum(
+            c * e for c, e in zip(reaction.values(), es))
+        out.append((" ".join("%+d %s" % (c, n) for n, c in reaction.items()), got, want))
+    return out
+
+
+def dimer_errors(names, energy):
+    """[(dimer, factor, vorn, reference cp, reference nocp)] in kcal/mol; energy: (name, part) ->
+    vorn energy or None."""
+    out = []
+    for name in names:
+        ref = dimer_reference(name)
+        if ref is None:
+            continue
+        for k, point in enumerate(ref["points"]):
+            es = [energy.get((name, "%s %d" % (p, k))) for p in ("AB", "A", "B")]
+            got = None if any(e is None for e in es) else KCAL * (es[0] - es[1] - es[2])
+            out.append((name, point["factor"], got, KCAL * point["interaction_cp"],
+                        KCAL * point["interaction_nocp"]))
+    return out
+
+
+def gap_pairs(names, gap):
+    """[(species, vorn gap, reference gap)] in eV for the closed-shell species with reference data."""
+    out = []
+    for name in names:
+        ref = species_reference(name)
+        if ref is None or reference_gap_ev(ref) is None:
+            continue
+        out.append((name, gap.get(name), reference_gap_ev(ref)))
+    return out
+
+
+def training_species():
+    val = set(classes.gap_validation())
+    return [n for n in classes.SPECIES if n not in val]
+
+
+def training_dimers():
+    return [n for n in classes.DIMERS if n not in classes.DIMER_VALIDATION]
+
+
+def measure(vorn, pdir, work):
+    """Every class on one parameter set: its figures, training and validation parts apart."""
+    todo = jobs()
+
+    def one(job):
+        kind, name, part, record, point = job
+        directory = os.path.join(work, kind, (name + " " + part).strip().replace(" ", "_"))
+        return run(vorn, pdir, directory, record, point)
+    results = vornrun.parallel(one, todo)
+    energy, gap = {}, {}
+    for (kind, name, part, _, _), r in zip(todo, results):
+        if kind == "species":
+            energy[name], gap[name] = r["energy"], r["gap"]
+        else:
+            energy[(name, part)] = r["energy"]
+    return summary(energy, gap)
+
+
+def statistics(rows, limit=None):
+    """MAE, largest error and failures of [(label, vorn, reference, ...)] rows."""
+    done = [(r[0], r[1] - r[2]) for r in rows if r[1] is not None]
+    errors = np.array([e for _, e in done])
+    out = {"count": len(rows), "failed": [r[0] for r in rows if r[1] is None],
+           "mae": float(np.mean(np.abs(errors))) if len(errors) else None,
+           "largest": max(done, key=lambda t: abs(t[1])) if done else None}
+    if limit is not None:
+        out["beyond"] = [lab for lab, e in done if abs(e) > limit]
+    return out
+
+
+def summary(energy, gap):
+    out = {"reactions": {}, "dimers": {}, "gaps": {}}
+    for part, source in (("training", classes.REACTIONS), ("validation", classes.VALIDATION)):
+        for cls, reactions in source.items():
+            rows = reaction_errors(reactions, energy)
+            out["reactions"]["%s %s" % (cls, part)] = {"rows": rows, **statistics(rows, 12.0)}
+    for part, names in (("training", training_dimers()), ("validation", classes.DIMER_VALIDATION)):
+        for bound in ("hydrogen-bonded", "dispersion-bound"):
+            rows = dimer_errors([n for n in names if (n in classes.DISPERSION_BOUND) ==
+                                 (bound == "dispersion-bound")], energy)
+            minima = [(n, g, c) for n, f, g, c, _ in rows if f == 1.0]
+            curve = [("%s x%.2f" % (n, f), g, c) for n, f, g, c, _ in rows]
+            # "weaker than 75%": a bound minimum (reference below -1.5 kcal/mol) whose vorn
+            # interaction is less than three quarters of the reference's
+            bound_minima = [(n, g, c) for n, g, c in minima if g is not None and c < -1.5]
+            out["dimers"]["%s %s" % (bound, part)] = {
+                "rows": rows, "minima": statistics(minima), "curves": statistics(curve),
+                "weaker_than_75_percent": [n for n, g, c in bound_minima if g > 0.75 * c],
+                "ratio_median": float(np.median([g / c for n, g, c in bound_minima]))
+                if bound_minima else None}
+    for part, names in (("training", training_species()), ("validation", classes.gap_validation())):
+        rows = gap_pairs(names, gap)
+        ratios = [g / r for _, g, r in rows if g is not None]
+        out["gaps"][part] = {"rows": rows, "count": len(rows),
+                             "ratio_median": float(np.median(ratios)) if ratios else None,
+                             "within_25_percent": sum(1 for q in ratios if abs(q - 1.0) <= 0.25)}
+    return out
