@@ -1,5 +1,5 @@
 """The third fit's classes on vorn's side: reaction energies, dimer interaction energies and
-HOMO-LUMO gaps of classes.py against the reference data of reference/species/ and
+HOMO-LUMO gaps of classes.py against the reference data of reference/reactions/ and
 reference/dimers/.
 
 - Species: one vorn run at the reference minimum; its printed total energy and its printed
@@ -21,7 +21,7 @@ import params
 import vornrun
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SPECIES = os.path.join(HERE, "reference", "species")
+SPECIES = os.path.join(HERE, "reference", "reactions")
 DIMERS = os.path.join(HERE, "reference", "dimers")
 KCAL = vornrun.HARTREE_KCAL
 

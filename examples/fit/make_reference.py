@@ -21,7 +21,7 @@ built into psi4), density fitting, unrestricted Kohn-Sham for open shells. Six k
 - survey (reference/survey/; 6-31G*): the Open Babel 3-D structure of each molecule of sets.SURVEY
   and the minimum optimised from it.
 
-- species (reference/species/; classes.SPECIES): the molecules of the third fit's reaction
+- species (reference/reactions/; classes.SPECIES): the molecules of the third fit's reaction
   classes, conformers and gaps, optimised with wB97X-D/6-31G* from the Open Babel structure with
   the dihedral angles of classes.SPECIES (a species with a minimum of the second fit keeps that
   minimum, named in the file's "geometry"), then a wB97X-D/def2-TZVPP single point: energy,
@@ -549,7 +549,7 @@ KINDS = {  # kind: (folder under reference/, input maker, names, basis)
     "ion": ("ions", ion_input, lambda: list(sets.IONS), ION_BASIS),
     "vertical": ("vertical", vertical_input, lambda: list(sets.VERTICAL), ION_BASIS),
     "survey": ("survey", survey_input, lambda: list(sets.SURVEY), SURVEY_BASIS),
-    "species": ("species", species_input, lambda: list(classes.SPECIES), ENERGY_BASIS),
+    "species": ("reactions", species_input, lambda: list(classes.SPECIES), ENERGY_BASIS),
     "dimer": ("dimers", dimer_input, lambda: list(classes.DIMERS), ENERGY_BASIS),
 }
 
