@@ -142,7 +142,7 @@ int create_exclusive(const fs::path& p, int& error) {
 
 }  // namespace
 
-output_file::output_file(fs::path path, mode m, fs::path temporary)
+output_file::output_file(fs::path path, mode m)
     : path_(std::move(path)), buffer_(std::make_unique<fd_buffer>()), stream_(buffer_.get()), owner_(::getpid()) {
   // Result files are the parent's: a worker computes and sends back, it writes no file.
   if (in_worker_process()) stop("internal error: a worker process cannot write the file " + path_.string());
@@ -151,20 +151,11 @@ output_file::output_file(fs::path path, mode m, fs::path temporary)
   int error = 0;
   // The temporary and its entry in the table of the signal handler come into being together.
   termination_signals_blocked blocked;
-  if (!temporary.empty()) {
-    // A fixed name: what an earlier run left there is replaced (a directory of that name is not).
-    temporary_ = std::move(temporary);
-    fixed_temporary_ = true;
-    if (fs::is_directory(temporary_, ec)) fail(EISDIR);
-    fs::remove(temporary_, ec);
+  static unsigned serial = 0;
+  do {
+    temporary_ = temporary_name(path_, serial++);
     buffer_->fd = create_exclusive(temporary_, error);
-  } else {
-    static unsigned serial = 0;
-    do {
-      temporary_ = temporary_name(path_, serial++);
-      buffer_->fd = create_exclusive(temporary_, error);
-    } while (buffer_->fd < 0 && error == EEXIST && serial % 1000 != 0);
-  }
+  } while (buffer_->fd < 0 && error == EEXIST && serial % 1000 != 0);
   if (buffer_->fd < 0) fail(error);
   open_ = true;
   slot_ = remember_temporary(temporary_);
@@ -196,8 +187,7 @@ void output_file::abandon() {
 
 void output_file::fail(int error) {
   abandon();
-  const std::string through = fixed_temporary_ ? " (written as " + temporary_.string() + ")" : "";
-  stop("cannot write the file " + path_.string() + through + ": " + std::strerror(error));
+  stop("cannot write the file " + path_.string() + ": " + std::strerror(error));
 }
 
 void output_file::flush() {

@@ -27,12 +27,11 @@ class output_file {
     append,   // the new content follows the file's old content (a file that is missing starts empty)
   };
 
-  // Opens the temporary file beside `path`; in append mode it starts with a copy of the existing
-  // file. `temporary` names the temporary file (in the same directory) where another program
-  // expects a fixed name for it; by default it is a fresh hidden name (".<name>.<pid>-<n>.tmp").
+  // Opens the temporary file beside `path`, a fresh hidden name (".<name>.<pid>-<n>.tmp"); in
+  // append mode it starts with a copy of the existing file.
   // Stops the run naming the file when the temporary cannot be created or the old content not
   // copied.
-  explicit output_file(std::filesystem::path path, mode m = mode::replace, std::filesystem::path temporary = {});
+  explicit output_file(std::filesystem::path path, mode m = mode::replace);
   ~output_file();  // a file not committed is abandoned: the temporary is removed
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
@@ -45,8 +44,7 @@ class output_file {
   void flush();
 
   // Flushes the content, gives it the permissions of the file it replaces (if that is a regular
-  // file), syncs it to the disk, closes the temporary and renames it over the final name. Any failure stops the run with "cannot write the file <path>: <reason>" (with " (written
-  // as <temporary>)" before the reason for a fixed temporary name); the temporary is removed and an
+  // file), syncs it to the disk, closes the temporary and renames it over the final name. Any failure stops the run with "cannot write the file <path>: <reason>"; the temporary is removed and an
   // earlier file of that name is left as it was.
   void commit();
 
@@ -62,7 +60,6 @@ class output_file {
   [[noreturn]] void fail(int error);
 
   std::filesystem::path path_, temporary_;
-  bool fixed_temporary_ = false;
   std::unique_ptr<fd_buffer> buffer_;
   std::ostream stream_;
   pid_t owner_;       // the process that created the temporary
