@@ -50,7 +50,7 @@ SPECIES = {
     # isomers
     "HNC": ("[C-]#[NH+]", 1, ()), "methyl isocyanide": ("C[N+]#[C-]", 1, ()),
     "allene": ("C=C=C", 1, ()), "Dewar benzene": ("C1=CC2C=CC12", 1, ()),
-    "prismane": ("C12C3C1C4C2C34", 1, ()), "benzvalene": ("C1=CC2C3C1C23", 1, ()),
+    "prismane": ("xyz:prismane", 1, ()), "benzvalene": ("C1=CC2C3C1C23", 1, ()),
     "vinyl alcohol": ("C=CO", 1, ((0, 1, 2, "h2", 0),)),
     "2-hydroxypyridine": ("Oc1ccccn1", 1, (("h0", 0, 1, 6, 0),)),
     "formimidic acid": ("N=CO", 1, (("h0", 0, 1, 2, 0), (0, 1, 2, "h2", 0))),
@@ -73,9 +73,32 @@ SPECIES = {
     "methyl formate E": ("O=COC", 1, ((0, 1, 2, 3, 180),)),
     "acrolein": ("C=CC=O", 1, ((0, 1, 2, 3, 180),)),
     "acrolein cis": ("C=CC=O", 1, ((0, 1, 2, 3, 0),)),
+    # the L-alanine dipeptide, CH3-CO-NH-CH(CH3)-CO-NH-CH3, trans amides: the C7eq conformer (an
+    # N-H...O=C seven-ring; phi -83, psi 73) and the extended C5 (phi -157, psi 165)
+    "dipeptide C7eq": ("CC(=O)N[C@@H](C)C(=O)NC", 1, ((0, 1, 3, 4, 180), (1, 3, 4, 6, -83),
+                                                 (3, 4, 6, 8, 73), (4, 6, 8, 9, 180))),
+    "dipeptide C5": ("CC(=O)N[C@@H](C)C(=O)NC", 1, ((0, 1, 3, 4, 180), (1, 3, 4, 6, -157),
+                                               (3, 4, 6, 8, 165), (4, 6, 8, 9, 180))),
     # gaps only
     "HN3": ("N=[N+]=[N-]", 1, ()), "ozone": ("[O-][O+]=O", 1, ()),
 }
+
+# Starts given as Cartesian coordinates (Angstrom) where Open Babel builds no sensible structure:
+# prismane, two C3 triangles (C-C 1.51) joined by three bonds of 1.55, hydrogens outward.
+def _prismane():
+    import math
+    out = []
+    for z in (0.775, -0.775):
+        for k in range(3):
+            t = 2.0 * math.pi * k / 3.0
+            c = (0.872 * math.cos(t), 0.872 * math.sin(t), z)
+            out.append(("C", c))
+            r = math.sqrt(c[0] ** 2 + c[1] ** 2 + c[2] ** 2)
+            out.append(("H", tuple(v * (1.0 + 1.09 / r) for v in c)))
+    return out
+
+
+XYZ = {"prismane": _prismane()}
 
 # Reactions by class; each list is the training part, VALIDATION below the part kept out.
 REACTIONS = {
@@ -119,6 +142,7 @@ REACTIONS = {
         {"formic acid E": -1, "formic acid": 1},
         {"butadiene gauche": -1, "butadiene": 1},
         {"ethanol gauche": -1, "ethanol": 1},
+        {"dipeptide C5": -1, "dipeptide C7eq": 1},
     ],
 }
 
@@ -181,8 +205,17 @@ DIMERS = {
 }
 # Bound by dispersion (and, water benzene, an O-H to pi contact); the others by hydrogen bonds.
 DISPERSION_BOUND = ["methane dimer", "acetylene ethylene", "ethylene dimer", "water benzene"]
-DIMER_VALIDATION = ["ammonia dimer", "formamide dimer", "water methanol", "water pyridine",
-                    "ethylene dimer", "water benzene"]
+# These dimers, with a reference of the same level as the reactions, stay out of the fit: several
+# are the same systems as the published S22 dimers below, which validate the fit.
+DIMER_VALIDATION = list(DIMERS)
+
+# Published CCSD(T)/CBS dimers (benchmarks.py, reference/benchmarks/): the S66x8 curves train the
+# fit, except the six systems that are also S22 dimers (water dimer, the uracil base pair, the
+# stacked benzene and uracil dimers, T-shaped benzene dimer, benzene-water); the S22 dimers at their
+# minima validate it.
+BENCHMARK_TRAINING = ["S66-%d" % n for n in range(1, 67) if n not in (1, 17, 24, 26, 47, 54)]
+BENCHMARK_VALIDATION = ["S22-%d" % n for n in range(1, 23)]
+
 # The dissociation curve: monomer B moved rigidly along the line of the monomers' centres of mass
 # by (factor - 1) times the shortest intermolecular distance of the minimum.
 CURVE_FACTORS = (0.9, 1.0, 1.25, 1.5, 2.0)

@@ -7,9 +7,13 @@ reference/dimers/.
 - Reactions: sum of coefficient times energy, at the reference minima (as the fit's reactions),
   in kcal/mol.
 - Dimers: the interaction energy of the rigid monomers at each reference point, E(AB) - E(A) -
-  E(B) with the monomers at their positions in the dimer, against the counterpoise-corrected
-  reference; vorn's minimal basis stands for a complete one.
+  E(B), against the counterpoise-corrected reference (vorn's minimal basis stands for a complete
+  one); the monomers are the same rigid bodies at every point of a curve, so their energies come
+  from one run each. Dimers are the own ones of classes.DIMERS (reference/dimers/) and the
+  published CCSD(T) sets of benchmarks.py (reference/benchmarks/, names "S66-N" and "S22-N").
 - Gaps: vorn's gap against the functional's Kohn-Sham gap (closed shells only), as a ratio.
+- Dipoles: the length of vorn's dipole against the functional's (def2-TZVPP) at the reference
+  minimum, for the species from SMILES strings: no dipole of theirs is a residual of the fit.
 Species or dimers without reference data are left out (the reference may still be running).
 """
 import os
@@ -35,9 +39,32 @@ def species_reference(name):
     return vornrun.load(path) if os.path.exists(path) else None
 
 
+BENCHMARK_FILES = {"S66": "S66x8.json", "S22": "S22.json"}
+_benchmarks = {}
+
+
 def dimer_reference(name):
+    """The reference record of a dimer: an own one or one of a published set."""
+    prefix = name.split("-")[0]
+    if prefix in BENCHMARK_FILES:
+        if prefix not in _benchmarks:
+            _benchmarks[prefix] = vornrun.load(os.path.join(
+                HERE, "reference", "benchmarks", BENCHMARK_FILES[prefix]))["dimers"]
+        return _benchmarks[prefix].get(name)
     path = _file(DIMERS, name)
     return vornrun.load(path) if os.path.exists(path) else None
+
+
+def dimer_kind(name):
+    """"hydrogen-bonded", "dispersion-bound" or "mixed" (the published sets' own classes)."""
+    ref = dimer_reference(name)
+    if ref is not None and "kind" in ref:
+        return ref["kind"]
+    return "dispersion-bound" if name in classes.DISPERSION_BOUND else "hydrogen-bonded"
+
+
+def all_dimers():
+    return list(classes.DIMERS) + classes.BENCHMARK_TRAINING + classes.BENCHMARK_VALIDATION
 
 
 def reference_gap_ev(ref):
@@ -57,7 +84,8 @@ def printed_gap(stdout):
 
 def jobs(names=None, dimers=None):
     """(kind, name, part, record, point) for every species and dimer point with reference data:
-    kind "species" or "dimer"; a dimer point k gives the parts "AB k", "A k" and "B k"."""
+    kind "species" or "dimer"; a dimer point k gives the part "AB k", the rigid monomers the parts
+    "A" and "B" (at their positions of the first point)."""
     out = []
     for name in classes.SPECIES if names is None else names:
         ref = species_reference(name)
@@ -65,29 +93,33 @@ def jobs(names=None, dimers=None):
             record = {"name": name, "symbols": ref["symbols"], "charge": 0,
                       "multiplicity": ref["multiplicity"]}
             out.append(("species", name, "", record, {"xyz": ref["xyz"]}))
-    for name in classes.DIMERS if dimers is None else dimers:
+    for name in all_dimers() if dimers is None else dimers:
         ref = dimer_reference(name)
         if ref is None:
             continue
         na = ref["monomer_atoms"][0]
-        for k, point in enumerate(ref["points"]):
-            xyz = point["xyz"]
-            for part, sl in (("AB", slice(None)), ("A", slice(0, na)), ("B", slice(na, None))):
-                record = {"name": name, "symbols": ref["symbols"][sl], "charge": 0,
-                          "multiplicity": 1}
-                out.append(("dimer", name, "%s %d" % (part, k), record, {"xyz": xyz[sl]}))
+        parts = [("AB %d" % k, slice(None), point["xyz"]) for k, point in enumerate(ref["points"])]
+        parts += [("A", slice(0, na), ref["points"][0]["xyz"]),
+                  ("B", slice(na, None), ref["points"][0]["xyz"])]
+        for part, sl, xyz in parts:
+            record = {"name": name, "symbols": ref["symbols"][sl], "charge": 0, "multiplicity": 1}
+            out.append(("dimer", name, part, record, {"xyz": xyz[sl]}))
     return out
 
 
 def run(vorn, pdir, directory, record, point, max_scf=300, timeout=300):
-    """One vorn run at a reference point: {"energy", "gap"} (None where it did not converge)."""
+    """One vorn run at a reference point: {"energy", "gap", "dipole"} (None where it did not
+    converge; the dipole's length in Debye)."""
     vornrun.prepare(directory, record, point, with_reference=False)
     try:
         rc, stdout = vornrun.run(vorn, pdir, directory, ["-maxiter", str(max_scf)], timeout=timeout)
     except Exception:  # a run that hangs counts as one that did not converge
-        return {"energy": None, "gap": None}
+        return {"energy": None, "gap": None, "dipole": None}
     e = vornrun.energy(directory) if rc == 0 else None
-    return {"energy": e, "gap": printed_gap(stdout) if e is not None else None}
+    if e is None:
+        return {"energy": None, "gap": None, "dipole": None}
+    dipole = float(np.linalg.norm(vornrun.dipole_au(stdout)) * vornrun.DEBYE_PER_AU)
+    return {"energy": e, "gap": printed_gap(stdout), "dipole": dipole}
 
 
 def reaction_errors(reactions, energy):
@@ -115,7 +147,7 @@ def dimer_errors(names, energy):
         if ref is None:
             continue
         for k, point in enumerate(ref["points"]):
-            es = [energy.get((name, "%s %d" % (p, k))) for p in ("AB", "A", "B")]
+            es = [energy.get((name, p)) for p in ("AB %d" % k, "A", "B")]
             got = None if any(e is None for e in es) else KCAL * (es[0] - es[1] - es[2])
             out.append((name, point["factor"], got, KCAL * point["interaction_cp"],
                         KCAL * point["interaction_nocp"]))
@@ -139,7 +171,14 @@ def training_species():
 
 
 def training_dimers():
-    return [n for n in classes.DIMERS if n not in classes.DIMER_VALIDATION]
+    return [n for n in classes.DIMERS if n not in classes.DIMER_VALIDATION] + \
+        classes.BENCHMARK_TRAINING
+
+
+# The dimer parts of a measurement: the training dimers, the published S22 dimers and the own
+# dimers (reference at the reactions' level), which validate.
+DIMER_PARTS = (("training", training_dimers), ("validation S22", lambda: classes.BENCHMARK_VALIDATION),
+               ("validation own", lambda: classes.DIMER_VALIDATION))
 
 
 def measure(vorn, pdir, work):
@@ -151,13 +190,13 @@ def measure(vorn, pdir, work):
         directory = os.path.join(work, kind, (name + " " + part).strip().replace(" ", "_"))
         return run(vorn, pdir, directory, record, point)
     results = vornrun.parallel(one, todo)
-    energy, gap = {}, {}
+    energy, gap, dipole = {}, {}, {}
     for (kind, name, part, _, _), r in zip(todo, results):
         if kind == "species":
-            energy[name], gap[name] = r["energy"], r["gap"]
+            energy[name], gap[name], dipole[name] = r["energy"], r["gap"], r["dipole"]
         else:
             energy[(name, part)] = r["energy"]
-    return summary(energy, gap)
+    return summary(energy, gap, dipole)
 
 
 def statistics(rows, limit=None):
@@ -172,16 +211,35 @@ def statistics(rows, limit=None):
     return out
 
 
-def summary(energy, gap):
+def dipole_rows(dipole):
+    """[(species, vorn, reference)] in Debye for the species from SMILES strings."""
+    out = []
+    for name, (start, _, _) in classes.SPECIES.items():
+        ref = species_reference(name)
+        if ref is None or start.startswith(("ref:", "survey:")):
+            continue
+        out.append((name, dipole.get(name), float(np.linalg.norm(ref["dipole_debye"]))))
+    return out
+
+
+def summary(energy, gap, dipole=None):
     out = {"reactions": {}, "dimers": {}, "gaps": {}}
+    if dipole is not None:
+        rows = dipole_rows(dipole)
+        errors = [g - r for _, g, r in rows if g is not None]
+        out["dipoles"] = {"rows": rows, "count": len(rows),
+                          "rms": float(np.sqrt(np.mean(np.square(errors)))) if errors else None,
+                          "largest": max(((n, g - r) for n, g, r in rows if g is not None),
+                                         key=lambda t: abs(t[1]), default=None)}
     for part, source in (("training", classes.REACTIONS), ("validation", classes.VALIDATION)):
         for cls, reactions in source.items():
             rows = reaction_errors(reactions, energy)
             out["reactions"]["%s %s" % (cls, part)] = {"rows": rows, **statistics(rows, 12.0)}
-    for part, names in (("training", training_dimers()), ("validation", classes.DIMER_VALIDATION)):
-        for bound in ("hydrogen-bonded", "dispersion-bound"):
-            rows = dimer_errors([n for n in names if (n in classes.DISPERSION_BOUND) ==
-                                 (bound == "dispersion-bound")], energy)
+    for part, names in DIMER_PARTS:
+        for bound in ("hydrogen-bonded", "dispersion-bound", "mixed"):
+            rows = dimer_errors([n for n in names() if dimer_kind(n) == bound], energy)
+            if not rows:
+                continue
             minima = [(n, g, c) for n, f, g, c, _ in rows if f == 1.0]
             curve = [("%s x%.2f" % (n, f), g, c) for n, f, g, c, _ in rows]
             # "weaker than 75%": a bound minimum (reference below -1.5 kcal/mol) whose vorn

@@ -18,8 +18,8 @@ Residual groups (weights below):
   converges to a physical solution and no other start finds a lower or an unphysical state;
 - class reaction: the training reactions of classes.REACTIONS (C-C bonds, ring strain,
   isomerisations, conformers) at the reference minima, def2-TZVPP energies (energies.py);
-- dimer: interaction energies of the training dimers of classes.DIMERS at their minima and along
-  their dissociation curves, against the counterpoise-corrected reference;
+- dimer: interaction energies of the training dimers (the published S66x8 curves of
+  classes.BENCHMARK_TRAINING) at their minima and along their dissociation curves;
 - gap: the HOMO-LUMO gaps of the closed-shell training species, relative to the functional's.
 
 Optimiser: SciPy's least_squares (trust-region reflective, bounds from params.FITTED, a robust
@@ -82,6 +82,7 @@ W_SURVEY_FAIL = 2.0        # a survey geometry whose default start fails
 W_CLASS_REACTION = {"C-C bonds": 1.0 / 5.0, "ring strain": 1.0 / 5.0, "isomerisation": 1.0 / 2.0,
                     "conformer": 1.0 / 1.0}
 W_DIMER = 1.0
+W_DIMER_CURVE = 0.3        # the points of a dissociation curve away from the minimum
 W_GAP = 1.0
 W_SURVEY_EXCESS = 0.2      # per kcal/mol that a probe finds below the default solution
 W_SURVEY_PROBE = 0.5       # a probe that ends in an unphysical state
@@ -182,7 +183,7 @@ class Problem:
                           if k[1] in self.refs or (k[1] in training_vertical()
                                                    and k[0].startswith("vertical"))}
         self.count = 0
-        self.J, self.jac_calls = None, 0
+        self.J, self.jac_calls, self.jacobian_every = None, 0, FULL_JACOBIAN_EVERY
 
     def charge_of(self, kind, name, what):
         if kind in ("species", "dimer"):
@@ -338,7 +339,8 @@ class Problem:
                     "%s: %s" % (cls, label))
         for name, factor, got, cp, _ in energies.dimer_errors(energies.training_dimers(), energy):
             ok = got is not None
-            add("dimer", W_DIMER * (got - cp) if ok else 0.0, ok, "%s x%.2f" % (name, factor))
+            w = W_DIMER if factor == 1.0 else W_DIMER_CURVE
+            add("dimer", w * (got - cp) if ok else 0.0, ok, "%s x%.2f" % (name, factor))
         gap = {name: r.get("gap") for (kind, name, _), r in by.items() if kind == "species"}
         for name, got, want in energies.gap_pairs(energies.training_species(), gap):
             ok = got is not None
@@ -390,7 +392,7 @@ class Problem:
         update of the last one in between (each full one costs a run per parameter)."""
         f = self.fun_cache(x)
         valid = self._valid
-        if self.J is None or self.jac_calls % FULL_JACOBIAN_EVERY == 0:
+        if self.J is None or self.jac_calls % self.jacobian_every == 0:
             self.J = self.full_jacobian(x, f, valid)
         else:
             dx, df = x - self.x_last, f - self.f_last
@@ -479,6 +481,11 @@ def main():
     parser.add_argument("--start", help="start from the values of this result file")
     parser.add_argument("--stages", default="1", help="the stages to run (2: without the survey)")
     parser.add_argument("--out", default=HERE, help="directory of result.json (default: here)")
+    parser.add_argument("--rounds", type=int, help="rounds of each stage (default: the stage's)")
+    parser.add_argument("--nfev", type=int, help="residual evaluations per round (default: the stage's)")
+    parser.add_argument("--jacobian-every", type=int, default=FULL_JACOBIAN_EVERY,
+                        help="accepted steps between forward-difference Jacobians (default %d)"
+                        % FULL_JACOBIAN_EVERY)
     parser.add_argument("--log", help="appends every evaluated parameter vector and its cost to this file")
     args = parser.parse_args()
     t0 = time.time()
@@ -487,11 +494,9 @@ def main():
     names = [params.key_name(k) for k, _, _ in params.FITTED]
     x = start_values()
     if args.start or args.evaluate:
-        stored = json.load(open(args.start or args.evaluate))
-        if stored["names"] != names:
-            raise SystemExit("%s does not match the fitted parameters of params.py"
-                             % (args.start or args.evaluate))
-        x = np.clip(np.array(stored["values"]), lo, hi)
+        # A stored result sets the values it names; values freed since keep their start.
+        with open(args.start or args.evaluate) as f:
+            x = np.clip(np.array(params.values_by_name(json.load(f))), lo, hi)
     result = {"names": names, "stages": []}
     os.makedirs(args.out, exist_ok=True)
     with tempfile.TemporaryDirectory(prefix="vornfit-") as work:
@@ -505,6 +510,7 @@ def main():
             result["charge_term_start"] = {"gam1": c, "gam2_scale": f}
         for stage in stages:
             with_survey, rounds, nfev = STAGES[stage]
+            rounds, nfev = args.rounds or rounds, args.nfev or nfev
             problem = Problem(os.path.abspath(args.vorn), os.path.join(work, "stage%d" % stage),
                               with_survey, args.log)
             for k in range(rounds):
@@ -512,6 +518,7 @@ def main():
                     stage, k + 1, nfev, " with the survey" if with_survey else " without the survey"),
                     flush=True)
                 problem.J, problem.jac_calls = None, 0
+                problem.jacobian_every = args.jacobian_every
                 fit = least_squares(problem.fun_cache, x, jac=problem.jac, bounds=(lo, hi), loss=LOSS,
                                     x_scale=np.maximum(np.abs(x), 0.1), max_nfev=nfev, verbose=2)
                 x = np.round(fit.x, 6)

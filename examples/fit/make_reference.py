@@ -449,6 +449,9 @@ def species_start(name):
     if start.startswith("survey:"):
         ref = json.load(open(os.path.join(OUT, "survey", start[7:] + ".json")))
         return ref["symbols"], np.asarray(ref["minimum"]), "bohr", False
+    if start.startswith("xyz:"):
+        atoms = classes.XYZ[start[4:]]
+        return [a[0] for a in atoms], np.round(np.array([a[1] for a in atoms]), 6), "angstrom", True
     symbols, xyz = obabel_xyz(start)
     return symbols, np.round(set_dihedrals(symbols, xyz, dihedrals), 6), "angstrom", True
 

@@ -100,6 +100,10 @@ FITTED = (
     # off-diagonal core Hamiltonian, so it moves ionisation energies and electron affinities
     # without taking the bonds with it
     + [((z, "gam1", i), -1.0, 1.0) for z in ELEMENTS for i in ((0,) if z == 1 else (0, 1))]
+    # freed in the third fit: the scales of the damped multipole kernels of the anisotropic
+    # electrostatics (charge-dipole R^-3, dipole-dipole and charge-quadrupole R^-5, R^-7), which
+    # the earlier fits kept at zero; the directed part of a hydrogen bond is theirs
+    + [(("glob", 16), -1.0, 4.0), (("glob", 17), -1.0, 4.0), (("glob", 18), -2.0, 2.0)]
 )
 
 
@@ -174,11 +178,20 @@ def write(p, directory):
 
 def write_bundled(result=os.path.join(HERE, "result.json"), directory=EXAMPLES):
     """Writes the committed parameter files from the stored fit result."""
-    stored = json.load(open(result))
+    with open(result) as f:
+        stored = json.load(f)
+    write(with_values(values_by_name(stored)), directory)
+
+
+def values_by_name(stored):
+    """The values of FITTED from a stored result; values it does not name (freed after it was
+    made) keep their start."""
     names = [key_name(k) for k, _, _ in FITTED]
-    if stored["names"] != names:
-        raise SystemExit("result.json does not match the fitted parameters of params.py")
-    write(with_values(stored["values"]), directory)
+    if not set(stored["names"]) <= set(names):
+        raise SystemExit("the stored result names values that params.py does not fit")
+    value = dict(zip(stored["names"], stored["values"]))
+    p = start()
+    return [value.get(n, get(p, k)) for n, (k, _, _) in zip(names, FITTED)]
 
 
 if __name__ == "__main__":

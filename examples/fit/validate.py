@@ -395,6 +395,9 @@ def print_class_rows(found):
         for name, got, want in s["rows"]:
             print("gap %-10s %-22s vorn %6s eV reference %6.2f eV" % (
                 part, name, "%.2f" % got if got is not None else "failed", want))
+    for name, got, want in found.get("dipoles", {}).get("rows", []):
+        print("dipole %-22s vorn %6s D reference %6.2f D" % (
+            name, "%.2f" % got if got is not None else "failed", want))
 
 
 def classes_markdown(found, before=None):
@@ -429,6 +432,16 @@ def classes_markdown(found, before=None):
                          lambda f, p=part, k=key: dimer(f["dimers"][p], k)))
     for part in found["gaps"]:
         rows.append(("HOMO-LUMO gaps, %s" % part, lambda f, p=part: gap(f["gaps"][p])))
+
+    def dipoles(f):
+        d = f.get("dipoles")
+        if not d or d["rms"] is None:
+            return "-"
+        return "%.2f (%s %+.2f, %d molecules)" % (d["rms"], d["largest"][0], d["largest"][1],
+                                                  d["count"])
+    if "dipoles" in found:
+        rows.append(("dipoles of the species from SMILES (no dipole residual), RMS D (largest)",
+                     dipoles))
     header = ["class", "this set"] + (["before"] if before else [])
     return "\n".join(table(header, [[label, cell(found)] + ([cell(before)] if before else [])
                                     for label, cell in rows]))

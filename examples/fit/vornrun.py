@@ -155,4 +155,5 @@ def reset(directory):
 
 
 def load(path):
-    return json.load(open(path))
+    with open(path) as f:
+        return json.load(f)

@@ -23,6 +23,8 @@ def formula(name):
         ref = vornrun.load(os.path.join(vornrun.REFERENCE, "survey", start[7:] + ".json"))
     if ref is not None:
         symbols = ref["symbols"]
+    elif start.startswith("xyz:"):
+        symbols = [a[0] for a in classes.XYZ[start[4:]]]
     else:
         from openbabel import pybel
         mol = pybel.readstring("smi", start)
@@ -61,6 +63,39 @@ class ReferenceData(unittest.TestCase):
             if len(points) > 1:
                 self.assertLess(abs(points[-1]["interaction_cp"]),
                                 0.5 * abs(minimum["interaction_cp"]), name)
+
+    def test_published_dimers_keep_their_tables(self):
+        """The S66x8 curves and S22 minima as benchmarks.py stored them: whole sets, monomers that
+        stay rigid along a curve, published values at their places, no system in both parts."""
+        for names, points in ((classes.BENCHMARK_TRAINING, 6), (classes.BENCHMARK_VALIDATION, 1)):
+            for name in names:
+                ref = energies.dimer_reference(name)
+                self.assertEqual(len(ref["points"]), points, name)
+                na = ref["monomer_atoms"][0]
+                self.assertEqual(sum(ref["monomer_atoms"]), len(ref["symbols"]), name)
+                first = ref["points"][0]["xyz"]
+                for p in ref["points"]:
+                    for part in (slice(0, na), slice(na, None)):
+                        a, b = first[part], p["xyz"][part]
+                        shift = [b[0][k] - a[0][k] for k in range(3)]
+                        for u, v in zip(a, b):
+                            for k in range(3):
+                                self.assertAlmostEqual(v[k] - u[k], shift[k], places=5, msg=name)
+                if points > 1:  # bound at the minimum, weakened far out
+                    e = {p["factor"]: p["interaction_cp"] for p in ref["points"]}
+                    self.assertLess(e[1.0], 0.0, name)
+                    self.assertLess(abs(e[2.0]), 0.5 * abs(e[1.0]), name)
+        kcal = energies.KCAL
+        published = {"S66-1": (1.0, -4.89), "S66-1 x2": (2.0, -0.87), "S22-2": (1.0, -4.989), "S22-5": (1.0, -20.641),
+                     "S22-11": (1.0, -2.654)}
+        for name, (factor, value) in published.items():
+            ref = energies.dimer_reference(name.split()[0])
+            got = next(p["interaction_cp"] for p in ref["points"] if p["factor"] == factor)
+            self.assertAlmostEqual(kcal * got, value, delta=0.03, msg=name)
+        tags = lambda names: {energies.dimer_reference(n)["tag"].split(",")[0] for n in names}
+        self.assertEqual(energies.dimer_kind("S22-2"), "hydrogen-bonded")
+        self.assertEqual(energies.dimer_kind("S66-30"), "dispersion-bound")
+        self.assertEqual(len(tags(classes.BENCHMARK_TRAINING)), 60)
 
 
 @unittest.skipUnless(os.environ.get("VORN_BIN"), "needs the program (VORN_BIN)")
