@@ -82,10 +82,11 @@ def printed_gap(stdout):
     return None
 
 
-def jobs(names=None, dimers=None):
+def jobs(names=None, dimers=None, factors=None):
     """(kind, name, part, record, point) for every species and dimer point with reference data:
     kind "species" or "dimer"; a dimer point k gives the part "AB k", the rigid monomers the parts
-    "A" and "B" (at their positions of the first point)."""
+    "A" and "B" (at their positions of the first point); factors, if given, selects the points of
+    each curve."""
     out = []
     for name in classes.SPECIES if names is None else names:
         ref = species_reference(name)
@@ -98,7 +99,8 @@ def jobs(names=None, dimers=None):
         if ref is None:
             continue
         na = ref["monomer_atoms"][0]
-        parts = [("AB %d" % k, slice(None), point["xyz"]) for k, point in enumerate(ref["points"])]
+        parts = [("AB %d" % k, slice(None), point["xyz"]) for k, point in enumerate(ref["points"])
+                 if factors is None or point["factor"] in factors]
         parts += [("A", slice(0, na), ref["points"][0]["xyz"]),
                   ("B", slice(na, None), ref["points"][0]["xyz"])]
         for part, sl, xyz in parts:
@@ -124,12 +126,13 @@ def run(vorn, pdir, directory, record, point, max_scf=300, timeout=300):
 
 def reaction_errors(reactions, energy):
     """[(label, vorn, reference)] in kcal/mol; vorn None when a species failed; reactions with a
-    species without reference data are left out. energy: species name -> vorn energy or None."""
+    species that was not run (no reference data when the jobs were made) are left out. energy:
+    species name -> vorn energy or None."""
     out = []
     for reaction in reactions:
-        refs = {n: species_reference(n) for n in reaction}
-        if any(r is None for r in refs.values()):
+        if any(n not in energy for n in reaction):
             continue
+        refs = {n: species_reference(n) for n in reaction}
         want = KCAL * sum(c * refs[n]["energy"] for n, c in reaction.items())
         es = [energy.get(n) for n in reaction]
         got = None if any(e is None for e in es) else KCAL * sum(
@@ -139,14 +142,16 @@ def reaction_errors(reactions, energy):
 
 
 def dimer_errors(names, energy):
-    """[(dimer, factor, vorn, reference cp, reference nocp)] in kcal/mol; energy: (name, part) ->
-    vorn energy or None."""
+    """[(dimer, factor, vorn, reference cp, reference nocp)] in kcal/mol for the points that were
+    run; energy: (name, part) -> vorn energy or None."""
     out = []
     for name in names:
         ref = dimer_reference(name)
         if ref is None:
             continue
         for k, point in enumerate(ref["points"]):
+            if (name, "AB %d" % k) not in energy:
+                continue
             es = [energy.get((name, p)) for p in ("AB %d" % k, "A", "B")]
             got = None if any(e is None for e in es) else KCAL * (es[0] - es[1] - es[2])
             out.append((name, point["factor"], got, KCAL * point["interaction_cp"],
@@ -158,10 +163,10 @@ def gap_pairs(names, gap):
     """[(species, vorn gap, reference gap)] in eV for the closed-shell species with reference data."""
     out = []
     for name in names:
-        ref = species_reference(name)
+        ref = species_reference(name) if name in gap else None
         if ref is None or reference_gap_ev(ref) is None:
             continue
-        out.append((name, gap.get(name), reference_gap_ev(ref)))
+        out.append((name, gap[name], reference_gap_ev(ref)))
     return out
 
 
@@ -215,7 +220,7 @@ def dipole_rows(dipole):
     """[(species, vorn, reference)] in Debye for the species from SMILES strings."""
     out = []
     for name, (start, _, _) in classes.SPECIES.items():
-        ref = species_reference(name)
+        ref = species_reference(name) if name in dipole else None
         if ref is None or start.startswith(("ref:", "survey:")):
             continue
         out.append((name, dipole.get(name), float(np.linalg.norm(ref["dipole_debye"]))))

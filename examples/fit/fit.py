@@ -83,6 +83,7 @@ W_CLASS_REACTION = {"C-C bonds": 1.0 / 5.0, "ring strain": 1.0 / 5.0, "isomerisa
                     "conformer": 1.0 / 1.0}
 W_DIMER = 1.0
 W_DIMER_CURVE = 0.3        # the points of a dissociation curve away from the minimum
+DIMER_FACTORS = (0.9, 1.0, 1.25, 1.5)  # the points of each curve in the fit (a run each)
 W_GAP = 1.0
 W_SURVEY_EXCESS = 0.2      # per kcal/mol that a probe finds below the default solution
 W_SURVEY_PROBE = 0.5       # a probe that ends in an unphysical state
@@ -170,7 +171,8 @@ class Problem:
         self.jobs.append(("atoms", None, None, os.path.join(work, "atoms")))
         # The third fit's classes: species and dimer points with reference data (energies.py).
         for kind, name, part, record, point in energies.jobs(energies.training_species(),
-                                                             energies.training_dimers()):
+                                                             energies.training_dimers(),
+                                                             DIMER_FACTORS):
             directory = os.path.join(work, kind, (name + " " + part).strip().replace(" ", "_"))
             vornrun.prepare(directory, record, point, with_reference=False)
             self.jobs.append((kind, name, part, directory))
