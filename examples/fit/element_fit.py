@@ -113,11 +113,9 @@ class ElementProblem(fit.Problem):
             if r is None:
                 continue
             self.vertical[name] = r
-            for state, s in r["states"].items():
+            for state, rec, point in ions.vertical_states(name, folder("vertical")):
                 directory = os.path.join(work, "vertical", ("%s_%s" % (name, state)).replace(" ", "_"))
-                rec = {"name": name, "symbols": r["symbols"], "charge": s["charge"],
-                       "multiplicity": s["multiplicity"]}
-                vornrun.prepare(directory, rec, {"xyz": r["xyz"]}, with_reference=False)
+                vornrun.prepare(directory, rec, point, with_reference=False)
                 self.jobs.append(("vertical", name, state, directory))
         self.jobs.append(("atoms", None, None, os.path.join(work, "atoms")))
         self.dimers = {}

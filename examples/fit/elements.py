@@ -400,7 +400,9 @@ def pm7(name):
                 f.write("%-2s %14.8f 1 %14.8f 1 %14.8f 1\n" % (s, *p))
         subprocess.run(["mopac", "m.mop"], cwd=work, capture_output=True, timeout=600,
                        env=dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1"))
-        return read_pm7(open(os.path.join(work, "m.out")).read(), symbols)
+        result = read_pm7(open(os.path.join(work, "m.out")).read(), symbols)
+        result["keywords"] = keywords
+        return result
 
 
 def read_pm7(out, symbols):
@@ -420,8 +422,7 @@ def read_pm7(out, symbols):
             dipole = [float(v) for v in l.split()[1:4]]
     heat = next((float(l.split("=")[1].split()[0]) for l in lines if "FINAL HEAT OF FORMATION" in l), None)
     return {"symbols": symbols, "xyz_angstrom": xyz, "dipole_debye": dipole,
-            "heat_of_formation_kcal": heat, "method": "MOPAC PM7",
-            "keywords": PM7_KEYWORDS}
+            "heat_of_formation_kcal": heat, "method": "MOPAC PM7"}
 
 
 def store_pm7(names):

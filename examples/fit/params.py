@@ -195,10 +195,15 @@ def write_bundled(result=os.path.join(HERE, "result.json"), directory=EXAMPLES,
 # - Per-element values: those of a fitted neighbour (ANALOGUE: the first-row element of the group,
 #   oxygen for the halogens), with the level energies scaled by the neighbour's ratio of fitted to
 #   start level and the element's own valence-orbital ionisation energies (extended-Hueckel
-#   practice); the effective core charge of the repulsion as the neighbour's per valence electron;
+#   practice); the repulsion exponent scaled by the neighbour's covalent radius over the
+#   element's to the power 1.5 (the repulsion falls off as exp(-a R^1.5): the scaled exponent puts
+#   its rise at the element's bond length; with the neighbour's own, Cl2 and Br2 collapse to half
+#   their bond length); the effective core charge of the repulsion as the neighbour's per valence
+#   electron;
 #   the covalent radius of the program's table. The d shell: level energy a fraction of the p
 #   level (D_LEVEL_FRACTION: a deeper d shell fills, up to 1.7 electrons on the Cl of CH3Cl at
-#   half the p level, a shallower one goes below zero by Mulliken's partition), the p shell's
+#   half the p level, and from a fifth of it on S-O, Br-Br and P-O pairs collapse below 1.3 A;
+#   at a tenth they have their minima within 0.1 A of their bonds), the p shell's
 #   coordination-number slope, exponent scaling 1, the p shell's Coulomb-kernel factor and
 #   hardness, no first-order term.
 # - .eeq keeps the rule of start() (Pauling electronegativity / 2, the program's hardness and
@@ -222,7 +227,7 @@ NEW_SP = {  # STO-3G valence sp shell: exponents, s coefficients, p coefficients
          (-0.1215468600, 0.5715227604, 0.5498949471)),
 }
 D_EXPONENT = {14: 0.45, 15: 0.55, 16: 0.65, 17: 0.75, 35: 0.4366}
-D_LEVEL_FRACTION = {14: 0.3, 15: 0.3, 16: 0.3, 17: 0.2, 35: 0.2}
+D_LEVEL_FRACTION = {14: 0.1, 15: 0.1, 16: 0.1, 17: 0.1, 35: 0.1}
 NEW_QPAR = {9: [0.03, 0.06, 0.01], 14: [0.04, 0.08, 0.01], 15: [0.04, 0.08, 0.01],
             16: [0.04, 0.08, 0.01], 17: [0.04, 0.08, 0.01], 35: [0.04, 0.08, 0.01]}
 
@@ -245,7 +250,8 @@ def add_elements(p):
                for i in range(2)]
         d = lambda values, dvalue: list(values[:2]) + [dvalue if shells == 3 else values[2]] + list(values[3:])
         e = {
-            "rep": [a["rep"][0], 0.0, round(a["rep"][2] / VALENCE[ANALOGUE[z]] * VALENCE[z], 6),
+            "rep": [round(a["rep"][0] * (rcov[ANALOGUE[z] - 1] / rcov[z - 1]) ** 1.5, 6), 0.0,
+                    round(a["rep"][2] / VALENCE[ANALOGUE[z]] * VALENCE[z], 6),
                     0.0, 0.0, 0.0],
             "rad": round(rcov[z - 1] * BOHR_PER_ANGSTROM, 6), "g2cn": 0.0, "poly": a["poly"],
             "e1cn": 0.0, "atspin": a["atspin"],
