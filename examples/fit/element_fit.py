@@ -96,7 +96,7 @@ class ElementProblem(fit.Problem):
         self.jobs = []
         for name, ref in self.refs.items():
             for k, point in enumerate(ref["points"]):
-                directory = os.path.join(work, "mol", "%s_%d" % (name, k).replace(" ", "_"))
+                directory = os.path.join(work, "mol", ("%s_%d" % (name, k)).replace(" ", "_"))
                 vornrun.prepare(directory, ref, point)
                 self.jobs.append(("point", name, k, directory))
         # H to O partners of the reactions: energies at their minima only

@@ -440,33 +440,44 @@ def store_pm7(names):
 
 
 def main():
+    """Runs every job without a stored file, PSI4_PROCESSES at once, the cheapest ready job
+    next (mr.cost); a vertical job of a molecule is ready once the molecule's minimum is stored,
+    so the vertical energies follow their molecules as they come."""
     words = sys.argv[1:]
     kinds = [w for w in words if w in KINDS + ("pm7",)] or list(KINDS)
     names = [w for w in words if w not in KINDS + ("pm7",)]
     if "pm7" in kinds:
         store_pm7(names or list(MOLECULES))
         return
-    # The atoms' vertical states need no minimum: they run first, with the molecules; the other
-    # vertical states after the molecules.
-    groups = ([("el_vertical", n) for n in ATOM_MULTIPLICITY] + [("el_molecule", n) for n in MOLECULES],
-              [("el_vertical", n) for n in VERTICAL if n not in ATOM_MULTIPLICITY],
-              [("el_ion", n) for n in IONS] + [("el_dimer", n) for n in DIMERS],
-              [("el_survey", n) for n in SURVEY])
-    for group in groups:
-        jobs = []
-        for kind, name in group:
-            if kind not in kinds or (names and name not in names) or os.path.exists(target(kind, name)):
-                continue
-            try:
-                jobs.append((kind, name, mr.KINDS[kind][1](name)))
-            except (OSError, KeyError, ValueError) as error:  # a vertical state without its minimum
-                print(kind, name, "not ready:", error, flush=True)
-        # Named jobs in the order given, the others the smallest first: with a deadline, the most
-        # files done (a complete run would go the largest first, so that its processes end together).
-        jobs.sort(key=lambda job: names.index(job[1]) if names else mr.cost(job[2]))
-        with concurrent.futures.ThreadPoolExecutor(mr.PROCESSES) as pool:
-            for kind, name, status in pool.map(mr.run, jobs):
-                print(kind, name, status, flush=True)
+    pending = [(kind, name) for kind in kinds for name in mr.KINDS[kind][2]()
+               if (not names or name in names) and not os.path.exists(target(kind, name))]
+    texts = {}
+
+    def ready(job):
+        kind, name = job
+        if job not in texts:
+            if kind == "el_vertical" and name not in ATOM_MULTIPLICITY and \
+                    not os.path.exists(target("el_molecule", name)):
+                return False
+            texts[job] = mr.KINDS[kind][1](name)
+        return True
+
+    with concurrent.futures.ThreadPoolExecutor(mr.PROCESSES) as pool:
+        running = set()
+        while pending or running:
+            while len(running) < mr.PROCESSES:
+                candidates = [job for job in pending if ready(job)]
+                if not candidates:
+                    break
+                job = min(candidates, key=lambda j: mr.cost(texts[j]))
+                pending.remove(job)
+                running.add(pool.submit(mr.run, (job[0], job[1], texts[job])))
+            if not running:
+                print("waiting for nothing: left", pending, flush=True)
+                return
+            done, running = concurrent.futures.wait(running, return_when="FIRST_COMPLETED")
+            for future in done:
+                print(*future.result(), flush=True)
 
 
 if __name__ == "__main__":
