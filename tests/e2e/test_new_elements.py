@@ -165,6 +165,20 @@ class NewElements(VornTestCase):
                 self.assertLess(np.abs(c.T @ s @ c - np.eye(c.shape[1])).max(), 1e-6)
                 self.assertAlmostEqual(sum(o[1] for o in orbitals), sum(VALENCE[a[0]] for a in atoms), 6)
 
+    def test_open_shell_molden_file_with_a_d_shell(self):
+        # The SH radical: the alpha and the beta block are each orthonormal in the file's basis,
+        # and their occupations hold the seven valence electrons.
+        self.write(".UHF", "1\n")
+        r = self.run_molecule([("S", 0.0, 0.0, 0.0), ("H", 0.0, 0.0, 1.344)], "-molden")
+        self.assertEqual(r.status, 0, r.stdout[-2000:])
+        positions, shells, orbitals = read_molden(os.path.join(self.work, "molden.input"))
+        c = np.array([o[2] for o in orbitals]).T
+        s = cartesian_overlap(positions, shells)
+        m = c.shape[1] // 2
+        for block in (c[:, :m], c[:, m:]):
+            self.assertLess(np.abs(block.T @ s @ block - np.eye(m)).max(), 1e-6)
+        self.assertAlmostEqual(sum(o[1] for o in orbitals), 7.0, 6)
+
     def energy_at(self, atoms):
         r = self.run_molecule(atoms)
         self.assertEqual(r.status, 0, r.stdout[-2000:])
