@@ -55,10 +55,15 @@ def coord_text(atoms):
     return "\n".join(lines) + "\n"
 
 
+def read_text(path):
+    with open(path) as f:
+        return f.read()
+
+
 def read_molden(path):
     """Atom positions (Bohr), shells [(atom, l, [(exponent, coefficient)])] and orbitals
     [(energy, occupation, Cartesian coefficients)] of a Molden file."""
-    lines = open(path).read().split("\n")
+    lines = read_text(path).split("\n")
     atoms, shells, orbitals = [], [], []
     letters = {"s": 0, "p": 1, "d": 2}
     section, atom, i = None, None, 0
@@ -182,7 +187,7 @@ class NewElements(VornTestCase):
     def energy_at(self, atoms):
         r = self.run_molecule(atoms)
         self.assertEqual(r.status, 0, r.stdout[-2000:])
-        return float(open(os.path.join(self.work, "energy")).read().split("\n")[1].split()[1])
+        return float(read_text(os.path.join(self.work, "energy")).split("\n")[1].split()[1])
 
     def test_gradient_of_a_d_shell_molecule_matches_a_finite_difference_of_energies(self):
         # SO2: the S of the shortest and most polar bonds carries the most d population. Every
@@ -196,7 +201,7 @@ class NewElements(VornTestCase):
         atoms = MOLECULES["SO2"]
         r = self.run_molecule(atoms, "-grad", "-symthr", "0.000001")
         self.assertEqual(r.status, 0, r.stdout[-2000:])
-        lines = open(os.path.join(self.work, "gradient")).read().split("\n")
+        lines = read_text(os.path.join(self.work, "gradient")).split("\n")
         end = max(i for i, l in enumerate(lines) if l.startswith("$end"))
         grad = np.array([[float(v.replace("D", "E")) for v in l.split()]
                          for l in lines[end - len(atoms):end]])
