@@ -96,11 +96,11 @@ def charge_grid(z, steps=13):
     return out
 
 
-def violations(p):
+def violations(p, elements=params.ELEMENTS):
     """Per element: (convexity shortfall, rise shortfall), each the root mean square of how far the
     grid points miss the condition (0 when it holds everywhere)."""
     out = {}
-    for z in params.ELEMENTS:
+    for z in elements:
         short = [max(0.0, CONVEX_MARGIN - float(np.linalg.eigvalsh(hessian(p, z, x)).min()))
                  for x in charge_grid(z)]
         rise = []
@@ -114,10 +114,10 @@ def violations(p):
     return out
 
 
-def lone_atoms(vorn, pdir, work):
-    """{(Z, charge): (total energy or None, ES2+3)} of every state of STATES."""
+def lone_atoms(vorn, pdir, work, states_of=None):
+    """{(Z, charge): (total energy or None, ES2+3)} of every state of STATES (or states_of)."""
     out = {}
-    for z, states in STATES.items():
+    for z, states in (states_of or STATES).items():
         for charge, unpaired in states.items():
             directory = os.path.join(work, "atom_%d_%+d" % (z, charge))
             ref = {"symbols": [params.SYMBOL[z]], "multiplicity": unpaired + 1, "charge": charge}
@@ -138,3 +138,15 @@ def bound_anions(atoms):
             e0 = atoms[(z, 0)][0]
             out.append((z, charge, None if e is None or e0 is None else e0 - e + BOUND_MARGIN))
     return out
+
+
+# ---- The elements F, Si, P, S, Cl and Br: their s and p shells (the d shell of Si to Br is empty
+# in the free atom and stays out of these conditions), and their lone-atom states ----
+_NEW_SP = {9: (2, 5), 14: (2, 2), 15: (2, 3), 16: (2, 4), 17: (2, 5), 35: (2, 5)}
+for _z, _occ in _NEW_SP.items():
+    REFERENCE[_z] = [_OCC[3 * (_z - 1)], _OCC[3 * (_z - 1) + 1]]
+    NEUTRAL[_z] = list(_occ)
+    CAPACITY[_z] = [2, 6]
+_HALOGEN = {2: 3, 1: 2, 0: 1, -1: 0}
+ELEMENT_STATES = {9: _HALOGEN, 17: _HALOGEN, 35: _HALOGEN, 14: STATES[6], 15: STATES[7],
+                  16: STATES[8]}

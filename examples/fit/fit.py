@@ -36,7 +36,8 @@ Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate [RESULT]] [--start RESU
   --start     starts from the values of a result file instead of start.json (and no grid);
   --stages    the stages to run, in order (2: a stage without the survey, for trials);
   --out       the directory of result.json and the parameter files (default: here and examples/);
-  --log       appends every evaluated parameter vector with its cost to a file.
+  --log       appends every evaluated parameter vector with its cost to a file;
+  --elements  fits the elements F to Br with the H to O values held (element_fit.py).
 It runs about 35 minutes on 8 cores (the time is printed at the end).
 """
 import argparse
@@ -154,6 +155,8 @@ def training_vertical():
 
 
 class Problem:
+    FITTED = params.FITTED  # the values varied: (key, lower bound, upper bound)
+
     def __init__(self, vorn, work, with_survey=True, log=None):
         self.vorn, self.work, self.with_survey, self.log = vorn, work, with_survey, log
         self.refs = {name: vornrun.reference(name) for name in sets.TRAINING + training_ions()}
@@ -414,7 +417,7 @@ class Problem:
         xs = []
         for i in range(len(x)):
             xi = np.array(x, dtype=float)
-            if xi[i] + steps[i] > params.FITTED[i][2]:
+            if xi[i] + steps[i] > self.FITTED[i][2]:
                 steps[i] = -steps[i]
             xi[i] = round(xi[i] + steps[i], 6)
             steps[i] = xi[i] - x[i]
@@ -489,7 +492,15 @@ def main():
                         help="accepted steps between forward-difference Jacobians (default %d)"
                         % FULL_JACOBIAN_EVERY)
     parser.add_argument("--log", help="appends every evaluated parameter vector and its cost to this file")
+    parser.add_argument("--elements", action="store_true",
+                        help="fit the elements F, Si, P, S, Cl, Br with the H to O values held "
+                             "(element_fit.py; --evaluate then reads result_elements.json)")
     args = parser.parse_args()
+    if args.elements:
+        import element_fit
+        if args.evaluate == os.path.join(HERE, "result.json"):
+            args.evaluate = element_fit.RESULT
+        return element_fit.main(args)
     t0 = time.time()
     lo = np.array([b[1] for b in params.FITTED])
     hi = np.array([b[2] for b in params.FITTED])

@@ -23,13 +23,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 VERTICAL = os.path.join(HERE, "reference", "vertical")
 
 
-def vertical_reference(name):
-    return vornrun.load(os.path.join(VERTICAL, name + ".json"))
+def vertical_reference(name, folder=VERTICAL):
+    return vornrun.load(os.path.join(folder, name.replace(" ", "_") + ".json"))
 
 
-def vertical_states(name):
-    """[(state, reference record, point)] of one vertical record, as vornrun.prepare wants them."""
-    ref = vertical_reference(name)
+def vertical_states(name, folder=VERTICAL):
+    """[(state, reference record, point)] of one vertical record (in folder), as vornrun.prepare
+    wants them."""
+    ref = vertical_reference(name, folder)
     out = []
     for state, s in ref["states"].items():
         record = {"name": name, "symbols": ref["symbols"], "charge": s["charge"],
@@ -48,8 +49,8 @@ def ie_ea(energies):
     return out
 
 
-def reference_ie_ea(name):
-    return ie_ea({k: s["energy"] for k, s in vertical_reference(name)["states"].items()})
+def reference_ie_ea(name, folder=VERTICAL):
+    return ie_ea({k: s["energy"] for k, s in vertical_reference(name, folder)["states"].items()})
 
 
 def spins(stdout):

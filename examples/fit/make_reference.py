@@ -497,7 +497,13 @@ def monomer_start(monomer):
 
 def dimer_start(name):
     """Symbols and positions (Angstrom) of monomer A and of monomer B from classes.DIMERS."""
-    smiles_a, smiles_b, how, _ = classes.DIMERS[name]
+    return build_dimer(classes.DIMERS[name])
+
+
+def build_dimer(spec):
+    """Symbols and positions (Angstrom) of monomers A and B of a dimer (A, B, how, curve) in the
+    form of classes.DIMERS."""
+    smiles_a, smiles_b, how, _ = spec
     sa, xa = monomer_start(smiles_a)
     sb, xb = monomer_start(smiles_b)
     nba = _neighbours(sa, xa)

@@ -152,7 +152,8 @@ def fmt(values):
 def write(p, directory):
     """Writes .vorn, .basisq and .eeq of parameter set p into directory."""
     with open(os.path.join(directory, ".basisq"), "w") as f:
-        f.write("Vorn example basis: STO-3G valence shells of H, C, N, O, charge-adaptive\n")
+        f.write("Vorn example basis: STO-3G valence shells of H, C, N, O, F, Si, P, S, Cl, Br "
+                "(d shells on Si to Br), charge-adaptive\n")
         for z, shells in p["basis"].items():
             f.write("*\n")
             f.write(f"{z:3d} {p['qpar'][z][0]:9.6f} {p['qpar'][z][1]:9.6f} {p['qpar'][z][2]:9.6f}\n")
@@ -176,11 +177,14 @@ def write(p, directory):
             f.write(" ".join(f"{v:10.6f}" for v in row) + "\n")
 
 
-def write_bundled(result=os.path.join(HERE, "result.json"), directory=EXAMPLES):
-    """Writes the committed parameter files from the stored fit result."""
+def write_bundled(result=os.path.join(HERE, "result.json"), directory=EXAMPLES,
+                  elements_result=os.path.join(HERE, "result_elements.json")):
+    """Writes the committed parameter files from the stored fit result, with the elements F to
+    Br added from their own fit result (or at their start where that does not exist yet)."""
     with open(result) as f:
         stored = json.load(f)
-    write(with_values(values_by_name(stored)), directory)
+    p = with_element_values(with_values(values_by_name(stored)), elements_result)
+    write(p, directory)
 
 
 def values_by_name(stored):
@@ -192,6 +196,126 @@ def values_by_name(stored):
     value = dict(zip(stored["names"], stored["values"]))
     p = start()
     return [value.get(n, get(p, k)) for n, (k, _, _) in zip(names, FITTED)]
+
+
+# ---- The elements F, Si, P, S, Cl and Br ------------------------------------------------------
+# Their start is built from the parameter set of H, C, N and O it is added to (add_elements):
+# - Basis: the valence shells of the published STO-3G basis (Hehre, Ditchfield, Stewart, Pople,
+#   J. Chem. Phys. 52, 2769 (1970); Br: Pietro, Hehre et al., J. Am. Chem. Soc. 104, 5039
+#   (1982)), c1 = c0 / 100 on the p shells as for H to O, and on Si, P, S, Cl and Br a d shell of
+#   one primitive with the polarisation exponent of 6-31G* (Francl et al., J. Chem. Phys. 77, 3654
+#   (1982); Br: Rassolov et al., J. Comput. Chem. 22, 976 (2001)) as the third shell.
+# - Per-element values: those of a fitted neighbour (ANALOGUE: the first-row element of the group,
+#   oxygen for the halogens), with the level energies scaled by the neighbour's ratio of fitted to
+#   start level and the element's own valence-orbital ionisation energies (extended-Hueckel
+#   practice); the repulsion exponent scaled by the neighbour's covalent radius over the
+#   element's to the power 1.5 (the repulsion falls off as exp(-a R^1.5): the scaled exponent puts
+#   its rise at the element's bond length; with the neighbour's own, Cl2 and Br2 collapse to half
+#   their bond length); the effective core charge of the repulsion as the neighbour's per valence
+#   electron;
+#   the covalent radius of the program's table. The d shell: level energy a fraction of the p
+#   level (D_LEVEL_FRACTION: a deeper d shell fills, up to 1.7 electrons on the Cl of CH3Cl at
+#   half the p level, and from a fifth of it on S-O, Br-Br and P-O pairs collapse below 1.3 A;
+#   at a tenth they have their minima within 0.1 A of their bonds), the p shell's
+#   coordination-number slope, exponent scaling 1, the p shell's Coulomb-kernel factor and
+#   hardness, no first-order term.
+# - .eeq keeps the rule of start() (Pauling electronegativity / 2, the program's hardness and
+#   covalent radius).
+NEW_ELEMENTS = (9, 14, 15, 16, 17, 35)
+SYMBOL.update({9: "F", 14: "Si", 15: "P", 16: "S", 17: "Cl", 35: "Br"})
+VALENCE.update({9: 7, 14: 4, 15: 5, 16: 6, 17: 7, 35: 7})
+ANALOGUE = {9: 8, 14: 6, 15: 7, 16: 8, 17: 8, 35: 8}
+NEW_VOIE = {9: (40.0, 18.1), 14: (17.3, 9.2), 15: (18.6, 14.0), 16: (20.0, 13.3),
+            17: (26.3, 14.2), 35: (22.07, 13.1)}
+_ROW3_S = (-0.2196203690, 0.2255954336, 0.9003984260)
+_ROW3_P = (0.01058760429, 0.59516700530, 0.46200101200)
+NEW_SP = {  # STO-3G valence sp shell: exponents, s coefficients, p coefficients
+    9: ((6.4648032, 1.5022812, 0.4885885), (-0.09996723, 0.39951283, 0.70011547),
+        (0.15591627, 0.60768372, 0.39195739)),
+    14: ((1.4787406220, 0.4125648801, 0.1614750979), _ROW3_S, _ROW3_P),
+    15: ((1.7431032310, 0.4863213771, 0.1903428909), _ROW3_S, _ROW3_P),
+    16: ((2.0291942740, 0.5661400518, 0.2215833792), _ROW3_S, _ROW3_P),
+    17: ((2.1293864950, 0.5940934274, 0.2325241410), _ROW3_S, _ROW3_P),
+    35: ((1.3960374880, 0.5152256318, 0.2275290713), (-0.3088441215, 0.0196064117, 1.1310344420),
+         (-0.1215468600, 0.5715227604, 0.5498949471)),
+}
+D_EXPONENT = {14: 0.45, 15: 0.55, 16: 0.65, 17: 0.75, 35: 0.4366}
+D_LEVEL_FRACTION = {14: 0.1, 15: 0.1, 16: 0.1, 17: 0.1, 35: 0.1}
+NEW_QPAR = {9: [0.03, 0.06, 0.01], 14: [0.04, 0.08, 0.01], 15: [0.04, 0.08, 0.01],
+            16: [0.04, 0.08, 0.01], 17: [0.04, 0.08, 0.01], 35: [0.04, 0.08, 0.01]}
+
+
+def add_elements(p):
+    """Adds start blocks of the elements F to Br to parameter set p (its H to O values are the
+    neighbours they are built from); returns p."""
+    rcov = table("com_rcov.dat")
+    first = start()["elements"]
+    for z in NEW_ELEMENTS:
+        a = p["elements"][ANALOGUE[z]]
+        shells = 2 if z == 9 else 3
+        exps, cs, cp = NEW_SP[z]
+        p["basis"][z] = [["s", [[e, c, 0.0] for e, c in zip(exps, cs)]],
+                         ["p", [[e, c, round(c / 100.0, 8)] for e, c in zip(exps, cp)]]]
+        if shells == 3:
+            p["basis"][z].append(["d", [[D_EXPONENT[z], 1.0, 0.0]]])
+        p["qpar"][z] = list(NEW_QPAR[z])
+        lev = [round(NEW_VOIE[z][i] / EV * a["lev"][i] / first[ANALOGUE[z]]["lev"][i], 6)
+               for i in range(2)]
+        d = lambda values, dvalue: list(values[:2]) + [dvalue if shells == 3 else values[2]] + list(values[3:])
+        e = {
+            "rep": [round(a["rep"][0] * (rcov[ANALOGUE[z] - 1] / rcov[z - 1]) ** 1.5, 6), 0.0,
+                    round(a["rep"][2] / VALENCE[ANALOGUE[z]] * VALENCE[z], 6),
+                    0.0, 0.0, 0.0],
+            "rad": round(rcov[z - 1] * BOHR_PER_ANGSTROM, 6), "g2cn": 0.0, "poly": a["poly"],
+            "e1cn": 0.0, "atspin": a["atspin"],
+            "lev": d(lev + [0.0, 0.0], round(lev[1] * D_LEVEL_FRACTION.get(z, 0.0), 6)),
+            "lev_cn": d(a["lev_cn"], a["lev_cn"][1]),
+            "pln": d(a["pln"], 1.0), "fam": d(a["fam"], a["fam"][1]),
+            "gam2": d(a["gam2"], a["gam2"][1]),
+            "gam1": d(a["gam1"], 0.0),
+            "h0k": list(a["h0k"]), "kqdryl": list(a["kqdryl"]), "at": 0.0, "acpcn": 0.0,
+            "acp_strength": list(a["acp_strength"]), "acp_exponent": list(a["acp_exponent"]),
+        }
+        p["elements"][z] = e
+    return p
+
+
+# The values of the element fit (fit.py --elements), the H to O values held: the same kinds of
+# value as FITTED for H to O, the d shell's level energy and the EEQ-BC electronegativity and
+# hardness of each element.
+def _shells(z):
+    return (0, 1) if z == 9 else (0, 1, 2)
+
+
+ELEMENT_FITTED = (
+    [((z, "lev", i), 0.02, 2.0) for z in NEW_ELEMENTS for i in _shells(z)]
+    + [((z, "lev_cn", i), -0.2, 0.2) for z in NEW_ELEMENTS for i in (0, 1)]
+    + [((z, "pln", i), 0.5, 2.0) for z in NEW_ELEMENTS for i in _shells(z)]
+    + [((z, "gam2", i), 0.3, 5.0) for z in NEW_ELEMENTS for i in (0, 1)]
+    + [((z, "rep", 0), 0.5, 4.0) for z in NEW_ELEMENTS]
+    + [((z, "rep", 2), 0.2, 20.0) for z in NEW_ELEMENTS]
+    + [((z, "h0k", 1), 0.5, 2.0) for z in NEW_ELEMENTS]
+    + [((z, "poly",), -0.3, 0.3) for z in NEW_ELEMENTS]
+    + [((z, "atspin",), 0.0, 3.0) for z in NEW_ELEMENTS]
+    + [((z, "fam", i), 0.2, 3.0) for z in NEW_ELEMENTS for i in (0, 1)]
+    + [((z, "kqdryl", 0), 0.0, 5.0) for z in NEW_ELEMENTS]
+    + [((z, "gam1", i), -1.0, 1.0) for z in NEW_ELEMENTS for i in (0, 1)]
+    + [(("qpar", z, 0), 0.0, 0.2) for z in NEW_ELEMENTS]
+    + [(("eeq", z, i), 0.1, 3.0) for z in NEW_ELEMENTS for i in (0, 1)]
+)
+
+
+def with_element_values(p, elements_result=os.path.join(HERE, "result_elements.json")):
+    """p (a set of H to O values) with the elements F to Br added at their start and, where
+    elements_result exists, the element fit's values put in."""
+    add_elements(p)
+    if os.path.exists(elements_result):
+        stored = json.load(open(elements_result))
+        if stored["names"] != [key_name(k) for k, _, _ in ELEMENT_FITTED]:
+            raise SystemExit(elements_result + " does not match the element values of params.py")
+        for (key, _, _), v in zip(ELEMENT_FITTED, stored["values"]):
+            put(p, key, round(float(v), 6))
+    return p
 
 
 if __name__ == "__main__":

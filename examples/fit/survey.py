@@ -23,14 +23,19 @@ SURVEY = os.path.join(HERE, "reference", "survey")
 MAX_SCF = 300
 MAX_CHARGE = 1.5
 CAPACITY = (2, 6, 10, 14)  # electrons of an s, p, d, f shell
+# The d shell of Si to Br is a polarisation shell, empty in the free atom: Mulliken's partition
+# takes it slightly below zero where it mixes in antibonding (-0.01 on the Cl of CH3Cl, the P of
+# PH3), which is no sign of an unphysical state.
+D_MARGIN = 0.05
 PROBE_TEMPERATURES = (2000, 5000, 10000)
 TOLERANCE = 1e-4  # Hartree
 RUN_TIMEOUT = 300
 
 
-def geometries(name):
-    """[(label, reference record)] of a survey molecule, each record as vornrun.prepare wants it."""
-    data = vornrun.load(os.path.join(SURVEY, name.replace(" ", "_") + ".json"))
+def geometries(name, folder=SURVEY):
+    """[(label, reference record)] of a survey molecule (its file in folder), each record as
+    vornrun.prepare wants it."""
+    data = vornrun.load(os.path.join(folder, name.replace(" ", "_") + ".json"))
     ref = {"name": name, "symbols": data["symbols"], "multiplicity": 1, "charge": 0}
     return [(label, ref, {"xyz": data[label]}) for label in ("obabel", "minimum")]
 
@@ -58,7 +63,7 @@ def solution(directory, rc, stdout, extra_charge=0.0):
                                        for l, p in enumerate(pops) if p not in (0.0, CAPACITY[l])])
             if abs(charge) > MAX_CHARGE + extra_charge:
                 why.append("atom %s %s charge %+.2f" % (f[1], f[2], charge))
-            if any(float(v) < -0.0005 for v in f[6:10]):
+            if any(float(v) < -(D_MARGIN if l == 2 else 0.0005) for l, v in enumerate(f[6:10])):
                 why.append("atom %s %s shell population below 0" % (f[1], f[2]))
     out["unphysical"] = "; ".join(why)
     return out
@@ -77,11 +82,11 @@ def run_one(vorn, params, directory, args=(), restart=None):
     return solution(directory, rc, stdout)
 
 
-def check(vorn, params, name, work, temperatures=PROBE_TEMPERATURES):
-    """Runs every start of every geometry of one survey molecule in work (the Fermi-smeared ones
-    at the given temperatures); returns the results."""
+def check(vorn, params, name, work, temperatures=PROBE_TEMPERATURES, folder=SURVEY):
+    """Runs every start of every geometry of one survey molecule (its file in folder) in work (the
+    Fermi-smeared ones at the given temperatures); returns the results."""
     results, saved = {}, {}
-    points = geometries(name)
+    points = geometries(name, folder)
     for label, ref, point in points:
         directory = os.path.join(work, label)
         vornrun.prepare(directory, ref, point, with_reference=False)

@@ -20,7 +20,8 @@ The bundled coord (in --params) becomes water at the minimum found here.
 Usage: /usr/bin/python3 validate.py [--vorn PATH] [--params DIR] [--out FILE] [--molecules A,B]
                                     [--first FILE] [--tables]
   --first   validation.json of the first fit, whose figures stand beside the new ones;
-  --tables  only prints the tables of --out (and --first), running nothing.
+  --tables  only prints the tables of --out (and --first), running nothing;
+  --elements FILE  the elements F to Br against their data and MOPAC PM7 (element_validate.py).
 It runs about five minutes on 8 cores.
 """
 import argparse
@@ -103,8 +104,10 @@ def frequencies(stdout, n):
     return keep
 
 
-def study(name, vorn, params, work):
-    ref = vornrun.reference(name)
+def study(name, vorn, params, work, ref=None, hessian=True):
+    """The minimum of a molecule (reference record ref, by default the one of reference/) and
+    what it gives; hessian: its harmonic frequencies too."""
+    ref = ref or vornrun.reference(name)
     eq = ref["points"][0]
     directory = os.path.join(work, name)
     calc = VornCalculator(vorn, params, directory, ref)
@@ -116,7 +119,8 @@ def study(name, vorn, params, work):
            "energy": float(atoms.get_potential_energy() / Hartree),
            "xyz_bohr": (xyz / Bohr).tolist()}
     vornrun.prepare(directory, ref, {"xyz": (xyz / Bohr).tolist()}, with_reference=False)
-    _, stdout = vornrun.run(vorn, params, directory, ["-hess"], timeout=HESSIAN_TIMEOUT)
+    _, stdout = vornrun.run(vorn, params, directory, ["-hess"] if hessian else [],
+                            timeout=HESSIAN_TIMEOUT)
     if not ref.get("charge", 0):  # the dipole of an ion depends on the origin
         out["dipole_debye"] = float(np.linalg.norm(vornrun.dipole_au(stdout)) * 2.5418)
         out["dipole_ref"] = float(np.linalg.norm(eq["dipole_debye"]))
@@ -125,7 +129,7 @@ def study(name, vorn, params, work):
         vornrun.prepare(directory, ref, eq, with_reference=False)
         _, at_ref = vornrun.run(vorn, params, directory)
         out["spin"], out["spin_reference"] = ions.spins(at_ref), eq["spin_mulliken"]
-    out["frequencies"] = frequencies(stdout, len(xyz)) if len(xyz) > 1 else []
+    out["frequencies"] = frequencies(stdout, len(xyz)) if len(xyz) > 1 and hessian else []
     out["imaginary"] = [f for f in out["frequencies"] if f < 0]
     if "frequencies_cm" in ref:
         out["frequencies_ref"] = sorted(ref["frequencies_cm"])
@@ -197,17 +201,18 @@ def statistics(results, names, reactions):
 WATER_FUNDAMENTALS = [1594.6, 3657.1, 3755.9]
 
 
-def vertical_study(name, vorn, params, work):
-    """vorn's vertical ionisation energies and electron affinities, and the spins of its states."""
+def vertical_study(name, vorn, params, work, folder=ions.VERTICAL):
+    """vorn's vertical ionisation energies and electron affinities, and the spins of its states
+    (the reference record in folder)."""
     energies, spin = {}, {}
-    for state, record, point in ions.vertical_states(name):
+    for state, record, point in ions.vertical_states(name, folder):
         directory = os.path.join(work, "vertical", "%s_%s" % (name, state))
         vornrun.prepare(directory, record, point, with_reference=False)
         rc, stdout = vornrun.run(vorn, params, directory, ["-maxiter", str(survey.MAX_SCF)])
         energies[state] = vornrun.energy(directory) if rc == 0 else None
         spin[state] = ions.spins(stdout) if rc == 0 else None
-    got, want = ions.ie_ea(energies), ions.reference_ie_ea(name)
-    ref = ions.vertical_reference(name)
+    got, want = ions.ie_ea(energies), ions.reference_ie_ea(name, folder)
+    ref = ions.vertical_reference(name, folder)
     return {"name": name, "vorn": got, "reference": want, "symbols": ref["symbols"],
             "spin": spin, "spin_reference": {k: s.get("spin_mulliken") for k, s in ref["states"].items()}}
 
@@ -475,7 +480,12 @@ def main():
                         "figures stand beside the new ones")
     parser.add_argument("--tables", action="store_true",
                         help="only prints the tables from --out (and --first), running nothing")
+    parser.add_argument("--elements", metavar="FILE", help="only the elements F to Br "
+                        "(element_validate.py), into FILE; with --tables only its tables")
     args = parser.parse_args()
+    if args.elements:
+        import element_validate
+        return element_validate.main(args)
     before = json.load(open(args.before)) if args.before else None
     if args.classes:
         if not args.tables:
