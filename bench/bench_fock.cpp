@@ -24,7 +24,7 @@ namespace {
 struct chain {
   farray<double, 1> s, p1;
   farray<double, 2> s_full, w, p;
-  farray<double, 3> d, q;
+  vorn::packed_components d, q;
 };
 
 chain make_chain(int n, int nspin) {
@@ -59,7 +59,7 @@ chain make_chain(int n, int nspin) {
   std::uniform_real_distribution<double> u(-0.1, 0.1);
   const auto np = vorn::packed_size(ndim);
   c.s.allocate(np), c.p.allocate(np, nspin), c.w.allocate(ndim, ndim), c.s_full.allocate(ndim, ndim);
-  c.d.allocate(3, ndim, ndim), c.q.allocate(6, ndim, ndim);
+  c.d.allocate(3, ndim), c.q.allocate(6, ndim);
   for (int i = 1; i <= ndim; ++i)
     for (int j = 1; j <= i; ++j) {
       const double sv = i == j ? 1.0 : u(rng);
@@ -67,8 +67,8 @@ chain make_chain(int n, int nspin) {
       c.s_full(i, j) = c.s_full(j, i) = sv;
       c.w(i, j) = c.w(j, i) = 0.5 + u(rng);
       for (int s = 1; s <= nspin; ++s) c.p(vorn::lin(i, j), s) = (i == j ? 0.5 : 0.0) + u(rng);
-      for (int k = 1; k <= 3; ++k) c.d(k, i, j) = c.d(k, j, i) = u(rng);
-      for (int k = 1; k <= 6; ++k) c.q(k, i, j) = c.q(k, j, i) = u(rng);
+      for (int k = 1; k <= 3; ++k) c.d(k, i, j) = u(rng);
+      for (int k = 1; k <= 6; ++k) c.q(k, i, j) = u(rng);
     }
   return c;
 }

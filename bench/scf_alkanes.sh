@@ -86,15 +86,15 @@ PY
   natoms=$(($(wc -l < "$d/coord") - 2))
   # The arrays held at once (8-byte reals), as the program's own tally counts them
   # (src/scf/scf_memory.cpp) for a closed shell of carbon and hydrogen, without its rounding of large
-  # arrays to whole 2 MB pages: per n = AO count, n^2 times 10.5 (the overlap, dipole and
-  # second-moment integrals, packed overlap) + 0.5 (the main program's density) + 23.5 (the SCF:
-  # core Hamiltonian 0.5, AO-pair kernel 1, AO-pair lists 2, densities, Fock matrices and terms 4,
-  # S P 1, orbitals 1, two DIIS histories of 7 generations 7, the exchange term's four and the
-  # diagonalisation's three n x n matrices 7) + 0.5 (the two packed shell kernels of this basis,
-  # about 2/3 shell per AO), and per atom pair 4 (multipole kernels) + 2 (the charge model's matrices) + 3
-  # (coordination-number derivatives) + 2 (pair damping, C6), the weights per atom and partner
-  # element being of lower order.
-  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (35.0 * n * n + 11.0 * m * m) / 1e6))")
+  # arrays to whole 2 MB pages: per n = AO count, n^2 times 6 (the overlap, the dipole and
+  # second-moment integrals as packed triangles, packed overlap) + 0.5 (the main program's density)
+  # + 21.5 (the SCF: core Hamiltonian 0.5, AO-pair kernel 1, AO-pair lists 2, densities, Fock
+  # matrices and terms 4, orbitals 1, two DIIS histories of 7 generations 7, the exchange term's
+  # four n x n matrices, which the diagonalisation borrows, with its scaled orbitals and kept factor
+  # 6; of S P a closed shell keeps the on-site blocks) + 0.5 (the two packed shell kernels of this basis,
+  # about 2/3 shell per AO), and per atom pair 4 (multipole kernels) + 2 (the charge model's matrices)
+  # + 2 (pair damping, C6), the weights per atom and partner element being of lower order.
+  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (28.5 * n * n + 8.0 * m * m) / 1e6))")
   tg=nan
   [ -x "$timer" ] && tg=$("$timer" "$ndim")
   /usr/bin/python3 - "$d" "$natoms" "$ndim" "${it:-0}" "$tally" "$tg" "$base_kb" <<'PY'

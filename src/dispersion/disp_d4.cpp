@@ -3,6 +3,7 @@
 #include "dispersion/disp_d4.hpp"
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "dispersion/cutoff.hpp"
@@ -73,17 +74,24 @@ void new_d4_dispersion(d4_dispersion& self, const vorn::farray<int, 1>& num, con
   self.cutoffs = d4_cutoffs{};
 }
 
-void d4_dispersion::update(lumeno_disp_cache::dispersion_cache& cache) const {
+void d4_dispersion::update(lumeno_disp_cache::dispersion_cache& cache, bool derivatives) const {
   const int mref = model.mref;
   const int nat = molecule.atom_count;
   allocate_sized(cache.atom_cn, nat);
-  allocate_sized(cache.cn_dr, 3, nat, nat);
-  allocate_sized(cache.cn_dstrain, 3, 3, nat);
+  if (derivatives) {
+    allocate_sized(cache.cn_dr, 3, nat, nat);
+    allocate_sized(cache.cn_dstrain, 3, 3, nat);
+  } else {
+    cache.cn_dr.deallocate(), cache.cn_dstrain.deallocate();
+  }
 
   vorn::farray<double, 2> trans;
   ondal_cutoff::get_lattice_points_cutoff(molecule.periodic, molecule.lattice, cutoffs.cn_cutoff, trans);
-  ondal_ncoord::ncoord_derf(molecule, trans, cutoffs.cn_cutoff, model.rcov, model.en, cache.atom_cn, cache.cn_dr,
-                            cache.cn_dstrain);
+  if (derivatives)
+    ondal_ncoord::ncoord_derf(molecule, trans, cutoffs.cn_cutoff, model.rcov, model.en, cache.atom_cn, cache.cn_dr,
+                              cache.cn_dstrain);
+  else
+    ondal_ncoord::ncoord_erf(molecule, trans, cutoffs.cn_cutoff, model.rcov, model.en, cache.atom_cn);
 
   if (use_pair_weights) {
     cache.disp_matrix.deallocate();
@@ -206,6 +214,8 @@ void d4_dispersion::get_dispersion_nonsc(const lumeno_disp_cache::dispersion_cac
                                          vorn::farray<double, 2>* gradient, vorn::farray<double, 2>* sigma) const {
   const bool derivatives = gradient && sigma;
   const int nat = molecule.atom_count, mref = model.mref;
+  if (derivatives && !cache.cn_dr.allocated())
+    throw std::logic_error("dispersion gradient from a cache updated without coordination-number derivatives");
   vorn::farray<double, 1> e(nat), q(nat);
   vorn::farray<double, 2> c6(nat, nat), dc6dcn, dc6dq;
   vorn::farray<double, 1> dEdcn, dEdq;

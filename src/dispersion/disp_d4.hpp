@@ -38,8 +38,10 @@ struct d4_dispersion {
   bool use_pair_weights = false;
 
   // Coordination numbers with derivatives and the pair dispersion matrix of this geometry into
-  // cache; arrays are allocated on the first call and reused.
-  void update(lumeno_disp_cache::dispersion_cache& cache) const;
+  // cache; arrays are allocated on the first call and reused. Without derivatives (a caller that
+  // takes no dispersion gradient) the coordination numbers come alone, the same numbers, and the
+  // cache holds no derivative arrays.
+  void update(lumeno_disp_cache::dispersion_cache& cache, bool derivatives = true) const;
   // Two-body energy E2 = 1/2 w^T M w for the atomic charges qat (stored, not added).
   void get_energy(lumeno_disp_cache::dispersion_cache& cache, const vorn::farray<double, 1>& qat,
                   double& energy) const;
@@ -47,7 +49,8 @@ struct d4_dispersion {
   void get_potential(lumeno_disp_cache::dispersion_cache& cache, const vorn::farray<double, 1>& qat,
                      vorn::farray<double, 1>& vat) const;
   // Three-body energy from weights at zero charge (stored); with both gradient (3, nat) and sigma
-  // (3, 3) given, their contributions are added.
+  // (3, 3) given, their contributions are added (the cache must then come from an update with
+  // derivatives).
   void get_dispersion_nonsc(const lumeno_disp_cache::dispersion_cache& cache, double& energy,
                             vorn::farray<double, 2>* gradient = nullptr, vorn::farray<double, 2>* sigma = nullptr) const;
 };

@@ -46,12 +46,18 @@ void blow(int n, const From* p, To* a) {
   const std::int64_t ld = n;
   std::int64_t k = 0;
   for (std::int64_t i = 0; i < ld; ++i) {
-    To* col = a + i * ld;
-    std::transform(p + k, p + k + i + 1, col, convert<To, From>);
-    // Mirror into row i: a(i, j) = a(j, i) for j < i.
-    for (std::int64_t j = 0; j < i; ++j) a[j * ld + i] = col[j];
+    std::transform(p + k, p + k + i + 1, a + i * ld, convert<To, From>);
     k += i + 1;
   }
+  // Mirror the upper triangle into the lower one, a(i, j) = a(j, i) for j < i, in square tiles, so
+  // that the reads along rows of a tile stay in the cache instead of striding over the matrix.
+  constexpr std::int64_t tile = 64;
+  for (std::int64_t j0 = 0; j0 < ld; j0 += tile)
+    for (std::int64_t i0 = j0; i0 < ld; i0 += tile) {
+      const std::int64_t i1 = std::min(ld, i0 + tile), j1 = std::min(ld, j0 + tile);
+      for (std::int64_t j = j0; j < j1; ++j)
+        for (std::int64_t i = std::max(i0, j + 1); i < i1; ++i) a[j * ld + i] = a[i * ld + j];
+    }
 }
 
 }  // namespace

@@ -32,6 +32,30 @@ void packsym48(int n, const float* a4, double* p);
 // As blowsym into a single-precision matrix, each value rounded (out of range: infinity).
 void blowsym84(int n, const double* p, float* a4);
 
+// ncomp symmetric n x n matrices held as packed triangles, the ncomp components of one element side
+// by side: (ncomp, n(n+1)/2), element (i, j) of component c at (c, lin(i, j)). Half the storage of
+// full matrices; (i, j) and (j, i) are the same element.
+struct packed_components {
+  farray<double, 2> v;  // (ncomp, n(n+1)/2)
+
+  // Sizes for ncomp components of n x n matrices, values left for the caller to write.
+  void resize_for_overwrite(int ncomp, int n) { v.resize_for_overwrite(ncomp, packed_size(n)); }
+  void allocate(int ncomp, int n) { v.allocate(ncomp, packed_size(n)); }
+  void deallocate() { v.deallocate(); }
+  void fill(double x) { v.fill(x); }
+  bool allocated() const { return v.allocated(); }
+  index_t size() const { return v.size(); }
+  int components() const { return static_cast<int>(v.extent(1)); }
+  double* data() { return v.data(); }
+  const double* data() const { return v.data(); }
+
+  double& operator()(int c, int i, int j) { return v(c, lin(i, j)); }
+  double operator()(int c, int i, int j) const { return v(c, lin(i, j)); }
+  // Component c of the element at packed position k (lin order, 1-based).
+  double& at(int c, std::int64_t k) { return v(c, k); }
+  double at(int c, std::int64_t k) const { return v(c, k); }
+};
+
 namespace detail {
 
 template <class A>

@@ -56,16 +56,17 @@ tensor3 quadrupole(const farray<double, 2>& qp, int i) {
   return q;
 }
 
-double dipole_norm(const farray<double, 3>& d_at, int i, int j) {
-  return d_at(1, i, j) * d_at(1, i, j) + d_at(2, i, j) * d_at(2, i, j) + d_at(3, i, j) * d_at(3, i, j);
+// The norms of the AO pair at packed position ij.
+double dipole_norm(const vorn::packed_components& d_at, int ij) {
+  return d_at.at(1, ij) * d_at.at(1, ij) + d_at.at(2, ij) * d_at.at(2, ij) + d_at.at(3, ij) * d_at.at(3, ij);
 }
 
 // xx^2 + yy^2 + zz^2 + 2 (xy^2 + xz^2 + yz^2), evaluated as 2 (all six squares) - diagonal squares.
-double quadrupole_norm(const farray<double, 3>& qint_at, int i, int j) {
+double quadrupole_norm(const vorn::packed_components& qint_at, int ij) {
   double all = 0.0;
-  for (int c = 1; c <= 6; ++c) all += qint_at(c, i, j) * qint_at(c, i, j);
-  const double diag = qint_at(1, i, j) * qint_at(1, i, j) + qint_at(2, i, j) * qint_at(2, i, j) +
-                      qint_at(3, i, j) * qint_at(3, i, j);
+  for (int c = 1; c <= 6; ++c) all += qint_at.at(c, ij) * qint_at.at(c, ij);
+  const double diag = qint_at.at(1, ij) * qint_at.at(1, ij) + qint_at.at(2, ij) * qint_at.at(2, ij) +
+                      qint_at.at(3, ij) * qint_at.at(3, ij);
   return 2.0 * all - diag;
 }
 
@@ -115,15 +116,15 @@ void potentials(bool shift, int n, const farray<double, 2>& xyz, const farray<do
 
 }  // namespace
 
-void setdqlist(int ndim, int& ndp, int& nqp, double thr, const farray<double, 3>& d_at,
-               const farray<double, 3>& qint_at, farray<int, 2>& dlist, farray<int, 2>& qlist) {
+void setdqlist(int ndim, int& ndp, int& nqp, double thr, const vorn::packed_components& d_at,
+               const vorn::packed_components& qint_at, farray<int, 2>& dlist, farray<int, 2>& qlist) {
   const double b = 0.01 * thr;
   ndp = 0;
   nqp = 0;
   for (int i = 1; i <= ndim; ++i)
     for (int j = 1; j <= i; ++j) {
-      if (dipole_norm(d_at, i, j) > b) append_pair(dlist, ndp, i, j, "dipole");
-      if (quadrupole_norm(qint_at, i, j) > b) append_pair(qlist, nqp, i, j, "quadrupole");
+      if (dipole_norm(d_at, lin(i, j)) > b) append_pair(dlist, ndp, i, j, "dipole");
+      if (quadrupole_norm(qint_at, lin(i, j)) > b) append_pair(qlist, nqp, i, j, "quadrupole");
     }
 }
 
@@ -151,8 +152,8 @@ void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& /*xyz*
 }
 
 void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farray<double, 2>& xyz,
-             const farray<double, 2>& p, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
-             const farray<double, 3>& qint_at, farray<double, 2>& dipm, farray<double, 2>& qp,
+             const farray<double, 2>& p, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+             const vorn::packed_components& qint_at, farray<double, 2>& dipm, farray<double, 2>& qp,
              const std::vector<std::array<int, 2>>* pairs) {
   dipm.fill(0.0);
   qp.fill(0.0);
@@ -180,8 +181,8 @@ void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farra
     const double pm = pt[kp];  // P(nu, mu), packed in the order of lin
     const double ps = pm * s_at(nu, mu);
     double pd[3], pq[6];
-    for (int k = 0; k < 3; ++k) pd[k] = pm * d_at(k + 1, nu, mu);
-    for (int c = 0; c < 6; ++c) pq[c] = pm * qint_at(c + 1, nu, mu);
+    for (int k = 0; k < 3; ++k) pd[k] = pm * d_at.at(k + 1, kp + 1);
+    for (int c = 0; c < 6; ++c) pq[c] = pm * qint_at.at(c + 1, kp + 1);
     add(aoat(nu), ps, pd, pq);
     if (nu != mu) add(aoat(mu), ps, pd, pq);
   };
@@ -201,14 +202,15 @@ void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farra
   }
 }
 
-std::vector<std::array<int, 2>> moment_pairs(int ndim, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
-                                             const farray<double, 3>& qint_at) {
+std::vector<std::array<int, 2>> moment_pairs(int ndim, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+                                             const vorn::packed_components& qint_at) {
   std::vector<std::array<int, 2>> pairs;
   for (int mu = 1; mu <= ndim; ++mu)
     for (int nu = 1; nu <= mu; ++nu) {
+      const int k = lin(mu, nu);
       bool nonzero = s_at(nu, mu) != 0.0;
-      for (int k = 1; k <= 3 && !nonzero; ++k) nonzero = d_at(k, nu, mu) != 0.0;
-      for (int c = 1; c <= 6 && !nonzero; ++c) nonzero = qint_at(c, nu, mu) != 0.0;
+      for (int c = 1; c <= 3 && !nonzero; ++c) nonzero = d_at.at(c, k) != 0.0;
+      for (int c = 1; c <= 6 && !nonzero; ++c) nonzero = qint_at.at(c, k) != 0.0;
       if (nonzero) pairs.push_back({mu, nu});
     }
   return pairs;
@@ -255,7 +257,7 @@ void aniso_electro(int n, const farray<int, 1>& /*at*/, const farray<double, 2>&
 }
 
 void fockelectro(int nspin, int /*reserved*/, int ndim, const farray<int, 1>& aoat, const farray<double, 2>& p,
-                 const farray<double, 2>& s_at, const farray<double, 3>& d_at, const farray<double, 3>& qint_at,
+                 const farray<double, 2>& s_at, const vorn::packed_components& d_at, const vorn::packed_components& qint_at,
                  const farray<double, 1>& vs, const farray<double, 2>& vd, const farray<double, 2>& vq, double& e) {
   double sum = 0.0;
   for (int s = 1; s <= nspin; ++s)
@@ -290,34 +292,34 @@ int count_pairs(int ndim, double thr, Norm norm) {
 
 }  // namespace
 
-void count_dpint(int ndim, int& ndp, const farray<double, 3>& d_at, double thr) {
-  ndp = count_pairs(ndim, thr, [&](int i, int j) { return jov_aespot::dipole_norm(d_at, i, j); });
+void count_dpint(int ndim, int& ndp, const vorn::packed_components& d_at, double thr) {
+  ndp = count_pairs(ndim, thr, [&](int i, int j) { return jov_aespot::dipole_norm(d_at, lin(i, j)); });
 }
 
-void count_qpint(int ndim, int& nqp, const farray<double, 3>& qint_at, double thr) {
-  nqp = count_pairs(ndim, thr, [&](int i, int j) { return jov_aespot::quadrupole_norm(qint_at, i, j); });
+void count_qpint(int ndim, int& nqp, const vorn::packed_components& qint_at, double thr) {
+  nqp = count_pairs(ndim, thr, [&](int i, int j) { return jov_aespot::quadrupole_norm(qint_at, lin(i, j)); });
 }
 
 void addanisotropich1(int /*n*/, const farray<int, 1>& /*at*/, int /*ndim*/, int /*nsh*/, int ns, int ndp, int nqp,
                       const farray<int, 2>& slist, const farray<int, 2>& dlist, const farray<int, 2>& qlist,
-                      farray<double, 1>& h, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
-                      const farray<double, 3>& qint_at, const farray<double, 1>& vs, const farray<double, 2>& vd,
+                      farray<double, 1>& h, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+                      const vorn::packed_components& qint_at, const farray<double, 1>& vs, const farray<double, 2>& vd,
                       const farray<double, 2>& vq, const farray<int, 1>& aoat, const farray<int, 1>& /*ao2sh*/) {
   for (int k = 1; k <= ns; ++k) {
     const int i = slist(1, k), j = slist(2, k);
     h(lin(i, j)) += 0.5 * s_at(j, i) * (vs(aoat(i)) + vs(aoat(j)));
   }
   for (int k = 1; k <= ndp; ++k) {
-    const int i = dlist(1, k), j = dlist(2, k);
+    const int i = dlist(1, k), j = dlist(2, k), ij = lin(i, j);
     double t = 0.0;
-    for (int c = 1; c <= 3; ++c) t += (vd(c, aoat(i)) + vd(c, aoat(j))) * d_at(c, i, j);
-    h(lin(i, j)) += 0.5 * t;
+    for (int c = 1; c <= 3; ++c) t += (vd(c, aoat(i)) + vd(c, aoat(j))) * d_at.at(c, ij);
+    h(ij) += 0.5 * t;
   }
   for (int k = 1; k <= nqp; ++k) {
-    const int i = qlist(1, k), j = qlist(2, k);
+    const int i = qlist(1, k), j = qlist(2, k), ij = lin(i, j);
     double t = 0.0;
-    for (int c = 1; c <= 6; ++c) t += (vq(c, aoat(i)) + vq(c, aoat(j))) * qint_at(c, i, j);
-    h(lin(i, j)) += 0.5 * t;
+    for (int c = 1; c <= 6; ++c) t += (vq(c, aoat(i)) + vq(c, aoat(j))) * qint_at.at(c, ij);
+    h(ij) += 0.5 * t;
   }
 }
 

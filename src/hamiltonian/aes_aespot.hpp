@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/farray.hpp"
+#include "driver/packed.hpp"
 
 namespace jov_aespot {
 
@@ -24,8 +25,8 @@ inline constexpr int llao2[4] = {1, 3, 5, 7};
 // of the symmetric second-moment tensor) exceeds 0.01 thr; ndp and nqp become the numbers stored.
 // The lists must have room for them (count with count_dpint / count_qpint); a list too short stops
 // the run instead of writing past its end.
-void setdqlist(int ndim, int& ndp, int& nqp, double thr, const farray<double, 3>& d_at,
-               const farray<double, 3>& qint_at, farray<int, 2>& dlist, farray<int, 2>& qlist);
+void setdqlist(int ndim, int& ndp, int& nqp, double thr, const vorn::packed_components& d_at,
+               const vorn::packed_components& qint_at, farray<int, 2>& dlist, farray<int, 2>& qlist);
 
 // Damped kernels of every atom pair i /= j within 200 Bohr (distances from bascom::rab, pair
 // radii parcom::zr3_aesr0, scales parcom::zr3_glob(16..18)):
@@ -45,14 +46,14 @@ void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, d
 // With pairs (from moment_pairs of the same integrals), only the listed AO pairs are visited: the
 // others add exact zeros, so the moments are the same to the last bit.
 void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farray<double, 2>& xyz,
-             const farray<double, 2>& p, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
-             const farray<double, 3>& qint_at, farray<double, 2>& dipm, farray<double, 2>& qp,
+             const farray<double, 2>& p, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+             const vorn::packed_components& qint_at, farray<double, 2>& dipm, farray<double, 2>& qp,
              const std::vector<std::array<int, 2>>* pairs = nullptr);
 
 // The AO pairs (mu, nu), nu <= mu, in the order of the packed lower triangle, for which the overlap,
 // a dipole or a second-moment integral is not zero.
-std::vector<std::array<int, 2>> moment_pairs(int ndim, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
-                                             const farray<double, 3>& qint_at);
+std::vector<std::array<int, 2>> moment_pairs(int ndim, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+                                             const vorn::packed_components& qint_at);
 
 // Potentials that the charges q, dipoles and quadrupoles of all other atoms exert on each atom,
 // from the kernels gab3 and gab5, with the shift of the expansion to the coordinate origin folded
@@ -77,7 +78,7 @@ void aniso_electro(int n, const farray<int, 1>& at, const farray<double, 2>& xyz
 // e += 1/4 sum_s sum_mu,nu p_s(mu, nu) [S (vs_A + vs_B) + D.(vd_A + vd_B) + Q.(vq_A + vq_B)].
 // The second argument is unused.
 void fockelectro(int nspin, int reserved, int ndim, const farray<int, 1>& aoat, const farray<double, 2>& p,
-                 const farray<double, 2>& s_at, const farray<double, 3>& d_at, const farray<double, 3>& qint_at,
+                 const farray<double, 2>& s_at, const vorn::packed_components& d_at, const vorn::packed_components& qint_at,
                  const farray<double, 1>& vs, const farray<double, 2>& vd, const farray<double, 2>& vq, double& e);
 
 }  // namespace jov_aespot
@@ -86,8 +87,8 @@ namespace vorn {
 
 // Numbers of AO pairs i >= j whose dipole or quadrupole norm exceeds 0.009999999999 thr: a count
 // never below what setdqlist stores for the same thr.
-void count_dpint(int ndim, int& ndp, const farray<double, 3>& d_at, double thr);
-void count_qpint(int ndim, int& nqp, const farray<double, 3>& qint_at, double thr);
+void count_dpint(int ndim, int& ndp, const vorn::packed_components& d_at, double thr);
+void count_qpint(int ndim, int& nqp, const vorn::packed_components& qint_at, double thr);
 
 // Adds the anisotropic potentials to the packed Fock matrix h of one spin channel over the listed
 // AO pairs: h(i, j) += 1/2 [S_ij (vs_A + vs_B)] over slist(2, ns), 1/2 D_ij.(vd_A + vd_B) over
@@ -95,8 +96,8 @@ void count_qpint(int ndim, int& nqp, const farray<double, 3>& qint_at, double th
 // n, at, nsh and ao2sh are unused.
 void addanisotropich1(int n, const farray<int, 1>& at, int ndim, int nsh, int ns, int ndp, int nqp,
                       const farray<int, 2>& slist, const farray<int, 2>& dlist, const farray<int, 2>& qlist,
-                      farray<double, 1>& h, const farray<double, 2>& s_at, const farray<double, 3>& d_at,
-                      const farray<double, 3>& qint_at, const farray<double, 1>& vs, const farray<double, 2>& vd,
+                      farray<double, 1>& h, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+                      const vorn::packed_components& qint_at, const farray<double, 1>& vs, const farray<double, 2>& vd,
                       const farray<double, 2>& vq, const farray<int, 1>& aoat, const farray<int, 1>& ao2sh);
 
 }  // namespace vorn

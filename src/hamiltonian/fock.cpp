@@ -85,6 +85,15 @@ void blocked_product(bool left, int n, const exchange_scratch& x, const double* 
   }
 }
 
+// The on-site blocks of the n x n matrix a into out (onsite_size() values).
+void copy_onsite(const farray<double, 2>& a, double* out) {
+  for (int A = 1; A <= bascom::n; ++A) {
+    const int first = bascom::aostart(A), last = bascom::aoend(A);
+    for (int j = first; j <= last; ++j)
+      for (int i = first; i <= last; ++i) *out++ = a(i, j);
+  }
+}
+
 template <class Packed>
 void expand(int n, const Packed& p, farray<double, 2>& full) {
   blowsym(n, p, full);
@@ -102,7 +111,8 @@ void expand(int n, const Packed& p, farray<float, 2>& full) {
 template <class T, class Packed, class PackedOut>
 void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf, const Packed& p, double f,
                       farray<T, 2>& Pf, farray<T, 2>& A, farray<T, 2>& B, T* sp, PackedOut&& fx, double& e,
-                      const exchange_scratch* blocks = nullptr, const density_factor* factor = nullptr) {
+                      const exchange_scratch* blocks = nullptr, const density_factor* factor = nullptr,
+                      double* onsite = nullptr) {
   Pf.resize_for_overwrite(n, n), A.resize_for_overwrite(n, n), B.resize_for_overwrite(n, n);
   // S M (M with ncol columns) and M S; over the non-zero blocks of S only where S has many blocks of
   // zeros.
@@ -146,6 +156,8 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
     right(T(1), A.data(), T(0), B.data());
   }
   if (sp) std::copy(A.begin(), A.end(), sp);
+  if constexpr (std::is_same_v<T, double>)
+    if (onsite) copy_onsite(A, onsite);
   // Element-wise kernel products, each formed in double precision:
   //   B = 1/2 (S P S) o W,  A = (S P) o W,  Pf = 1/2 P o W
   for (int j = 1; j <= n; ++j)
@@ -174,6 +186,15 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
 
 }  // namespace
 
+std::int64_t onsite_size() {
+  std::int64_t size = 0;
+  for (int A = 1; A <= bascom::n; ++A) {
+    const std::int64_t m = bascom::aoend(A) - bascom::aostart(A) + 1;
+    size += m * m;
+  }
+  return size;
+}
+
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
                  farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
                  const density_factor* factors) {
@@ -184,9 +205,12 @@ void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const f
   E = 0.0;
   if (n <= 0) return;
   if (!scratch.pattern_ready) find_overlap_blocks(n, scratch);
+  if (scratch.onsite_only && !scratch.onsite.has_extents(onsite_size(), nspin))
+    scratch.onsite.resize_for_overwrite(onsite_size(), nspin);
   for (int s = 1; s <= nspin; ++s)
-    exchange_channel(n, W, scratch.Sf, column(P, s), f, scratch.Pf, scratch.A, scratch.B, X.ptr(1, 1, s),
-                     column(Fx, s), E, &scratch, factors ? &factors[s - 1] : nullptr);
+    exchange_channel(n, W, scratch.Sf, column(P, s), f, scratch.Pf, scratch.A, scratch.B,
+                     scratch.onsite_only ? nullptr : X.ptr(1, 1, s), column(Fx, s), E, &scratch,
+                     factors ? &factors[s - 1] : nullptr, scratch.onsite_only ? scratch.onsite.ptr(1, s) : nullptr);
 }
 
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,

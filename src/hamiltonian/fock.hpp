@@ -2,6 +2,7 @@
 // Mulliken approximation over an AO-pair kernel W.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "common/farray.hpp"
@@ -25,6 +26,11 @@ void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const f
 // overlap (blowsym of S, set by the caller), and the density and product matrices of one channel.
 struct exchange_scratch {
   farray<double, 2> Sf, Pf, A, B;
+  // With onsite_only, X is not written: of S P only the on-site blocks are kept, in onsite
+  // (onsite_size() values per channel, nspin channels), which is all the one-centre term reads. A
+  // closed shell, whose spin contamination is zero, then holds no full S P.
+  bool onsite_only = false;
+  farray<double, 2> onsite;
   // Which blocks of Sf, cut into panels of overlap_panel AOs, hold a non-zero element; made from Sf
   // on the first call after new_overlap(). The products with S then skip the blocks of zeros that
   // a large molecule's overlap has between distant atoms.
@@ -35,6 +41,10 @@ struct exchange_scratch {
   bool pattern_ready = false;
   void new_overlap() { pattern_ready = false; }
 };
+
+// The on-site blocks of an n x n matrix, atom by atom (bascom::aostart..aoend), each block column-major:
+// block A starts at the sum of m_B^2 over the atoms B < A, m the atom's AO count.
+std::int64_t onsite_size();
 
 // AOs per panel of the overlap's block pattern: small enough that a chain of 300 atoms keeps 29%
 // of its blocks (48% with panels of 64), large enough for efficient block products.
@@ -50,7 +60,8 @@ struct density_factor {
 // setfock_mat with the caller's scratch; scratch.Sf must hold the expanded S. With factors (one per
 // channel, P(:, s) the packed Y_s Y_s^T) S P and S P S are formed from S Y where that takes fewer
 // operations than the two products with S (fewer occupied orbitals than about 4/5 of the basis in
-// a dense overlap); the results agree to rounding.
+// a dense overlap); the results agree to rounding. With scratch.onsite_only X is neither read nor
+// written, and scratch.onsite receives the on-site blocks of S P instead.
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
                  farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
                  const density_factor* factors = nullptr);

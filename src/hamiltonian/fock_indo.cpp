@@ -1,6 +1,8 @@
 // One-centre Fock correction of the INDO kind.
 #include "hamiltonian/fock_indo.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,10 +27,10 @@ double pair_constant(int la, int lb, int z) {
   return t == 0 ? 0.0 : com::gmunu(t, z);
 }
 
-}  // namespace
-
-void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const farray<double, 2>& /*P*/,
-                  farray<double, 2>& Fx, double& E) {
+// The term over the on-site blocks of S P: x(A, s, i, j) is element (i, j) (0-based within the atom)
+// of atom A's block of channel s.
+template <class OnSite>
+void one_centre(const farray<double, 1>& S, OnSite x, farray<double, 2>& Fx, double& E) {
   const int ndim = bascom::ndim;
   const int nspin = bascom::nspin;
   const double f = nspin == 1 ? 0.5 : 1.0;  // spin factor
@@ -49,7 +51,7 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
       if (m > max_ao) stop("one-centre term: more than 16 AOs on atom " + std::to_string(A));
       // On-site block of the symmetrised population matrix M = 1/2 (S P + P S).
       for (int i = 0; i < m; ++i)
-        for (int j = 0; j < m; ++j) M[i][j] = 0.5 * (X(first + i, first + j, s) + X(first + j, first + i, s));
+        for (int j = 0; j < m; ++j) M[i][j] = 0.5 * (x(A, s, i, j) + x(A, s, j, i));
       // E_A = -f sum_{mu<nu} 2 g_l(mu)l(nu) M_mu,nu^2 - f sum_shells g_ll sum_nu (M_nu,nu - shell mean)^2.
       // D = 1/2 dE_A/dM (M symmetric): -f g M_mu,nu off the diagonal, -f g_ll (M_nu,nu - mean) on it.
       for (int i = 0; i < m; ++i) {
@@ -118,6 +120,29 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
       }
     }
   }
+}
+
+}  // namespace
+
+void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const farray<double, 2>& /*P*/,
+                  farray<double, 2>& Fx, double& E) {
+  one_centre(S, [&](int A, int s, int i, int j) {
+    const int first = bascom::aostart(A);
+    return X(first + i, first + j, s);
+  }, Fx, E);
+}
+
+void setfock_indo_onsite(const farray<double, 1>& S, const farray<double, 2>& blocks, farray<double, 2>& Fx,
+                         double& E) {
+  std::vector<std::int64_t> start(static_cast<std::size_t>(std::max(bascom::n, 0)) + 1, 0);
+  for (int A = 1; A <= bascom::n; ++A) {
+    const std::int64_t m = bascom::aoend(A) - bascom::aostart(A) + 1;
+    start[static_cast<std::size_t>(A)] = start[static_cast<std::size_t>(A) - 1] + m * m;
+  }
+  one_centre(S, [&](int A, int s, int i, int j) {
+    const std::int64_t m = bascom::aoend(A) - bascom::aostart(A) + 1;
+    return blocks(start[static_cast<std::size_t>(A) - 1] + i + m * j + 1, s);
+  }, Fx, E);
 }
 
 }  // namespace vorn

@@ -22,4 +22,9 @@ namespace vorn {
 void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const farray<double, 2>& P,
                   farray<double, 2>& Fx, double& E);
 
+// The same from the on-site blocks of S P_s alone (blocks(:, s), atom by atom, each block
+// column-major, as exchange_scratch::onsite holds them): the same values, bit for bit.
+void setfock_indo_onsite(const farray<double, 1>& S, const farray<double, 2>& blocks, farray<double, 2>& Fx,
+                         double& E);
+
 }  // namespace vorn

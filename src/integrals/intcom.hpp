@@ -8,14 +8,17 @@
 
 #include "common/farray.hpp"
 #include "common/kept_state.hpp"
+#include "driver/packed.hpp"
 
 namespace intcom {
 
 using vorn::farray;
 
 inline farray<double, 2> s_at;     // (ndim, ndim) overlap, unit diagonal
-inline farray<double, 3> d_at;     // (3, ndim, ndim) dipole x, y, z about the origin, Bohr; no charge sign
-inline farray<double, 3> qint_at;  // (6, ndim, ndim) second moments xx, yy, zz, xy, xz, yz, Bohr^2
+// The dipole and second-moment matrices are symmetric and held as packed triangles (half the
+// storage of the full matrices, which at a thousand atoms would be the largest arrays of the run).
+inline vorn::packed_components d_at;     // (3, ndim, ndim) dipole x, y, z about the origin, Bohr; no charge sign
+inline vorn::packed_components qint_at;  // (6, ndim, ndim) second moments xx, yy, zz, xy, xz, yz, Bohr^2
 inline farray<double, 1> norm;     // (ndim) 1/sqrt of each AO's self-overlap before renormalisation
 inline farray<double, 3> d_diat;   // (3, ndim, ndim) dipole integrals of the electric-field term
 inline farray<double, 1> s;        // (ndim(ndim+1)/2) s_at in packed lower-triangle form
@@ -30,8 +33,8 @@ inline void allocate(int ndim) {
   const auto np = std::int64_t{ndim} * (ndim + 1) / 2;
   s.allocate(np), norm.allocate(ndim);
   // The integral builder clears and fills these itself.
-  s_at.resize_for_overwrite(ndim, ndim), d_at.resize_for_overwrite(3, ndim, ndim);
-  qint_at.resize_for_overwrite(6, ndim, ndim);
+  s_at.resize_for_overwrite(ndim, ndim), d_at.resize_for_overwrite(3, ndim);
+  qint_at.resize_for_overwrite(6, ndim);
 }
 
 // Back to the state at process start (tests).

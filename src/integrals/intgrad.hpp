@@ -9,6 +9,7 @@
 #pragma once
 
 #include "common/farray.hpp"
+#include "driver/packed.hpp"
 
 namespace jov_intgrad {
 
@@ -127,15 +128,16 @@ bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double po
 // ---- The molecule ----
 
 // Overlap s(ndim, ndim), dipole d(3, ndim, ndim), second moments q(6, ndim, ndim) about the origin
-// over the spherical AO basis, renormalised to unit self-overlap; norm(ndim) = 1/sqrt(S_ii).
-void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, farray<double, 3>& d, farray<double, 3>& q,
-             farray<double, 1>& norm);
+// over the spherical AO basis, renormalised to unit self-overlap; norm(ndim) = 1/sqrt(S_ii). The
+// symmetric moment matrices are packed triangles (sized here when they are smaller than ndim needs).
+void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, vorn::packed_components& d,
+             vorn::packed_components& q, farray<double, 1>& norm);
 // The same as a thin entry point over the basis's separate arrays.
 void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n, const farray<int, 1>& at,
              int ndim, const farray<double, 2>& xyz, double intcut, const farray<int, 2>& caoshell,
              const farray<int, 2>& aoshell, const farray<int, 1>& prim_npr, const farray<int, 1>& prim_count,
              const farray<double, 1>& prim_exp, const farray<double, 1>& prim_cnt, farray<double, 2>& s,
-             farray<double, 3>& d, farray<double, 3>& q, farray<double, 1>& norm);
+             vorn::packed_components& d, vorn::packed_components& q, farray<double, 1>& norm);
 
 // ---- Derivatives with respect to the centre A of the first shell ----
 

@@ -1,5 +1,6 @@
 // Overlap, dipole and second-moment matrices of the whole molecule over the spherical AO basis,
 // about the coordinate origin, renormalised so that every AO has unit self-overlap.
+#include <algorithm>
 #include <cmath>
 
 #include "driver/bascom.hpp"
@@ -40,22 +41,24 @@ void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n
              int ndim, const farray<double, 2>& xyz, double intcut, const farray<int, 2>& caoshell,
              const farray<int, 2>& aoshell, const farray<int, 1>& prim_npr, const farray<int, 1>& prim_count,
              const farray<double, 1>& prim_exp, const farray<double, 1>& prim_cnt, farray<double, 2>& s,
-             farray<double, 3>& d, farray<double, 3>& q, farray<double, 1>& norm) {
+             vorn::packed_components& d, vorn::packed_components& q, farray<double, 1>& norm) {
   sdqint3({n, at, xyz, bas_nsh, bas_lsh, caoshell, aoshell, ndim, {prim_npr, prim_count, prim_exp, prim_cnt}}, intcut,
           s, d, q, norm);
 }
 
-void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, farray<double, 3>& d, farray<double, 3>& q,
-             farray<double, 1>& norm) {
+void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, vorn::packed_components& d,
+             vorn::packed_components& q, farray<double, 1>& norm) {
   const int n = basis.n, ndim = basis.ndim;
   const auto& at = basis.at;
   const auto& xyz = basis.xyz;
   const auto& aoshell = basis.aoshell;
+  const vorn::index_t npk = vorn::packed_size(std::max(ndim, 0));
+  if (d.components() != 3 || d.size() < 3 * npk) d.resize_for_overwrite(3, std::max(ndim, 0));
+  if (q.components() != 6 || q.size() < 6 * npk) q.resize_for_overwrite(6, std::max(ndim, 0));
   s.fill(0.0), d.fill(0.0), q.fill(0.0);
   if (n < 1 || ndim < 1) return;
 #ifdef VORN_BOUNDS_CHECK
-  if (s.size() < static_cast<vorn::index_t>(ndim) * ndim || d.size() < 3 * static_cast<vorn::index_t>(ndim) * ndim ||
-      q.size() < 6 * static_cast<vorn::index_t>(ndim) * ndim || norm.size() < ndim)
+  if (s.size() < static_cast<vorn::index_t>(ndim) * ndim || norm.size() < ndim)
     throw std::out_of_range("sdqint3: integral arrays smaller than ndim");
 #endif
   const vorn::index_t nd = ndim;
@@ -65,6 +68,10 @@ void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, farray<
   double* nm = norm.data();
   const double origin[3] = {0.0, 0.0, 0.0};
   cart_blocks cart, work;
+  // 0-based packed position of the 0-based AO pair (a, b).
+  const auto packed0 = [](vorn::index_t a, vorn::index_t b) {
+    return a >= b ? a * (a + 1) / 2 + b : b * (b + 1) / 2 + a;
+  };
 
   // Writes the spherical block of shells (a of atom ia, b of atom ib) at rows of b and columns of
   // a and mirrored, times the AO normalisation factors; `lower_only` takes from a diagonal
@@ -79,14 +86,9 @@ void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, farray<
         const double f = scale ? nm[p] * nm[qq] : 1.0;
         sm[p + nd * qq] = blk.s[o] * f;
         sm[qq + nd * p] = blk.s[o] * f;
-        for (int k = 0; k < 3; ++k) {
-          dm[k + 3 * (p + nd * qq)] = blk.d[k][o] * f;
-          dm[k + 3 * (qq + nd * p)] = blk.d[k][o] * f;
-        }
-        for (int k = 0; k < 6; ++k) {
-          qm[k + 6 * (p + nd * qq)] = blk.q[k][o] * f;
-          qm[k + 6 * (qq + nd * p)] = blk.q[k][o] * f;
-        }
+        const vorn::index_t pk = packed0(p, qq);
+        for (int k = 0; k < 3; ++k) dm[k + 3 * pk] = blk.d[k][o] * f;
+        for (int k = 0; k < 6; ++k) qm[k + 6 * pk] = blk.q[k][o] * f;
       }
     }
   };
@@ -112,8 +114,10 @@ void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, farray<
       for (vorn::index_t r = first; r < last; ++r) {
         const double f = nm[r] * nm[c];
         sm[r + nd * c] *= f;
-        for (int k = 0; k < 3; ++k) dm[k + 3 * (r + nd * c)] *= f;
-        for (int k = 0; k < 6; ++k) qm[k + 6 * (r + nd * c)] *= f;
+        if (r < c) continue;  // the packed moments hold (r, c) and (c, r) once
+        const vorn::index_t pk = packed0(r, c);
+        for (int k = 0; k < 3; ++k) dm[k + 3 * pk] *= f;
+        for (int k = 0; k < 6; ++k) qm[k + 6 * pk] *= f;
       }
   }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -57,10 +58,12 @@ void allocate_once(farray<T, 1>& a, std::int64_t length) {
 // clusters of close eigenvalues at up to n m^2); bisection and inverse iteration serve only where
 // the chosen solver fails, as in DSYEVR. The strict lower triangle of a is not touched. work holds
 // tau, d, e and the copies of d and e that the tridiagonal solvers destroy (5 n) before the scratch
-// of the routines; iwork likewise. z is n x n. Returns LAPACK's INFO of the failing step, else 0;
+// of the routines; iwork likewise; dc (dc_length reals, when given) is the divide-and-conquer step's
+// scratch in place of work's. z is n x n. Returns LAPACK's INFO of the failing step, else 0;
 // found is the number of wanted pairs computed (eigenvalues beyond it may follow in w).
 int wanted_eigenpairs(int n, double* a, int iu, double abstol, int& found, double* w, double* z, int* isuppz,
-                      farray<double, 1>& work, farray<int, 1>& iwork) {
+                      farray<double, 1>& work, farray<int, 1>& iwork, double* dc = nullptr,
+                      std::int64_t dc_length = 0) {
   const int il = 1;
   const std::int64_t nn = n;
   double *tau = work.data(), *d = tau + nn, *e = d + nn, *dd = e + nn, *ee = dd + nn, *scratch = ee + nn;
@@ -77,7 +80,8 @@ int wanted_eigenpairs(int n, double* a, int iu, double abstol, int& found, doubl
   const bool every_pair = 2 * iu > n && iu <= n;
   if (every_pair) {
     const char compz = 'I';  // eigenvectors of T itself
-    dstedc_(&compz, &n, dd, ee, z, &n, scratch, &lscratch, iwork.data(), &liwork, &info, 1);
+    const int ldc = dc ? static_cast<int>(std::min<std::int64_t>(dc_length, std::numeric_limits<int>::max())) : lscratch;
+    dstedc_(&compz, &n, dd, ee, z, &n, dc ? dc : scratch, &ldc, iwork.data(), &liwork, &info, 1);
     if (info == 0) {
       std::copy(dd, dd + nn, w);  // ascending
       found = iu;
@@ -131,7 +135,12 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   if (n == 0) return;  // an empty problem: nothing to compute, and LAPACK would refuse LDA = 0
 
   constexpr char prec = std::is_same_v<T, float> ? 'S' : 'D';
-  allocate_once(work, lumeno_lapack_sygvr::query(n, 'U', prec));
+  // A lent divide-and-conquer scratch leaves work the smaller room of the other steps; without one
+  // work grows to hold it.
+  const bool lent = std::is_same_v<T, double> && self.dc_scratch &&
+                    self.dc_length >= lumeno_lapack_sygvr::divide_and_conquer_scratch(n);
+  const std::int64_t need = lumeno_lapack_sygvr::query(n, 'U', prec, !lent);
+  if (work.size() < need) work.allocate(need);
   allocate_once(self.iwork, std::max(1, 10 * n));
   allocate_once(diag, n);
   allocate_once(self.isuppz, 2 * n);
@@ -167,7 +176,7 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   int found = 0;
   if constexpr (std::is_same_v<T, double>) {
     info = wanted_eigenpairs(n, hmat.data(), iu, abstol, found, eval.data(), bcopy.data(), self.isuppz.data(), work,
-                             self.iwork);
+                             self.iwork, lent ? self.dc_scratch : nullptr, lent ? self.dc_length : 0);
   } else {
     const char jobz = 'V', range = 'A', uplo = 'U';
     const int lwork = static_cast<int>(work.size()), liwork = static_cast<int>(self.iwork.size());
@@ -242,7 +251,9 @@ void new_sygvr(sygvr_solver& self, int ndim, std::optional<int> nev) {
   self.nev = nev.value_or(ndim);
 }
 
-int query(int n, char uplo, char prec) {
+std::int64_t divide_and_conquer_scratch(int n) { return 1 + 4 * std::int64_t{n} + std::int64_t{n} * n; }
+
+int query(int n, char uplo, char prec, bool divide_and_conquer) {
   const int ispec = 1, unused = -1;
   const std::string trd = std::string(1, prec) + "SYTRD", mtr = std::string(1, prec) + "ORMTR";
   const int nb = std::max(ilaenv_(&ispec, trd.c_str(), &uplo, &n, &unused, &unused, &unused, trd.size(), 1),
@@ -250,7 +261,12 @@ int query(int n, char uplo, char prec) {
   const std::int64_t nn = n;
   // Double precision: tau, d, e and their copies (5 n), then the divide-and-conquer solver's
   // scratch with eigenvectors (1 + 4 n + n^2).
-  const std::int64_t dc = prec == 'D' ? 5 * nn + 1 + 4 * nn + nn * nn : 1;
+  std::int64_t dc = prec == 'D' ? 5 * nn + divide_and_conquer_scratch(n) : 1;
+  // With the divide-and-conquer scratch lent, the other steps keep the room the whole workspace
+  // leaves them up to what their blocked forms use (the reduction n nb, the back-transformation at
+  // most 64 n plus its block reflector's 4160), so that they take the same blocking and give the
+  // same numbers.
+  if (!divide_and_conquer && prec == 'D') dc = std::min(dc, 5 * nn + std::max(21 * nn, 64 * nn + 4160));
   return static_cast<int>(std::max({std::int64_t{1}, 26 * nn, (nb + 1) * nn, dc}));
 }
 

@@ -85,6 +85,11 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   bool keep_factor = false;
   bool factor_ready = false;
   vorn::farray<double, 2> dfactor;   // the kept factor U of S = U^T U (upper triangle)
+  // Scratch of dc_length reals that the caller lends for the next double-precision solve (null: none):
+  // with at least divide_and_conquer_scratch(n) of them, the divide-and-conquer step works there and
+  // dwork holds no room of its own for it.
+  double* dc_scratch = nullptr;
+  std::int64_t dc_length = 0;
 
   void solve_sp(vorn::farray_view<float, 2> hmat, vorn::farray_view<const float, 2> bmat,
                 vorn::farray_view<float, 1> eval) override;
@@ -96,9 +101,14 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
 // solver of order 0 takes the order of its first problem, and a count that defaulted to 0 with it.
 void new_sygvr(sygvr_solver& self, int ndim, std::optional<int> nev = std::nullopt);
 
+// The scratch the divide-and-conquer step needs beyond the tridiagonal matrix: 1 + 4 n + n^2 reals.
+std::int64_t divide_and_conquer_scratch(int n);
+
 // Workspace length of xSYEVR: max(1, 26 n, (nb + 1) n), nb the larger optimal block size of the
-// tridiagonal reduction xSYTRD and of its back-transformation xORMTR; prec is 'S' or 'D'.
-int query(int n, char uplo, char prec);
+// tridiagonal reduction xSYTRD and of its back-transformation xORMTR; prec is 'S' or 'D'. In double
+// precision also room for the tridiagonal matrix and its copies (5 n) and the divide-and-conquer
+// scratch, unless divide_and_conquer is false (the scratch is lent).
+int query(int n, char uplo, char prec, bool divide_and_conquer = true);
 
 // Safe minima of IEEE single and double precision, 2^-126 and 2^-1022 (xLAMCH("S")).
 float slamch_s();

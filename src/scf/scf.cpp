@@ -291,14 +291,20 @@ void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
     return scf_breakdown("the SCF's diagonalisation failed at iteration " + std::to_string(iter) + " (" + why + ")");
   };
   {
-    // The step's full matrix (the overlap, then a density) is scratch of the step alone, as the
-    // exchange-type term's matrix B is of that term: one n x n matrix serves both. It is handed
-    // back however the step ends, so a silent SCF started again finds both where they belong.
-    std::swap(w.diag.sfull, w.xs.B);
+    // The step's full matrices (the overlap, then a density; the eigenvectors of the standard
+    // problem; the eigen-solver's scratch) are scratch of the step alone, as the exchange-type
+    // term's matrices B, A and Pf are of that term: one n x n matrix serves each pair (Pf has
+    // room for the eigen-solver's 5 columns more). They are handed back however the step ends, so
+    // a silent SCF started again finds them where they belong.
+    const auto lend = [](scf_workspace& w) {
+      std::swap(w.diag.sfull, w.xs.B), std::swap(w.diag.vectors, w.xs.A), std::swap(w.diag.dc_scratch, w.xs.Pf);
+    };
+    lend(w);
     struct hand_back {
       scf_workspace& w;
-      ~hand_back() { std::swap(w.diag.sfull, w.xs.B); }
-    } restore{w};
+      void (*back)(scf_workspace&);
+      ~hand_back() { back(w); }
+    } restore{w, lend};
     try {
       solve(w.n, w.ndim, bascom::nel, bascom::nopen, w.nspin, bascom::ihomo, c.tel, bascom::focc, w.F,
             intcom::s, w.P, w.C, w.eps, w.esmear, w.allroots, c.ls, c.lshift, diag_kind, w.occ, w.Cref, permocc,
@@ -639,7 +645,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   // Dispersion container; the three-body energy does not depend on the density.
   lumeno_disp_d4::new_d4_dispersion(w.disp, bascom::at, bascom::xyz, bascom::chrg, 1.0, parcom::zr3_glob(20), 1.75,
                                     parcom::zr3_glob(10), 0.0, 0.0, 0.0, true, ondal_model::d4_ref.vorn);
-  w.disp.update(w.cache);
+  w.disp.update(w.cache, false);  // the SCF takes no dispersion gradient
   w.edisp3 = 0.0;
   w.disp.get_dispersion_nonsc(w.cache, w.edisp3);
 
@@ -708,12 +714,19 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
 
   // The arrays of the iterations.
   shape(w.P, npk, nspin), shape(w.Pin, npk, nspin), shape(w.psh, nsh, nspin), shape(w.qsh, nsh), shape(w.q, n);
-  shape(w.SP, ndim, ndim, nspin), shape(w.X, npk, nspin), shape(w.dpat, 3, n), shape(w.qpat, 6, n);
+  // S P in full only where the spin contamination reads it (two channels); a closed shell keeps its
+  // on-site blocks for the one-centre term.
+  w.xs.onsite_only = nspin == 1;
+  if (w.xs.onsite_only)
+    w.SP.deallocate();
+  else
+    shape(w.SP, ndim, ndim, nspin);
+  shape(w.X, npk, nspin), shape(w.dpat, 3, n), shape(w.qpat, 6, n);
   shape(w.V1a, n), shape(w.V1s, nsh), shape(w.V2, nsh), shape(w.V3, nsh), shape(w.Vd4, n), shape(w.vs, n);
   shape(w.V, ndim), shape(w.vd, 3, n), shape(w.vq, 6, n);
   shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin);
   shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
-  shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
+  shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim + 5), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
   if (ndim > 0) blowsym(ndim, intcom::s, w.xs.Sf);
   w.xs.new_overlap();
   // The first residual is taken against a zero matrix, and the spin potential of a closed shell is
@@ -739,7 +752,10 @@ void scf_density_terms(scf_workspace& w, bool from_orbitals) {
     if (factored) factors[s - 1] = {w.diag.scaled[s - 1].data(), k};
   }
   setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex, w.xs, factored ? factors : nullptr);
-  setfock_indo(S, w.SP, w.P, w.X, w.eindo);
+  if (w.xs.onsite_only)
+    setfock_indo_onsite(S, w.xs.onsite, w.X, w.eindo);
+  else
+    setfock_indo(S, w.SP, w.P, w.X, w.eindo);
   jov_aespot::mmompop(w.n, w.ndim, w.nspin, bascom::aoat, bascom::xyz, w.P, intcom::s_at, intcom::d_at,
                       intcom::qint_at, w.dpat, w.qpat, &w.mpairs);
 }

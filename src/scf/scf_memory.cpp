@@ -36,9 +36,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   constexpr std::uint64_t int_size = sizeof(int);
   array_tally t;
 
-  // Integrals: overlap, dipole (3) and second-moment (6) matrices, the packed overlap, the norms;
-  // the dipole integrals of the electric-field term when the polarizability is computed.
-  t.add(1, nn), t.add(1, 3 * nn), t.add(1, 6 * nn), t.add(1, npk), t.add(1, nao);
+  // Integrals: overlap, dipole (3) and second-moment (6) matrices as packed triangles, the packed
+  // overlap, the norms; the dipole integrals of the electric-field term when the polarizability is
+  // computed.
+  t.add(1, nn), t.add(1, 3 * npk), t.add(1, 6 * npk), t.add(1, npk), t.add(1, nao);
   if (refcom::raman) t.add(1, 3 * nn);
   // The charge model's matrix and its factor, (n + 1)^2 each.
   t.add(2, (m + 1) * (m + 1));
@@ -51,9 +52,14 @@ std::uint64_t calculation_bytes(int maxdiis) {
   // moment pairs (at most every packed pair each), the level energies.
   t.add(1, m), t.add(1, npk), t.add(3, nsh), t.add(2, nsh * (nsh + 1) / 2), t.add(1, nn), t.add(4, mm);
   t.add(3, 2 * npk, int_size), t.add(1, 2 * npk, int_size), t.add(1, nao);
-  // The density (last and input), shell populations and charges, atomic charges, S P, the exchange
-  // and one-centre terms, atomic dipoles and quadrupoles.
-  t.add(2, npk * nspin), t.add(1, nsh * nspin), t.add(1, nsh), t.add(1, m), t.add(1, nn * nspin);
+  // The density (last and input), shell populations and charges, atomic charges, S P (of a closed
+  // shell its on-site blocks, at most 16 x 16 an atom), the exchange and one-centre terms, atomic
+  // dipoles and quadrupoles.
+  t.add(2, npk * nspin), t.add(1, nsh * nspin), t.add(1, nsh), t.add(1, m);
+  if (nspin == 2)
+    t.add(1, nn * nspin);
+  else
+    t.add(1, 256 * m);
   t.add(1, npk * nspin), t.add(1, 3 * m), t.add(1, 6 * m);
   // Potentials: atomic, shell (four, with the spin potential), AO, dipole and quadrupole.
   t.add(3, m), t.add(4, nsh), t.add(1, nao), t.add(1, 3 * m), t.add(1, 6 * m);
@@ -64,9 +70,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   // Orbitals, orbital energies, reference occupations, the exchange term's four full matrices.
   t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(4, nn);
   // Diagonalisation: the scaled orbitals of each channel (at most every one; its expanded overlap, then
-  // density, is the exchange term's matrix), the eigen-solver's eigenvectors and kept Cholesky
-  // factor, its workspaces (at most 65 n reals, 12 n integers) and the factor's diagonal.
-  t.add(nspin, nn), t.add(2, nn), t.add(1, 65 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
+  // density, the eigenvectors of the standard problem and the divide-and-conquer scratch are the
+  // exchange term's matrices, one of them 5 columns wider), the eigen-solver's kept Cholesky factor,
+  // its workspaces (at most 65 n reals, 12 n integers) and the factor's diagonal.
+  t.add(nspin, nn), t.add(1, nn), t.add(1, 70 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
   // The level-shift route's full Fock matrix, scratch and previous orbitals.
   if (bascom::lshift > 0.0) t.add(2, nn), t.add(1, nn * nspin);
   // The reference orbitals of a restart.
@@ -74,7 +81,8 @@ std::uint64_t calculation_bytes(int maxdiis) {
   if (std::filesystem::exists("vornrestart", ec)) t.add(1, nn * nspin);
 
   // Dispersion: references of the molecule's elements (the most any element has), the container's
-  // coordination numbers and their derivatives, the three weight arrays resolved by atom and partner
+  // coordination numbers (without derivatives: the SCF takes no dispersion gradient), the three
+  // weight arrays resolved by atom and partner
   // species, the pair damping, and its set-up's weights and C6 table; the model's reference C6 and
   // polarisabilities per pair and per element of the molecule.
   std::set<int> elements;
@@ -82,7 +90,7 @@ std::uint64_t calculation_bytes(int maxdiis) {
   std::uint64_t mref = 0;
   for (int z : elements) mref = std::max<std::uint64_t>(mref, static_cast<std::uint64_t>(ondal_reference::get_nref_num(z)));
   const std::uint64_t nid = elements.size();
-  t.add(1, m), t.add(1, 3 * mm), t.add(1, 9 * m), t.add(3, mref * m * nid), t.add(1, mm);
+  t.add(1, m), t.add(3, mref * m * nid), t.add(1, mm);
   t.add(1, mref * m * nid), t.add(1, mm), t.add(2, m);
   t.add(1, mref * mref * nid * nid), t.add(1, 23 * mref * nid);
   return t.bytes;

@@ -44,7 +44,8 @@ struct scf_workspace {
   farray<double, 2> Pin;   // (npk, nspin) density the iteration started from
   farray<double, 2> psh;   // (nsh, nspin) shell populations: total, and alpha minus beta
   farray<double, 1> qsh, q;  // shell and atomic Mulliken charges
-  farray<double, 3> SP;    // (ndim, ndim, nspin) S P per channel
+  farray<double, 3> SP;    // (ndim, ndim, nspin) S P per channel, with two channels only (a closed
+                           // shell keeps its on-site blocks in xs.onsite)
   farray<double, 2> X;     // (npk, nspin) exchange-type plus one-centre Fock terms
   farray<double, 2> dpat, qpat;  // (3, n), (6, n) atomic dipoles and quadrupoles
   double ex = 0.0, eindo = 0.0;  // exchange-type and one-centre energies

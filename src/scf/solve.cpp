@@ -237,8 +237,25 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
           if (kept) static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver).keep_factor = true;
         }
         // A solver that keeps the overlap's factor from an earlier call does not read the overlap.
-        if (!kept || !static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver).factor_ready)
-          blowsym(ndim, spk, sfull);
+        auto& sygvr = static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver);
+        if (!kept || !sygvr.factor_ready) blowsym(ndim, spk, sfull);
+        // A solver that keeps the factor forms its eigenvectors in the step's scratch matrix and
+        // works in its scratch for the divide-and-conquer step; both are handed back however the
+        // solve ends.
+        struct lent {
+          farray<double, 2>* a = nullptr;
+          farray<double, 2>* b = nullptr;
+          lumeno_lapack_sygvr::sygvr_solver* solver = nullptr;
+          ~lent() {
+            if (a) std::swap(*a, *b);
+            if (solver) solver->dc_scratch = nullptr, solver->dc_length = 0;
+          }
+        } vectors{kept ? &sygvr.dbmat : nullptr, &ws.vectors, kept ? &sygvr : nullptr};
+        if (kept) {
+          std::swap(sygvr.dbmat, ws.vectors);
+          ws.dc_scratch.resize_for_overwrite(ndim, ndim + 5);
+          sygvr.dc_scratch = ws.dc_scratch.data(), sygvr.dc_length = ws.dc_scratch.size();
+        }
         solver->solve_dp(cmo_s, sfull.view(), eig_s);
       }
       for (int i = m + 1; i <= ndim; ++i) eig(i, s) = uncomputed_orbital_energy;

@@ -21,6 +21,11 @@ namespace vorn {
 // which does not change within one SCF. new_metric() marks the start of an SCF (a new overlap).
 struct solve_workspace {
   farray<double, 2> sfull;                // the expanded overlap, then the full density of a channel
+  // The eigenvectors of the standard problem before their back-transformation: scratch of the step
+  // alone, lent to the solver that keeps the overlap's factor in place of a matrix of its own.
+  farray<double, 2> vectors;
+  // The divide-and-conquer eigen-solver's scratch (ndim x (ndim + 5) reals), likewise lent.
+  farray<double, 2> dc_scratch;
   // Per channel the density's occupied orbitals scaled by their occupations, and their count k when
   // the channel's density is the product of the scaled orbitals with their transpose (-1 otherwise).
   std::array<farray<double, 2>, 2> scaled;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 
 #include "dispersion/damping_atm.hpp"
 #include "dispersion/disp_d4.hpp"
@@ -119,6 +120,32 @@ TEST(DispersionContainer, ACacheReusedForALargerMoleculeIsSizedAnew) {
     const auto q = charges({0.1, -0.3, 0.1, 0.1});
     EXPECT_EQ(energy_of(b, reused, q), energy_of(b, fresh, q));
   }
+}
+
+// The SCF's update without derivatives: the same coordination numbers, energies and potential bit
+// for bit, no derivative arrays (a cache that held them gives them up), and no gradient from it.
+TEST(DispersionContainer, AnUpdateWithoutDerivativesGivesTheSameNumbersAndHoldsNone) {
+  const auto d = container(dispersion_test::formamide_like());
+  const int n = d.molecule.atom_count;
+  lumeno_disp_cache::dispersion_cache with, without;
+  d.update(with);
+  d.update(without);
+  d.update(without, false);
+  EXPECT_FALSE(without.cn_dr.allocated());
+  EXPECT_FALSE(without.cn_dstrain.allocated());
+  for (int a = 1; a <= n; ++a) EXPECT_EQ(without.atom_cn(a), with.atom_cn(a)) << a;
+  farray<double, 1> q(n), v1(n), v2(n);
+  for (int a = 1; a <= n; ++a) q(a) = 0.1 * (a % 3) - 0.1;
+  EXPECT_EQ(energy_of(d, without, q), energy_of(d, with, q));
+  d.get_potential(with, q, v1);
+  d.get_potential(without, q, v2);
+  for (int a = 1; a <= n; ++a) EXPECT_EQ(v2(a), v1(a)) << a;
+  double e1 = 0.0, e2 = 0.0;
+  d.get_dispersion_nonsc(with, e1);
+  d.get_dispersion_nonsc(without, e2);
+  EXPECT_EQ(e2, e1);
+  farray<double, 2> g(3, n), sigma(3, 3);
+  EXPECT_THROW(d.get_dispersion_nonsc(without, e2, &g, &sigma), std::logic_error);
 }
 
 TEST(DispersionContainer, TwoBodyCutoffAndCoincidentAtoms) {

@@ -20,30 +20,33 @@ TEST(Lin, PositionsOfTheLowerTriangleRowByRow) {
   EXPECT_EQ(vorn::lin(7, 60000), 1799970007);
 }
 
+// Orders below, at and beyond the mirror's tiles of 64 columns.
 TEST(Packsym, PacksColumnPiecesAndBlowsymMirrors) {
-  const int n = 4;
-  farray<double, 2> a(n, n);
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= n; ++i) a(i, j) = 10 * i + j;  // not symmetric
-  farray<double, 1> p(n * (n + 1) / 2);
-  vorn::packsym(n, a, p);
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= i; ++j) EXPECT_EQ(p(vorn::lin(i, j)), a(j, i)) << i << "," << j;
+  for (const int n : {4, 64, 65, 150}) {
+    SCOPED_TRACE(n);
+    farray<double, 2> a(n, n);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) a(i, j) = 1000 * i + j;  // not symmetric, every element its own
+    farray<double, 1> p(n * (n + 1) / 2);
+    vorn::packsym(n, a, p);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= i; ++j) EXPECT_EQ(p(vorn::lin(i, j)), a(j, i)) << i << "," << j;
 
-  farray<double, 2> b(n, n);
-  b.fill(-1.0);
-  vorn::blowsym(n, p, b);
-  // The result mirrors the upper triangle of the input into the lower one.
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(b(i, j), a(std::min(i, j), std::max(i, j))) << i << "," << j;
+    farray<double, 2> b(n, n);
+    b.fill(-1.0);
+    vorn::blowsym(n, p, b);
+    // The result mirrors the upper triangle of the input into the lower one.
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) EXPECT_EQ(b(i, j), a(std::min(i, j), std::max(i, j))) << i << "," << j;
 
-  // For a symmetric matrix the round trip is exact.
-  farray<double, 1> q(n * (n + 1) / 2);
-  vorn::packsym(n, b, q);
-  farray<double, 2> c(n, n);
-  vorn::blowsym(n, q, c);
-  for (int j = 1; j <= n; ++j)
-    for (int i = 1; i <= n; ++i) EXPECT_EQ(c(i, j), b(i, j));
+    // For a symmetric matrix the round trip is exact.
+    farray<double, 1> q(n * (n + 1) / 2);
+    vorn::packsym(n, b, q);
+    farray<double, 2> c(n, n);
+    vorn::blowsym(n, q, c);
+    for (int j = 1; j <= n; ++j)
+      for (int i = 1; i <= n; ++i) EXPECT_EQ(c(i, j), b(i, j));
+  }
 }
 
 TEST(Packsym, SingleElementAndEmptyMatrix) {

@@ -532,4 +532,42 @@ TEST_F(OneCentreTerm, AddsToWhatTheExchangeTermLeftAndResetsTheEnergy) {
   for (int k = 1; k <= fx.extent(1); ++k) EXPECT_NEAR(fx(k, 1), 0.25 + once(k, 1), 1e-15);
 }
 
+// A closed shell keeps of S P only the on-site blocks: the exchange and one-centre terms are those
+// of the whole S P bit for bit, with one and with two channels.
+TEST_F(OneCentreTerm, OnSiteBlocksAloneGiveTheTermsOfTheWholeOverlapDensityProduct) {
+  std::mt19937 rng(9);
+  const farray<double, 2> W = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.5, 0.8));
+  const auto npk = vorn::packed_size(n);
+  for (const int nspin : {1, 2}) {
+    SCOPED_TRACE(nspin);
+    bascom::nspin = nspin;
+    farray<double, 2> P(npk, nspin);
+    for (int s = 1; s <= nspin; ++s) {
+      const auto d = vorn_test::random_packed(n, rng, 0.3, 0.4);
+      for (int k = 1; k <= npk; ++k) P(k, s) = d(k);
+    }
+    vorn::exchange_scratch whole, blocks;
+    whole.Sf = intcom::s_at, blocks.Sf = intcom::s_at;
+    blocks.onsite_only = true;
+    farray<double, 3> X(n, n, nspin), none;
+    farray<double, 2> fx1(npk, nspin), fx2(npk, nspin);
+    double e1 = 0.0, e2 = 0.0;
+    vorn::setfock_mat(W, intcom::s, P, X, fx1, e1, whole);
+    vorn::setfock_mat(W, intcom::s, P, none, fx2, e2, blocks);
+    EXPECT_EQ(e1, e2);
+    for (vorn::index_t k = 0; k < fx1.size(); ++k) ASSERT_EQ(fx1.data()[k], fx2.data()[k]) << k;
+    ASSERT_EQ(blocks.onsite.extent(1), vorn::onsite_size());
+    for (int s = 1; s <= nspin; ++s) {
+      int k = 0;
+      for (int A = 1; A <= bascom::n; ++A)
+        for (int j = bascom::aostart(A); j <= bascom::aoend(A); ++j)
+          for (int i = bascom::aostart(A); i <= bascom::aoend(A); ++i) ASSERT_EQ(blocks.onsite(++k, s), X(i, j, s));
+    }
+    vorn::setfock_indo(intcom::s, X, P, fx1, e1);
+    vorn::setfock_indo_onsite(intcom::s, blocks.onsite, fx2, e2);
+    EXPECT_EQ(e1, e2);
+    for (vorn::index_t k = 0; k < fx1.size(); ++k) ASSERT_EQ(fx1.data()[k], fx2.data()[k]) << k;
+  }
+}
+
 }  // namespace

@@ -85,13 +85,13 @@ json list(const farray<double, 1>& v) {
 }
 
 // Integrals with the component first: (c, ndim, ndim) as nested lists.
-json components(const farray<double, 3>& a) {
+json components(const vorn::packed_components& a, int ndim) {
   json c = json::array();
-  for (int k = 1; k <= a.extent(1); ++k) {
+  for (int k = 1; k <= a.components(); ++k) {
     json m = json::array();
-    for (int i = 1; i <= a.extent(2); ++i) {
+    for (int i = 1; i <= ndim; ++i) {
       json row = json::array();
-      for (int j = 1; j <= a.extent(3); ++j) row.push_back(a(k, i, j));
+      for (int j = 1; j <= ndim; ++j) row.push_back(a(k, i, j));
       m.push_back(row);
     }
     c.push_back(m);
@@ -183,7 +183,7 @@ class kernel_values : public vorn_test::scratch_dir {
     in["cn"] = list(cn), in["q_eeq"] = list(bascom::q_eeq);
     in["qsh"] = list(qsh), in["qat"] = list(qat), in["refpop"] = list(refpop);
     in["x"] = list(x), in["c4"] = list(c4), in["magnetisation"] = list(mag);
-    in["S"] = matrix(intcom::s_at), in["D"] = components(intcom::d_at), in["Q"] = components(intcom::qint_at);
+    in["S"] = matrix(intcom::s_at), in["D"] = components(intcom::d_at, bascom::ndim), in["Q"] = components(intcom::qint_at, bascom::ndim);
     const farray<double, 2> p = density(nspin);
     for (int s = 1; s <= nspin; ++s) {
       farray<double, 1> ps(p.extent(1));

@@ -184,7 +184,7 @@ TEST_F(df_pair, SeparateArgumentFormsEqualTheStructForms) {
   // The molecule drivers, over bascom's arrays.
   const int n = bascom::ndim;
   farray<double, 2> S1(n, n), S2(n, n);
-  farray<double, 3> D1(3, n, n), D2(3, n, n), Q1(6, n, n), Q2(6, n, n);
+  vorn::packed_components D1, D2, Q1, Q2;
   farray<double, 1> N1(n), N2(n);
   jov_intgrad::sdqint3(jov_intgrad::bascom_basis(), 25.0, S1, D1, Q1, N1);
   jov_intgrad::sdqint3(bascom::bas_nsh, bascom::bas_lsh, bascom::n, bascom::at, n, bascom::xyz, 25.0, bascom::caoshell,

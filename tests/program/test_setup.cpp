@@ -57,7 +57,7 @@ TEST_F(setup, water_is_read_counted_and_occupied) {
             (std::vector<double>{2, 2, 2, 2, 0, 0}));
   EXPECT_EQ(bascom::rab.size(), 6);
   EXPECT_EQ(intcom::s.size(), 21);
-  EXPECT_EQ(intcom::qint_at.size(), 6 * 36);
+  EXPECT_EQ(intcom::qint_at.size(), 6 * 21);  // packed triangles
   // The field-term and packed dipole integrals are made only by the steps that need them.
   EXPECT_FALSE(intcom::d_diat.allocated());
   EXPECT_FALSE(intcom::d.allocated());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <tuple>
 
 #include "common/blas_lapack.hpp"
@@ -206,6 +208,31 @@ TEST(eigen_solvers, a_reused_object_gives_the_results_of_fresh_ones) {
     for (int k = 1; k <= 5; ++k) EXPECT_EQ(e(k), efresh(k));
     for (int k = 1; k <= n * n; ++k) ASSERT_EQ(c.data()[k - 1], cfresh.data()[k - 1]);
   }
+}
+
+// With the divide-and-conquer scratch lent, the solver holds no n^2 workspace of its own and gives
+// the eigenpairs of its own workspace bit for bit (its other steps keep their blocking), for every
+// eigenpair (divide and conquer) and for a subset.
+TEST(eigen_solvers, a_lent_scratch_gives_the_numbers_of_the_solvers_own_workspace) {
+  for (const int n : {1, 2, 7, 60, 300})
+    for (const int nev : {n, n / 3 + 1}) {
+      SCOPED_TRACE(std::to_string(n) + " functions, " + std::to_string(nev) + " eigenpairs");
+      const auto p = scf_test::random_pair(n, 300 + n);
+      farray<double, 1> eown;
+      const auto cown = sygvr_solve(p, nev, eown);
+      lumeno_lapack_sygvr::sygvr_solver lent;
+      lumeno_lapack_sygvr::new_sygvr(lent, n, nev);
+      farray<double, 1> scratch(lumeno_lapack_sygvr::divide_and_conquer_scratch(n));
+      lent.dc_scratch = scratch.data(), lent.dc_length = scratch.size();
+      farray<double, 2> c = p.h;
+      farray<double, 1> e(n);
+      lent.solve_dp(c.view(), p.s.view(), e.view());
+      for (int k = 1; k <= nev; ++k) EXPECT_EQ(e(k), eown(k)) << k;
+      for (int k = 1; k <= n * n; ++k) ASSERT_EQ(c.data()[k - 1], cown.data()[k - 1]) << k;
+      if (n >= 300) {  // below about 100 functions the whole workspace is no larger
+        EXPECT_LT(lent.dwork.size(), std::int64_t{n} * n);
+      }
+    }
 }
 
 TEST(eigen_solvers, an_empty_problem_computes_nothing) {
