@@ -18,10 +18,12 @@ import os
 import sys
 import types
 
+import vornrun
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "reference", "benchmarks")
-BOHR = 0.52917721067
-KCAL = 627.5094740631
+BOHR = 0.52917721067  # Angstrom (CODATA 2014, psi4's value)
+KCAL = vornrun.HARTREE_KCAL
 # The points of each S66x8 curve that enter (the two nearest the minimum on either side are left
 # out: they add little beside 1.0 and 1.1).
 S66_FACTORS = ("0.9", "1.0", "1.1", "1.25", "1.5", "2.0")

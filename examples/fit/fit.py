@@ -36,6 +36,8 @@ Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate [RESULT]] [--start RESU
   --start     starts from the values of a result file instead of start.json (and no grid);
   --stages    the stages to run, in order (2: a stage without the survey, for trials);
   --out       the directory of result.json and the parameter files (default: here and examples/);
+  --rounds, --nfev, --jacobian-every  a shorter run: rounds per stage, evaluations per round,
+              accepted steps between forward-difference Jacobians;
   --log       appends every evaluated parameter vector with its cost to a file;
   --elements  fits the elements F to Br with the H to O values held (element_fit.py).
 It runs about 35 minutes on 8 cores (the time is printed at the end).
