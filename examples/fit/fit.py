@@ -20,7 +20,8 @@ Residual groups (weights below):
   isomerisations, conformers) at the reference minima, def2-TZVPP energies (energies.py);
 - dimer: interaction energies of the training dimers (the published S66x8 curves of
   classes.BENCHMARK_TRAINING) at their minima and along their dissociation curves;
-- gap: the HOMO-LUMO gaps of the closed-shell training species, relative to the functional's.
+- gap: the HOMO-LUMO gaps of the closed-shell training species, relative to the functional's;
+- species dipole: the dipole lengths of the training species, against the def2-TZVPP dipoles.
 
 Optimiser: SciPy's least_squares (trust-region reflective, bounds from params.FITTED, a robust
 loss), with a forward-difference Jacobian whose columns run in parallel, one vorn process per core,
@@ -38,6 +39,9 @@ Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate [RESULT]] [--start RESU
   --out       the directory of result.json and the parameter files (default: here and examples/);
   --rounds, --nfev, --jacobian-every  a shorter run: rounds per stage, evaluations per round,
               accepted steps between forward-difference Jacobians;
+  --weights   a JSON file of weights in place of this file's (e.g. {"W_DIPOLE": 6.0});
+  --jacobian-out, --jacobian-in  store each forward-difference Jacobian, with the weight of each
+              row; start the first round from a stored one, rescaled to the present weights;
   --log       appends every evaluated parameter vector with its cost to a file;
   --elements  fits the elements F to Br with the H to O values held (element_fit.py).
 It runs about 35 minutes on 8 cores (the time is printed at the end).
@@ -88,6 +92,9 @@ W_DIMER = 1.0
 W_DIMER_CURVE = 0.3        # the points of a dissociation curve away from the minimum
 DIMER_FACTORS = (0.9, 1.0, 1.25, 1.5)  # the points of each curve in the fit (a run each)
 W_GAP = 1.0
+# The dipole lengths of the training species from SMILES (which have no ".data" pairs), per Debye:
+# the same weight as a ".data" dipole component (0.4 per atomic unit times W_DIPOLE).
+W_SPECIES_DIPOLE = 0.4 * W_DIPOLE / 2.541746473
 W_SURVEY_EXCESS = 0.2      # per kcal/mol that a probe finds below the default solution
 W_SURVEY_PROBE = 0.5       # a probe that ends in an unphysical state
 # A smooth measure of how near the default solution comes to an unphysical one: per e of the
@@ -191,6 +198,7 @@ class Problem:
                                                    and k[0].startswith("vertical"))}
         self.count = 0
         self.J, self.jac_calls, self.jacobian_every = None, 0, FULL_JACOBIAN_EVERY
+        self.jacobian_in = self.jacobian_out = None
 
     def charge_of(self, kind, name, what):
         if kind in ("species", "dimer"):
@@ -232,6 +240,8 @@ class Problem:
             out["pairs"] = vornrun.data_pairs(run_dir) if e is not None else None
         if kind == "species":
             out["gap"] = energies.printed_gap(stdout) if e is not None else None
+            mu = vornrun.dipole_au(stdout) if e is not None else None
+            out["dipole"] = float(np.linalg.norm(mu)) * vornrun.DEBYE_PER_AU if mu else None
         if e is not None and runaway(run_dir, stdout, out.get("pairs"), self.charge_of(kind, name, what)):
             out = {"energy": None}
         return out
@@ -240,8 +250,8 @@ class Problem:
         """Residual vector, its parts and their validity from the results of one parameter set."""
         by = {(kind, name, what): r for (kind, name, what, _), r in zip(self.jobs, results)}
         groups = ("dipole", "gradient", "displacement", "reaction", "vertical", "proton", "spin",
-                  "charge energy", "survey", "class reaction", "dimer", "gap", "failed runs",
-                  "population")
+                  "charge energy", "survey", "class reaction", "dimer", "gap", "species dipole",
+                  "failed runs", "population")
         parts = {k: [] for k in groups}
         valid = {k: [] for k in groups}
         self.labels = {k: [] for k in groups}
@@ -332,6 +342,7 @@ class Problem:
                     if excess is not None else 0.0, label="%s %s" % (name, what))
         vector = np.concatenate([np.array(parts[k], dtype=float) for k in groups])
         self.valid = np.concatenate([np.array(valid[k], dtype=bool) for k in groups])
+        self.rows = [(k, label) for k in groups for label in self.labels[k]]
         return vector, parts, self.valid
 
     def class_residuals(self, by, add):
@@ -352,6 +363,12 @@ class Problem:
         for name, got, want in energies.gap_pairs(energies.training_species(), gap):
             ok = got is not None
             add("gap", W_GAP * (got / want - 1.0) if ok else 0.0, ok, name)
+        dipole = {name: r.get("dipole") for (kind, name, _), r in by.items() if kind == "species"}
+        training = set(energies.training_species())
+        for name, got, want in energies.dipole_rows(dipole):
+            if name in training:
+                ok = got is not None
+                add("species dipole", W_SPECIES_DIPOLE * (got - want) if ok else 0.0, ok, name)
 
     def param_dir(self, x):
         self.count += 1
@@ -399,6 +416,11 @@ class Problem:
         update of the last one in between (each full one costs a run per parameter)."""
         f = self.fun_cache(x)
         valid = self._valid
+        if self.J is None and self.jacobian_in:
+            self.J = load_jacobian(self.jacobian_in, x, self.rows)
+            self.jacobian_in = None
+            if self.J is not None:
+                self.jac_calls += 1
         if self.J is None or self.jac_calls % self.jacobian_every == 0:
             self.J = self.full_jacobian(x, f, valid)
         else:
@@ -410,6 +432,8 @@ class Problem:
                 self.J = self.J + update * rows[:, None]
         self.jac_calls += 1
         self.x_last, self.f_last, self.valid_last = np.array(x, dtype=float), f, valid
+        if self.jacobian_out:  # the latest one, so that another round can start where this stops
+            save_jacobian(self.jacobian_out, x, f, self.J, valid, self.rows)
         # least_squares scales the Jacobian and the residuals it is given in place for its robust
         # loss: it gets copies, so that the Broyden updates and the cache keep the true ones.
         return self.J.copy()
@@ -441,6 +465,39 @@ class Problem:
         rms = {k: float(np.sqrt(np.mean(np.square(v)))) if v else 0.0 for k, v in parts.items()}
         print("eval %3d  sum of squares %12.4f  rms: " % (self.count, 0.5 * float(vector @ vector)) +
               "  ".join("%s %.4f" % kv for kv in rms.items()), flush=True)
+
+
+def row_weight(group, label):
+    """The weight the residual of a row carries (1 for the groups with mixed or fixed weights)."""
+    if group == "class reaction":
+        return W_CLASS_REACTION[label.split(":")[0]]
+    if group == "dimer":
+        return W_DIMER if label.endswith("x1.00") else W_DIMER_CURVE
+    return {"dipole": W_DIPOLE, "displacement": W_DISPLACEMENT, "reaction": W_REACTION,
+            "vertical": W_VERTICAL, "proton": W_PROTON, "spin": W_SPIN, "gap": W_GAP,
+            "species dipole": W_SPECIES_DIPOLE}.get(group, 1.0)
+
+
+def save_jacobian(path, x, f, J, valid, rows):
+    """Stores a forward-difference Jacobian with the weight of each row, so that a fit with other
+    weights (--weights) can start from it (--jacobian-in) instead of computing its own."""
+    weights = np.array([row_weight(g, label) for g, label in rows])
+    np.savez_compressed(path, x=x, f=f, J=J, valid=valid, weights=weights,
+                        groups=np.array([g for g, _ in rows]),
+                        labels=np.array([label for _, label in rows]))
+
+
+def load_jacobian(path, x, rows):
+    """The Jacobian of a file from save_jacobian, its rows scaled to the present weights; None
+    when it was computed at another point or for other residuals."""
+    stored = np.load(path)
+    same_rows = [(str(g), str(label)) for g, label in zip(stored["groups"], stored["labels"])] == rows
+    if not same_rows or not np.allclose(stored["x"], x, atol=1e-6):
+        print("the Jacobian of %s belongs to another point or other residuals: not used" % path,
+              flush=True)
+        return None
+    weights = np.array([row_weight(g, label) for g, label in rows])
+    return stored["J"] * (weights / stored["weights"])[:, None]
 
 
 def robust_cost(vector):
@@ -493,6 +550,10 @@ def main():
     parser.add_argument("--jacobian-every", type=int, default=FULL_JACOBIAN_EVERY,
                         help="accepted steps between forward-difference Jacobians (default %d)"
                         % FULL_JACOBIAN_EVERY)
+    parser.add_argument("--weights", help="a JSON file of weights that replace this file's "
+                        "(names as W_DIPOLE; W_CLASS_REACTION a dict by class)")
+    parser.add_argument("--jacobian-out", help="stores each forward-difference Jacobian in this file (.npz)")
+    parser.add_argument("--jacobian-in", help="the first round starts from this stored Jacobian")
     parser.add_argument("--log", help="appends every evaluated parameter vector and its cost to this file")
     parser.add_argument("--elements", action="store_true",
                         help="fit the elements F, Si, P, S, Cl, Br with the H to O values held "
@@ -503,6 +564,12 @@ def main():
         if args.evaluate == os.path.join(HERE, "result.json"):
             args.evaluate = element_fit.RESULT
         return element_fit.main(args)
+    if args.weights:
+        with open(args.weights) as f:
+            for name, value in json.load(f).items():
+                if not name.startswith("W_") or name not in globals():
+                    raise SystemExit("unknown weight %s in %s" % (name, args.weights))
+                globals()[name] = dict(globals()[name], **value) if isinstance(value, dict) else value
     t0 = time.time()
     lo = np.array([b[1] for b in params.FITTED])
     hi = np.array([b[2] for b in params.FITTED])
@@ -534,6 +601,8 @@ def main():
                     flush=True)
                 problem.J, problem.jac_calls = None, 0
                 problem.jacobian_every = args.jacobian_every
+                problem.jacobian_in = args.jacobian_in if k == 0 else None
+                problem.jacobian_out = args.jacobian_out
                 fit = least_squares(problem.fun_cache, x, jac=problem.jac, bounds=(lo, hi), loss=LOSS,
                                     x_scale=np.maximum(np.abs(x), 0.1), max_nfev=nfev, verbose=2)
                 x = np.round(fit.x, 6)

@@ -15,7 +15,7 @@ REFERENCE = os.path.join(HERE, "reference")
 DEBYE_PER_AU = 2.541746473  # psi4's conversion, to turn its dipoles back into atomic units
 HARTREE_KCAL = 627.5094740631
 ENV = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", VORN_WORKERS="1")
-WORKERS = os.cpu_count() or 1
+WORKERS = len(os.sched_getaffinity(0)) or 1
 
 
 def reference(name):
