@@ -48,6 +48,7 @@ Usage: /usr/bin/python3 make_reference.py [KIND ...] [NAME ...]
 import concurrent.futures
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -602,6 +603,9 @@ def run(job):
         os.remove(target + ".running")
 
 
+MAXITER = r"set geom_maxiter \d+\n"
+
+
 def compute(kind, name, text, target):
     with tempfile.TemporaryDirectory(prefix="psi4-") as work:
         with open(os.path.join(work, "input.dat"), "w") as f:
@@ -610,12 +614,12 @@ def compute(kind, name, text, target):
         proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
                               capture_output=True, text=True)
         result = os.path.join(work, "result.json")
-        if (proc.returncode != 0 or not os.path.exists(result)) and "set geom_maxiter 100\n" in text:
-            # The internal coordinates of some small ions (planar CH3+) break down: optimise in
-            # Cartesian coordinates instead.
+        if (proc.returncode != 0 or not os.path.exists(result)) and re.search(MAXITER, text):
+            # The internal coordinates of some molecules break down (planar CH3+, the linear
+            # C=C=C of an allene, small bicyclic cages): optimise in Cartesian coordinates instead.
             with open(os.path.join(work, "input.dat"), "w") as f:
-                f.write(text.replace("set geom_maxiter 100\n",
-                                     "set geom_maxiter 200\nset opt_coordinates cartesian\n"))
+                f.write(re.sub(MAXITER, "set geom_maxiter 200\nset opt_coordinates cartesian\n",
+                               text, count=1))
             proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
                                   capture_output=True, text=True)
         if proc.returncode != 0 or not os.path.exists(result):

@@ -19,7 +19,8 @@ Statistics are given for the validation subsets (held out of the fit) and for th
 The bundled coord (in --params) becomes water at the minimum found here.
 Usage: /usr/bin/python3 validate.py [--vorn PATH] [--params DIR] [--out FILE] [--molecules A,B]
                                     [--first FILE] [--tables]
-  --first   validation.json of the first fit, whose figures stand beside the new ones;
+  --first   validation.json of an earlier set (fit/validation_second.json: the second fit), whose
+            figures stand beside the new ones;
   --tables  only prints the tables of --out (and --first), running nothing;
   --elements FILE  the elements F to Br against their data and MOPAC PM7 (element_validate.py).
 It runs about five minutes on 8 cores.
@@ -295,10 +296,10 @@ def table(header, rows):
 
 
 def markdown(summary, first=None):
-    """The accuracy tables of examples/README.md; with first (the summary of the first fit), its
+    """The accuracy tables of examples/README.md; with first (the summary of the earlier set), its
     figures stand beside the new ones."""
     def both(fmt):
-        """A row's cells: the first fit's validation figure (when given), then the new fit's
+        """A row's cells: the earlier set's validation figure (when given), then the new fit's
         validation and training figures; fmt(summary, part) formats one."""
         cells = [fmt(first, "validation")] if first else []
         return cells + [fmt(summary, "validation"), fmt(summary, "training")]
@@ -306,9 +307,9 @@ def markdown(summary, first=None):
     def geometry(part, key_rms, key_max, unit, digits):
         return lambda s, p: ("%.*f %s (%+.*f)" % (digits, s[p][key_rms], unit, digits, s[p][key_max])
                              if s[p]["molecules"] else "-")
-    new = "second fit, " if first else ""
+    new = "third fit, " if first else ""
     head = (["quantity", "target"]
-            + (["first fit, validation (%d molecules)" % first["validation"]["molecules"]] if first else [])
+            + (["second fit, validation (%d molecules)" % first["validation"]["molecules"]] if first else [])
             + [new + "validation (%d molecules)" % summary["validation"]["molecules"],
                new + "training (%d molecules)" % summary["training"]["molecules"]])
     rows = [
@@ -344,11 +345,11 @@ def markdown(summary, first=None):
             lambda s, p: "%.1f kcal/mol" % s["proton"][p + "_mae_kcal"]),
         ["bond lengths of the ions, RMS (max)", "0.03 A"] + both(ion_bonds),
     ]
-    ion_head = (["ions and open shells", "target"] + (["first fit, validation"] if first else [])
+    ion_head = (["ions and open shells", "target"] + (["second fit, validation"] if first else [])
                 + [new + "validation", new + "training"])
     lines += [""] + table(ion_head, ion_rows)
     spin_head = ["largest deviation of an H spin population", "target"] + (
-        ["first fit", "second fit"] if first else ["deviation"])
+        ["second fit", "third fit"] if first else ["deviation"])
     spin_rows = []
     for name, _ in SPIN_TARGETS:
         cells = [h_spin_deviation(x, name) for x in ([first] if first else []) + [summary]]
@@ -359,7 +360,7 @@ def markdown(summary, first=None):
         v = s["survey"][part]
         return "%d of %d failed, %d unphysical probes, at most %d iterations" % (
             len(v["failed"]), v["geometries"], len(v["unphysical_probes"]), v["max_iterations"])
-    survey_head = ["survey", "target"] + (["first fit", "second fit"] if first else ["result"])
+    survey_head = ["survey", "target"] + (["second fit", "third fit"] if first else ["result"])
     survey_rows = [["%s (%d molecules, %d geometries)" % (
         "inside the fit" if part == "fit" else "validation", summary["survey"][part]["molecules"],
         summary["survey"][part]["geometries"]), "none failed"]
@@ -472,7 +473,7 @@ def main():
     parser.add_argument("--params", default=os.path.join(HERE, ".."))
     parser.add_argument("--out", default=os.path.join(HERE, "validation.json"))
     parser.add_argument("--molecules", help="a trial on these molecules only")
-    parser.add_argument("--first", help="validation.json of the first fit: its figures stand "
+    parser.add_argument("--first", help="validation.json of an earlier set: its figures stand "
                         "beside the new ones in the tables")
     parser.add_argument("--classes", metavar="FILE", help="only the classes of classes.py "
                         "(reactions, dimers, gaps) at the reference geometries, into FILE")

@@ -1,0 +1,110 @@
+#!/usr/bin/python3
+"""A long Gauss-Newton step from a stored Jacobian, with a line search over real evaluations.
+
+The trust region of least_squares grows slowly on this problem: from the third fit's trial it
+accepted steps of about one percent of the values, an evaluation (1300 vorn runs) each, while the
+linear model of the stored Jacobian predicted, and the runs confirmed, several times the gain for
+a step along its solution. This script solves the linear model of `fit.py --jacobian-out` under
+the weights given (soft_l1 loss, the bounds of params.FITTED, a penalty of 1/RADIUS per unit of
+the scaled step, the scale of fit.py's x_scale), evaluates the points x0 + t (x1 - x0) for the
+fractions t given in one parallel pool, prints the raw errors by residual group of each, and
+writes the point of lowest cost under those weights as a result file that fit.py --start,
+validate.py and params.write_bundled read.
+
+Usage: /usr/bin/python3 step.py JACOBIAN.npz --weights W.json [--radius 2] [--t 0.7,1.0]
+                                [--out result.json] [--vorn PATH]
+"""
+import argparse
+import json
+import os
+import tempfile
+
+import numpy as np
+from scipy.optimize import least_squares
+
+import fit
+import params
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def set_weights(weights):
+    for name, value in weights.items():
+        if not name.startswith("W_") or not hasattr(fit, name):
+            raise SystemExit("unknown weight %s" % name)
+        setattr(fit, name, dict(getattr(fit, name), **value) if isinstance(value, dict) else value)
+
+
+def linear_step(stored, rows, radius):
+    """The minimum of the linear model under the present weights: the new point x1."""
+    weights = np.array([fit.row_weight(g, label) for g, label in rows])
+    scale = weights / stored["weights"]
+    f, J, x0 = stored["f"] * scale, stored["J"] * scale[:, None], stored["x"]
+    lo = np.array([b[1] for b in params.FITTED])
+    hi = np.array([b[2] for b in params.FITTED])
+    xs = np.maximum(np.abs(x0), 0.1)
+    n = len(x0)
+    model = least_squares(lambda z: np.concatenate([f + J @ (z * xs), z / radius]), np.zeros(n),
+                          jac=lambda z: np.vstack([J * xs[None, :], np.eye(n) / radius]),
+                          bounds=((lo - x0) / xs, (hi - x0) / xs), loss=fit.LOSS)
+    return x0 + model.x * xs
+
+
+def group_errors(vector, rows, valid):
+    """Mean absolute and root mean square raw error (the residual over its weight) by group."""
+    out = {}
+    for value, (group, label), ok in zip(vector, rows, valid):
+        if not ok:
+            continue
+        key = group
+        if group == "class reaction":
+            key = label.split(":")[0]
+        elif group == "dimer":
+            key = "dimer minima" if label.endswith("x1.00") else "dimer curves"
+        out.setdefault(key, []).append(value / fit.row_weight(group, label))
+    return {k: (float(np.mean(np.abs(v))), float(np.sqrt(np.mean(np.square(v)))))
+            for k, v in out.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("jacobian")
+    parser.add_argument("--weights", required=True)
+    parser.add_argument("--radius", type=float, default=2.0)
+    parser.add_argument("--t", default="0.7,1.0")
+    parser.add_argument("--out", default=os.path.join(HERE, "result.json"))
+    parser.add_argument("--vorn", default=os.path.join(fit.TOP, "build", "vorn"))
+    args = parser.parse_args()
+    with open(args.weights) as f:
+        weights = json.load(f)
+    set_weights(weights)
+    stored = np.load(args.jacobian)
+    rows = [(str(g), str(label)) for g, label in zip(stored["groups"], stored["labels"])]
+    x0 = stored["x"]
+    x1 = linear_step(stored, rows, args.radius)
+    lo = np.array([b[1] for b in params.FITTED])
+    hi = np.array([b[2] for b in params.FITTED])
+    ts = [float(t) for t in args.t.split(",")]
+    xs = [np.clip(np.round(x0 + t * (x1 - x0), 6), lo, hi) for t in ts]
+    with tempfile.TemporaryDirectory(prefix="vornstep-") as work:
+        problem = fit.Problem(os.path.abspath(args.vorn), work)
+        results = problem.evaluate(xs)
+    costs = []
+    for t, (vector, _, valid) in zip(ts, results):
+        costs.append(fit.robust_cost(vector))
+        print("t %.2f: cost %.2f  " % (t, costs[-1]) + "  ".join(
+            "%s %.2f/%.2f" % (k, *v) for k, v in group_errors(vector, problem.rows, valid).items()),
+            flush=True)
+    best = int(np.argmin(costs))
+    result = {"names": [params.key_name(k) for k, _, _ in params.FITTED],
+              "values": [float(v) for v in xs[best]],
+              "step": {"weights": weights, "radius": args.radius, "t": ts[best],
+                       "cost": costs[best]}}
+    with open(args.out, "w") as f:
+        json.dump(result, f, indent=1)
+        f.write("\n")
+    print("t %.2f written to %s" % (ts[best], args.out))
+
+
+if __name__ == "__main__":
+    main()
