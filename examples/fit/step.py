@@ -12,7 +12,8 @@ writes the point of lowest cost under those weights as a result file that fit.py
 validate.py and params.write_bundled read.
 
 Usage: /usr/bin/python3 step.py JACOBIAN.npz --weights W.json [--radius 2] [--t 0.7,1.0]
-                                [--out result.json] [--vorn PATH]
+                                [--hold NAME=VALUE,...] [--out result.json] [--vorn PATH]
+  --hold  values set to VALUE and kept out of the step
 """
 import argparse
 import json
@@ -35,19 +36,27 @@ def set_weights(weights):
         setattr(fit, name, dict(getattr(fit, name), **value) if isinstance(value, dict) else value)
 
 
-def linear_step(stored, rows, radius):
-    """The minimum of the linear model under the present weights: the new point x1."""
+def linear_step(stored, rows, radius, held):
+    """The minimum of the linear model under the present weights: the new point x1, with the
+    values of held (index -> value) set and the others free."""
     weights = np.array([fit.row_weight(g, label) for g, label in rows])
     scale = weights / stored["weights"]
-    f, J, x0 = stored["f"] * scale, stored["J"] * scale[:, None], stored["x"]
-    lo = np.array([b[1] for b in params.FITTED])
-    hi = np.array([b[2] for b in params.FITTED])
+    f, J, x0 = stored["f"] * scale, stored["J"] * scale[:, None], np.array(stored["x"])
+    x1 = x0.copy()
+    for i, value in held.items():
+        f = f + J[:, i] * (value - x0[i])
+        x1[i] = value
+    free = [i for i in range(len(x0)) if i not in held]
+    J, x0 = J[:, free], x0[free]
+    lo = np.array([b[1] for b in params.FITTED])[free]
+    hi = np.array([b[2] for b in params.FITTED])[free]
     xs = np.maximum(np.abs(x0), 0.1)
     n = len(x0)
     model = least_squares(lambda z: np.concatenate([f + J @ (z * xs), z / radius]), np.zeros(n),
                           jac=lambda z: np.vstack([J * xs[None, :], np.eye(n) / radius]),
                           bounds=((lo - x0) / xs, (hi - x0) / xs), loss=fit.LOSS)
-    return x0 + model.x * xs
+    x1[free] = x0 + model.x * xs
+    return x1
 
 
 def group_errors(vector, rows, valid):
@@ -72,6 +81,8 @@ def main():
     parser.add_argument("--weights", required=True)
     parser.add_argument("--radius", type=float, default=2.0)
     parser.add_argument("--t", default="0.7,1.0")
+    parser.add_argument("--hold", default="", help="values set and kept out of the step, as "
+                        "glob16=0,glob17=0")
     parser.add_argument("--out", default=os.path.join(HERE, "result.json"))
     parser.add_argument("--vorn", default=os.path.join(fit.TOP, "build", "vorn"))
     args = parser.parse_args()
@@ -81,11 +92,16 @@ def main():
     stored = np.load(args.jacobian)
     rows = [(str(g), str(label)) for g, label in zip(stored["groups"], stored["labels"])]
     x0 = stored["x"]
-    x1 = linear_step(stored, rows, args.radius)
+    names = [params.key_name(k) for k, _, _ in params.FITTED]
+    held = {names.index(n): float(v) for n, v in (h.split("=") for h in args.hold.split(",") if h)}
+    x1 = linear_step(stored, rows, args.radius, held)
     lo = np.array([b[1] for b in params.FITTED])
     hi = np.array([b[2] for b in params.FITTED])
     ts = [float(t) for t in args.t.split(",")]
     xs = [np.clip(np.round(x0 + t * (x1 - x0), 6), lo, hi) for t in ts]
+    for x in xs:
+        for i, value in held.items():
+            x[i] = value
     with tempfile.TemporaryDirectory(prefix="vornstep-") as work:
         problem = fit.Problem(os.path.abspath(args.vorn), work)
         results = problem.evaluate(xs)
@@ -96,9 +112,10 @@ def main():
             "%s %.2f/%.2f" % (k, *v) for k, v in group_errors(vector, problem.rows, valid).items()),
             flush=True)
     best = int(np.argmin(costs))
-    result = {"names": [params.key_name(k) for k, _, _ in params.FITTED],
+    result = {"names": names,
               "values": [float(v) for v in xs[best]],
               "step": {"weights": weights, "radius": args.radius, "t": ts[best],
+                       "held": {names[i]: v for i, v in held.items()},
                        "cost": costs[best]}}
     with open(args.out, "w") as f:
         json.dump(result, f, indent=1)
