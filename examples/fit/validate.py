@@ -446,7 +446,7 @@ def classes_markdown(found, before=None):
         return "%.2f (%s %+.2f, %d molecules)" % (d["rms"], d["largest"][0], d["largest"][1],
                                                   d["count"])
     if "dipoles" in found:
-        rows.append(("dipoles of the species from SMILES (no dipole residual), RMS D (largest)",
+        rows.append(("dipoles of the species from SMILES (those of training reactions in the fit), RMS D (largest)",
                      dipoles))
     header = ["class", "this set"] + (["before"] if before else [])
     return "\n".join(table(header, [[label, cell(found)] + ([cell(before)] if before else [])
