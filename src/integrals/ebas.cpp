@@ -100,35 +100,26 @@ struct diffuse_exponents {
 
 diffuse_exponents smallest_exponents() {
   const double none = std::numeric_limits<double>::infinity();
+  const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
+  const jov_intgrad::prim_basis pr{ebascom::cprim_npr, ebascom::cprim_count, ebascom::cprim_exp, ebascom::cprim_cnt};
   diffuse_exponents d{std::vector<double>(bascom::n + 1, none), std::vector<double>(bascom::n + 1, none)};
   for (int i = 1; i <= bascom::n; ++i) {
     const int z = bascom::at(i);
     for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish)
-      for (int c = 1; c <= cartesian_count(bascom::bas_lsh(ish, z)); ++c) {
-        const int k = bascom::caoshell(ish, i) + c;
-        for (int p = 1; p <= bascom::prim_npr(k); ++p)
-          d.ao[i] = std::min(d.ao[i], bascom::prim_exp(bascom::prim_count(k) + p));
-      }
+      d.ao[i] = std::min(d.ao[i], jov_intgrad::smallest_exponent(ao, bascom::caoshell(ish, i),
+                                                                 cartesian_count(bascom::bas_lsh(ish, z))));
     for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh)
-      for (int c = 1; c <= cartesian_count(ebascom::cbas_lsh(jsh, z)); ++c) {
-        const int k = ebascom::caoshellc(jsh, i) + c;
-        for (int p = 1; p <= ebascom::cprim_npr(k); ++p)
-          d.pr[i] = std::min(d.pr[i], ebascom::cprim_exp(ebascom::cprim_count(k) + p));
-      }
+      d.pr[i] = std::min(d.pr[i], jov_intgrad::smallest_exponent(pr, ebascom::caoshellc(jsh, i),
+                                                                 cartesian_count(ebascom::cbas_lsh(jsh, z))));
   }
   return d;
 }
 
 // Whether some primitive pair of atom ia's AOs and atom ib's projector functions passes the
-// primitive-pair cut-off, a b / (a + b) r^2 <= overlap_cut, which the overlaps apply pair by pair:
-// the exponent grows with a and with b, so the most diffuse pair decides (with a margin for the
-// rounding of the pairwise test). Atoms with none have only zero overlaps and are left out.
+// primitive-pair cut-off of the overlaps; atoms with none have only zero overlaps and are left out.
 bool overlaps_reach(const diffuse_exponents& d, int ia, int ib) {
-  if (!within_reach(ia, ib)) return false;
-  double r2 = 0.0;
-  for (int c = 1; c <= 3; ++c) r2 += (bascom::xyz(c, ia) - bascom::xyz(c, ib)) * (bascom::xyz(c, ia) - bascom::xyz(c, ib));
-  const double a = d.ao[ia], b = d.pr[ib];
-  return !(r2 / (a + b) * a * b > overlap_cut * (1.0 + 1e-10));
+  return within_reach(ia, ib) &&
+         !jov_intgrad::beyond_pair_cut(d.ao[ia], d.pr[ib], &bascom::xyz(1, ia), &bascom::xyz(1, ib), overlap_cut);
 }
 
 // The overlaps of the projector functions of atom ib with the AOs of atom ia within the cut-off,
