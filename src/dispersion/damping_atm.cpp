@@ -13,61 +13,73 @@ constexpr double tiny = 2.220446049250313e-16;  // 2^-52
 
 // The energy alone of a molecule without lattice images: only triples of three distinct atoms
 // i > j > k count (a repeated atom is at distance zero), each with weight 1, and whatever depends on
-// one pair alone is taken once per pair: the squared distance, whether the pair is within the
-// cutoff, sqrt|C6|, and its factor (r0 / r)^(alp/3) of the damping (the triple's (r0 / r)^(alp/3)
-// is the product of its three pairs'). Pairs are held as a packed lower triangle, row a running
-// over b < a, so that the innermost loop reads two rows in order.
+// one pair alone is taken once per pair: the squared distance, sqrt|C6| and its factor
+// (r0 / r)^(alp/3) of the damping (the triple's (r0 / r)^(alp/3) is the product of its three
+// pairs'). Each atom a keeps the pairs with its partners b < a within the cutoff, in ascending b, so
+// the triples of i and j > k are the common partners k of the rows of i and j, found by one merge.
 void atm_energy_molecule(const zavo_io_structure::structure_type& mol, double cutoff2, double s9, double a1,
                          double a2, double alp, const vorn::farray<double, 1>& r4r2, const vorn::farray<double, 2>& c6,
                          vorn::farray<double, 1>& energy) {
   const int nat = mol.atom_count;
   struct pair_terms {
+    int b = 0;
     double r2 = 0.0, r = 0.0, sc6 = 0.0, damp = 0.0;
-    bool near = false;
   };
-  auto row = [](int a) { return static_cast<std::size_t>(a - 1) * static_cast<std::size_t>(a - 2) / 2; };
-  std::vector<pair_terms> pairs(row(nat + 1));
-  for (int a = 2; a <= nat; ++a) {
+  std::vector<pair_terms> pairs;
+  std::vector<std::size_t> row(static_cast<std::size_t>(nat) + 2, 0);  // row a: pairs[row[a] .. row[a + 1])
+  for (int a = 1; a <= nat; ++a) {
+    row[static_cast<std::size_t>(a)] = pairs.size();
     const int za = mol.species_index(a);
     for (int b = 1; b < a; ++b) {
-      const int zb = mol.species_index(b);
       double v[3];
       for (int c = 0; c < 3; ++c) v[c] = mol.xyz(c + 1, b) - mol.xyz(c + 1, a);
-      pair_terms& t = pairs[row(a) + static_cast<std::size_t>(b - 1)];
+      pair_terms t;
+      t.b = b;
       t.r2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-      t.near = !(t.r2 > cutoff2 || t.r2 < tiny);
-      if (!t.near) continue;
+      if (t.r2 > cutoff2 || t.r2 < tiny) continue;
       t.r = std::sqrt(t.r2);
       t.sc6 = std::sqrt(std::abs(c6(b, a)));
-      const double r0 = a1 * std::sqrt(3.0 * r4r2(za) * r4r2(zb)) + a2;
+      const double r0 = a1 * std::sqrt(3.0 * r4r2(za) * r4r2(mol.species_index(b))) + a2;
       t.damp = std::pow(r0 / t.r, alp / 3.0);
+      pairs.push_back(t);
     }
   }
+  row[static_cast<std::size_t>(nat) + 1] = pairs.size();
+  auto first = [&](int a) { return pairs.data() + row[static_cast<std::size_t>(a)]; };
   for (int i = 3; i <= nat; ++i) {
-    const pair_terms* pi = pairs.data() + row(i);
+    const pair_terms *ri = first(i), *ri_end = first(i + 1);
     double ei = 0.0;
-    for (int j = 2; j < i; ++j) {
-      const pair_terms& ij = pi[j - 1];
-      if (!ij.near || ij.sc6 == 0.0) continue;
-      const pair_terms* pj = pairs.data() + row(j);
+    for (const pair_terms* ij = ri; ij != ri_end; ++ij) {
+      const int j = ij->b;
+      if (ij->sc6 == 0.0) continue;
+      const pair_terms *jk = first(j), *jk_end = first(j + 1);
       double ej = 0.0;
-      for (int k = 1; k < j; ++k) {
-        const pair_terms& ik = pi[k - 1];
-        const pair_terms& jk = pj[k - 1];
-        if (!ik.near || !jk.near) continue;
+      for (const pair_terms* ik = ri; ik != ij && jk != jk_end;) {
+        if (ik->b < jk->b) {
+          ++ik;
+          continue;
+        }
+        if (jk->b < ik->b) {
+          ++jk;
+          continue;
+        }
         // C9 = -s9 sqrt|C6ij C6ik C6jk|; a vanishing C6 adds nothing
-        const double c9 = -s9 * (ij.sc6 * ik.sc6 * jk.sc6);
-        if (c9 == 0.0) continue;
-        const double r2 = ij.r2 * ik.r2 * jk.r2;
-        const double r1 = ij.r * ik.r * jk.r;
-        const double r5 = r2 * r2 * r1;
-        // zero damping f = 1 / (1 + 6 (r0 / r)^(alp/3)) times the angular factor
-        // 3 cos(a) cos(b) cos(c) / r^9 + 1 / r^9 in squared distances, over one division
-        const double x = 0.375 * (ij.r2 + jk.r2 - ik.r2) * (ij.r2 - jk.r2 + ik.r2) * (-ij.r2 + jk.r2 + ik.r2) + r2;
-        const double dE = c9 * x / (r5 * (1.0 + 6.0 * (ij.damp * ik.damp * jk.damp)));
-        ei -= dE / 3.0;
-        ej -= dE / 3.0;
-        energy(k) -= dE / 3.0;
+        const double c9 = -s9 * (ij->sc6 * ik->sc6 * jk->sc6);
+        if (c9 != 0.0) {
+          const double r2 = ij->r2 * ik->r2 * jk->r2;
+          const double r1 = ij->r * ik->r * jk->r;
+          const double r5 = r2 * r2 * r1;
+          // zero damping f = 1 / (1 + 6 (r0 / r)^(alp/3)) times the angular factor
+          // 3 cos(a) cos(b) cos(c) / r^9 + 1 / r^9 in squared distances, over one division
+          const double x = 0.375 * (ij->r2 + jk->r2 - ik->r2) * (ij->r2 - jk->r2 + ik->r2) *
+                               (-ij->r2 + jk->r2 + ik->r2) +
+                           r2;
+          const double dE = c9 * x / (r5 * (1.0 + 6.0 * (ij->damp * ik->damp * jk->damp)));
+          ei -= dE / 3.0;
+          ej -= dE / 3.0;
+          energy(ik->b) -= dE / 3.0;
+        }
+        ++ik, ++jk;
       }
       energy(j) += ej;
     }
