@@ -3,11 +3,93 @@
 #include "dispersion/damping_atm.hpp"
 
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace ondal_damping_atm {
 
 namespace {
 constexpr double tiny = 2.220446049250313e-16;  // 2^-52
+
+// The energy alone of a molecule without lattice images: only triples of three distinct atoms
+// i > j > k count (a repeated atom is at distance zero), each with weight 1, and whatever depends on
+// one pair alone is taken once per pair: the squared distance, sqrt|C6| and its factor
+// (r0 / r)^(alp/3) of the damping (the triple's (r0 / r)^(alp/3) is the product of its three
+// pairs'). Each atom a keeps the pairs with its partners b < a within the cutoff, in ascending b, so
+// the triples of i and j > k are the common partners k of the rows of i and j, found by one merge.
+void atm_energy_molecule(const zavo_io_structure::structure_type& mol, double cutoff2, double s9, double a1,
+                         double a2, double alp, const vorn::farray<double, 1>& r4r2, const vorn::farray<double, 2>& c6,
+                         vorn::farray<double, 1>& energy) {
+  const int nat = mol.atom_count;
+  struct pair_terms {
+    int b = 0;
+    double r2 = 0.0, r = 0.0, sc6 = 0.0, damp = 0.0;
+  };
+  std::vector<pair_terms> pairs;
+  std::vector<std::size_t> row(static_cast<std::size_t>(nat) + 2, 0);  // row a: pairs[row[a] .. row[a + 1])
+  for (int a = 1; a <= nat; ++a) {
+    row[static_cast<std::size_t>(a)] = pairs.size();
+    const int za = mol.species_index(a);
+    for (int b = 1; b < a; ++b) {
+      double v[3];
+      for (int c = 0; c < 3; ++c) v[c] = mol.xyz(c + 1, b) - mol.xyz(c + 1, a);
+      pair_terms t;
+      t.b = b;
+      t.r2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+      if (t.r2 > cutoff2 || t.r2 < tiny) continue;
+      t.r = std::sqrt(t.r2);
+      t.sc6 = std::sqrt(std::abs(c6(b, a)));
+      const double r0 = a1 * std::sqrt(3.0 * r4r2(za) * r4r2(mol.species_index(b))) + a2;
+      t.damp = std::pow(r0 / t.r, alp / 3.0);
+      pairs.push_back(t);
+    }
+  }
+  row[static_cast<std::size_t>(nat) + 1] = pairs.size();
+  auto first = [&](int a) { return pairs.data() + row[static_cast<std::size_t>(a)]; };
+  for (int i = 3; i <= nat; ++i) {
+    const pair_terms *ri = first(i), *ri_end = first(i + 1);
+    double ei = 0.0;
+    for (const pair_terms* ij = ri; ij != ri_end; ++ij) {
+      const int j = ij->b;
+      if (ij->sc6 == 0.0) continue;
+      const pair_terms *jk = first(j), *jk_end = first(j + 1);
+      double ej = 0.0;
+      for (const pair_terms* ik = ri; ik != ij && jk != jk_end;) {
+        if (ik->b < jk->b) {
+          ++ik;
+          continue;
+        }
+        if (jk->b < ik->b) {
+          ++jk;
+          continue;
+        }
+        // C9 = -s9 sqrt|C6ij C6ik C6jk|; a vanishing C6 adds nothing
+        const double c9 = -s9 * (ij->sc6 * ik->sc6 * jk->sc6);
+        if (c9 != 0.0) {
+          const double r2 = ij->r2 * ik->r2 * jk->r2;
+          const double r1 = ij->r * ik->r * jk->r;
+          const double r5 = r2 * r2 * r1;
+          // zero damping f = 1 / (1 + 6 (r0 / r)^(alp/3)) times the angular factor
+          // 3 cos(a) cos(b) cos(c) / r^9 + 1 / r^9 in squared distances, over one division
+          const double x = 0.375 * (ij->r2 + jk->r2 - ik->r2) * (ij->r2 - jk->r2 + ik->r2) *
+                               (-ij->r2 + jk->r2 + ik->r2) +
+                           r2;
+          const double dE = c9 * x / (r5 * (1.0 + 6.0 * (ij->damp * ik->damp * jk->damp)));
+          ei -= dE / 3.0;
+          ej -= dE / 3.0;
+          energy(ik->b) -= dE / 3.0;
+        }
+        ++ik, ++jk;
+      }
+      energy(j) += ej;
+    }
+    energy(i) += ei;
+  }
+}
+
+bool only_home_cell(const vorn::farray<double, 2>& trans) {
+  return trans.extent(2) == 1 && trans(1, 1) == 0.0 && trans(2, 1) == 0.0 && trans(3, 1) == 0.0;
+}
 }  // namespace
 
 double triple_scale(int i, int j, int k) {
@@ -25,6 +107,7 @@ void get_atm_dispersion(const zavo_io_structure::structure_type& mol, const vorn
   const bool derivatives = dc6dcn && dc6dq && dEdcn && dEdq && gradient && sigma;
   const double cutoff2 = cutoff * cutoff;
   const int nat = mol.atom_count, ntrans = static_cast<int>(trans.extent(2));
+  if (!derivatives && only_home_cell(trans)) return atm_energy_molecule(mol, cutoff2, s9, a1, a2, alp, r4r2, c6, energy);
   auto r0pair = [&](int zi, int zj) { return a1 * std::sqrt(3.0 * r4r2(zi) * r4r2(zj)) + a2; };
 
   for (int i = 1; i <= nat; ++i) {

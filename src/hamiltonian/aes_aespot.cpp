@@ -167,30 +167,36 @@ void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farra
   }
   const double* pt = nspin == 2 ? sum.data() : p.data();
   // Moments of the pair (nu, mu) about atom A at R: dipole R ps - pd, second moment
-  // -(pq_kl - R_k pd_l - R_l pd_k + R_k R_l ps).
-  auto add = [&](int A, double ps, const double pd[3], const double pq[6]) {
-    const vec3 r = position(xyz, A);
-    for (int k = 0; k < 3; ++k) dipm(k + 1, A) += r[k] * ps - pd[k];
-    for (int l = 0; l < 3; ++l)
-      for (int k = 0; k <= l; ++k) {
-        const int c = idx[k][l];
-        qp(c, A) += -(pq[packed_to_integral[c - 1] - 1] - r[k] * pd[l] - r[l] * pd[k] + r[k] * r[l] * ps);
-      }
+  // -(pq_kl - R_k pd_l - R_l pd_k + R_k R_l ps). They are linear in ps, pd and pq, so each atom sums
+  // those of its pairs first (t: ps, pd 1..3, pq 4..9) and takes its position once.
+  farray<double, 2> t(10, n);
+  auto add = [&](int A, double pm, double ps, int kp) {
+    double* ta = t.ptr(1, A);
+    ta[0] += ps;
+    for (int k = 0; k < 3; ++k) ta[1 + k] += pm * d_at.at(k + 1, kp + 1);
+    for (int c = 0; c < 6; ++c) ta[4 + c] += pm * qint_at.at(c + 1, kp + 1);
   };
   auto pair = [&](int mu, int nu, int kp) {
     const double pm = pt[kp];  // P(nu, mu), packed in the order of lin
     const double ps = pm * s_at(nu, mu);
-    double pd[3], pq[6];
-    for (int k = 0; k < 3; ++k) pd[k] = pm * d_at.at(k + 1, kp + 1);
-    for (int c = 0; c < 6; ++c) pq[c] = pm * qint_at.at(c + 1, kp + 1);
-    add(aoat(nu), ps, pd, pq);
-    if (nu != mu) add(aoat(mu), ps, pd, pq);
+    add(aoat(nu), pm, ps, kp);
+    if (nu != mu) add(aoat(mu), pm, ps, kp);
   };
   if (pairs) {
     for (const auto& [mu, nu] : *pairs) pair(mu, nu, mu * (mu - 1) / 2 + nu - 1);
   } else {
     for (int mu = 1, kp = 0; mu <= ndim; ++mu)
       for (int nu = 1; nu <= mu; ++nu, ++kp) pair(mu, nu, kp);
+  }
+  for (int A = 1; A <= n; ++A) {
+    const vec3 r = position(xyz, A);
+    const double ps = t(1, A), *pd = t.ptr(2, A), *pq = t.ptr(5, A);
+    for (int k = 0; k < 3; ++k) dipm(k + 1, A) = r[k] * ps - pd[k];
+    for (int l = 0; l < 3; ++l)
+      for (int k = 0; k <= l; ++k) {
+        const int c = idx[k][l];
+        qp(c, A) = -(pq[packed_to_integral[c - 1] - 1] - r[k] * pd[l] - r[l] * pd[k] + r[k] * r[l] * ps);
+      }
   }
   // Theta_kl = 3/2 q_kl - 1/2 delta_kl (q_xx + q_yy + q_zz)
   for (int A = 1; A <= n; ++A) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "common/blas_lapack.hpp"
@@ -92,6 +93,35 @@ bool within_reach(int ia, int ib) {
   return r * r <= pair_cut_r2;
 }
 
+// The most diffuse primitive of each atom: of its AOs (ao) and of its projector functions (pr).
+struct diffuse_exponents {
+  std::vector<double> ao, pr;
+};
+
+diffuse_exponents smallest_exponents() {
+  const double none = std::numeric_limits<double>::infinity();
+  const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
+  const jov_intgrad::prim_basis pr{ebascom::cprim_npr, ebascom::cprim_count, ebascom::cprim_exp, ebascom::cprim_cnt};
+  diffuse_exponents d{std::vector<double>(bascom::n + 1, none), std::vector<double>(bascom::n + 1, none)};
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish)
+      d.ao[i] = std::min(d.ao[i], jov_intgrad::smallest_exponent(ao, bascom::caoshell(ish, i),
+                                                                 cartesian_count(bascom::bas_lsh(ish, z))));
+    for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh)
+      d.pr[i] = std::min(d.pr[i], jov_intgrad::smallest_exponent(pr, ebascom::caoshellc(jsh, i),
+                                                                 cartesian_count(ebascom::cbas_lsh(jsh, z))));
+  }
+  return d;
+}
+
+// Whether some primitive pair of atom ia's AOs and atom ib's projector functions passes the
+// primitive-pair cut-off of the overlaps; atoms with none have only zero overlaps and are left out.
+bool overlaps_reach(const diffuse_exponents& d, int ia, int ib) {
+  return within_reach(ia, ib) &&
+         !jov_intgrad::beyond_pair_cut(d.ao[ia], d.pr[ib], &bascom::xyz(1, ia), &bascom::xyz(1, ib), overlap_cut);
+}
+
 // The overlaps of the projector functions of atom ib with the AOs of atom ia within the cut-off,
 // shell pair by shell pair: put(row, mu, value) for every projector function row (1..cnsao) and AO
 // mu of the pair; nothing for atoms farther apart than the cut-off.
@@ -133,11 +163,13 @@ void csint(int ndim, farray<double, 2>& s) {
 void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
   if (ndim < 1 || ebascom::cnsao < 1) return;
   // V = S^T diag(c) S as a sum over projector atoms B of S_B^T diag(c_B) S_B, S_B the overlaps of
-  // B's projector functions with the AOs of the atoms within the cut-off (all others are zero): in
-  // a large molecule each atom's projectors reach a small part of the AOs, and the whole S is
-  // never stored. c_k = (cn(B) zr3_acpcn(Z) + 1) zr3_acp(1, jsh, Z) for function k of shell jsh.
+  // B's projector functions with the AOs of the atoms within the cut-offs of the atom distance and
+  // of the primitive pairs (all others are zero): in a large molecule each atom's projectors reach
+  // a small part of the AOs, and the whole S is never stored. c_k = (cn(B) zr3_acpcn(Z) + 1) zr3_acp(1, jsh, Z) for function k of shell jsh.
   std::vector<int> col_of(ndim + 1);  // column of an AO in S_B
   std::vector<int> cols;              // the AOs of S_B's columns
+  std::vector<int> near;              // the atoms whose AOs they are
+  const diffuse_exponents diffuse = smallest_exponents();
   farray<double, 2> g, b, v;
   for (int kk = 1; kk <= ebascom::ncorelist; ++kk) {
     const int ib = ebascom::corelist(kk);
@@ -145,9 +177,10 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
     const int first = ebascom::aoshellc(1, ib);  // S_B's rows: projector functions first+1 .. first+rows
     int rows = 0;
     for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh) rows += 2 * ebascom::cbas_lsh(jsh, z) + 1;
-    cols.clear();
+    cols.clear(), near.clear();
     for (int ia = 1; ia <= bascom::n; ++ia) {
-      if (!within_reach(ia, ib)) continue;
+      if (!overlaps_reach(diffuse, ia, ib)) continue;
+      near.push_back(ia);
       const int za = bascom::at(ia);
       for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish)
         for (int ii = 1; ii <= 2 * bascom::bas_lsh(ish, za) + 1; ++ii) cols.push_back(bascom::aoshell(ish, ia) + ii);
@@ -157,7 +190,7 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
     std::sort(cols.begin(), cols.end());
     for (int j = 1; j <= m; ++j) col_of[cols[j - 1]] = j;
     g.allocate(rows, m);
-    for (int ia = 1; ia <= bascom::n; ++ia)
+    for (const int ia : near)
       projector_overlaps(ia, ib, [&](int row, int mu, double val) { g(row - first, col_of[mu]) = val; });
     // V = G^T diag(c) G = A+^T A+ - A-^T A-, with the rows sqrt(|c_k|) G(k, :) of the functions with
     // c_k > 0 first in b (np of them), the others after them: two symmetric rank-k updates of

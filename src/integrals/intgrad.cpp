@@ -2,7 +2,9 @@
 // module tables, the primitive-pair building blocks and the shell-pair blocks.
 #include "integrals/intgrad.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "integrals/intgrad_detail.hpp"
 
@@ -222,6 +224,19 @@ constexpr pair_blocks_fn fixed_by_types[4][4] = {
      fixed_pair_blocks<3, 3, moments>}};
 
 }  // namespace
+
+double smallest_exponent(const prim_basis& b, int first, int count) {
+  double e = std::numeric_limits<double>::infinity();
+  for (int k = first + 1; k <= first + count; ++k)
+    for (int p = 1; p <= b.npr(k); ++p) e = std::min(e, b.exps(b.count(k) + p));
+  return e;
+}
+
+bool beyond_pair_cut(double a, double b, const double ri[3], const double rj[3], double thr) {
+  const double r2 = (ri[0] - rj[0]) * (ri[0] - rj[0]) + (ri[1] - rj[1]) * (ri[1] - rj[1]) +
+                    (ri[2] - rj[2]) * (ri[2] - rj[2]);
+  return r2 / (a + b) * a * b > thr * (1.0 + 1e-10);
+}
 
 bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double point[3], double thr,
                        const prim_basis& bi, const prim_basis& bj, bool moments, cart_blocks& b) {

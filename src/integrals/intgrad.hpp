@@ -114,6 +114,15 @@ void get_overlap_core(int icao, int jcao, int naoi, int naoj, int ishtyp, int js
                       const farray<double, 1>& exp_i, const farray<double, 1>& exp_j,
                       const farray<double, 1>& cnt_i, const farray<double, 1>& cnt_j, farray_view<double, 2> ss);
 
+// The smallest exponent of the primitives of Cartesian functions first+1 .. first+count of basis b
+// (infinity for none).
+double smallest_exponent(const prim_basis& b, int first, int count);
+// Whether the pairwise primitive cut-off of shell_pair_blocks, a b / (a + b) r^2 > thr, drops every
+// primitive pair of two centres r2 = |ri - rj|^2 apart whose exponents are at least a and at least b:
+// the exponent of a pair grows with both, so the most diffuse pair decides (with a margin for the
+// rounding of the pairwise test). Their blocks are then zero.
+bool beyond_pair_cut(double a, double b, const double ri[3], const double rj[3], double thr);
+
 // Cartesian scratch blocks of one shell pair with leading dimension 10: element (kj, ki) at kj + 10 ki.
 struct cart_blocks {
   double s[100];

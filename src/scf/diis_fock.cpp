@@ -17,12 +17,13 @@ farray_view<double, 2> history_column(farray<double, 3>& h, int k) {
   return farray_view<double, 2>(h.ptr(1, k, 1), {h.extent(1), h.extent(3)}, {1, h.extent(1) * h.extent(2)});
 }
 
-// Columns 1..maxgen-1 move to 2..maxgen in every spin channel; the oldest column is dropped.
-void shift_history(farray<double, 3>& h, int maxgen) {
+// Columns 1..count move to 2..count+1 in every spin channel (count < maxgen: the oldest column is
+// dropped). Columns beyond the valid ones are never read, so only the valid ones move.
+void shift_history(farray<double, 3>& h, int count) {
   const std::int64_t npack = h.extent(1);
   for (int s = 1; s <= h.extent(3); ++s) {
     double* first = h.ptr(1, 1, s);
-    std::copy_backward(first, first + npack * (maxgen - 1), first + npack * maxgen);
+    std::copy_backward(first, first + npack * count, first + npack * (count + 1));
   }
 }
 
@@ -54,9 +55,10 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
   // read, before the last maxgen iterations ahead of icomm.
   const bool errors = !ehist.empty();
   if (maxgen >= 2) {
-    if (errors) shift_history(ehist, maxgen);
-    shift_history(rhist, maxgen);
-    shift_history(fhist, maxgen);
+    const int moved = std::min(m, maxgen - 1);
+    if (errors) shift_history(ehist, moved);
+    shift_history(rhist, moved);
+    shift_history(fhist, moved);
   }
   store_newest(fhist, F);
   store_newest(rhist, R);

@@ -18,7 +18,8 @@ namespace vorn {
 // commutator S P F - F P S from then on):
 // - iter < idiis: F + damp R; nothing is stored.
 // - otherwise the iteration enters the histories (ngen counts the valid columns, at most maxgen;
-//   at iter = icomm the stored densities become commutators), and
+//   the columns beyond them keep what they held; at iter = icomm the stored densities become
+//   commutators), and
 //   - iter < idiis2: F + F + damp R (the input matrix counted twice),
 //   - else sum_i c_i (F_i + R_i) over ngen columns, the c_i minimising |sum_i c_i V_i| (both
 //     channels together) under sum_i c_i = 1, V the residuals before icomm and the error vectors

@@ -312,6 +312,33 @@ TEST(ThreeBody, SidesAtTheCutoffCountAndCoincidentAtomsDoNot) {
   EXPECT_EQ(e(1), 0.0);
 }
 
+// The energy of a molecule alone (taken pair by pair) against the energy of the call with every
+// derivative, which runs over all triples and their weights: six atoms of four elements with C6 of
+// all sizes, one pair beyond the cutoff and one C6 of zero.
+TEST(ThreeBody, EnergyAloneEqualsTheEnergyOfTheDerivativeCall) {
+  const auto atoms = dispersion_test::formamide_like();
+  auto mol = dispersion_test::molecule(atoms);
+  const int n = static_cast<int>(atoms.size());
+  farray<double, 1> r4r2(mol.species_count);
+  for (int z = 1; z <= mol.species_count; ++z) r4r2(z) = 1.5 + 0.7 * z;
+  farray<double, 2> c6(n, n), dc6(n, n), trans(3, 1);
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= n; ++j) c6(i, j) = 3.0 + 2.0 * (i + j) + 0.5 * i * j, dc6(i, j) = 0.1;
+  c6(3, 4) = c6(4, 3) = 0.0;
+  const double cutoff = 5.8;  // the two farthest atoms, O and the second H (5.9 Bohr apart), are beyond it
+  farray<double, 1> alone(n), with(n), dedcn(n), dedq(n);
+  farray<double, 2> grad(3, n), sigma(3, 3);
+  ondal_damping_atm::get_atm_dispersion(mol, trans, cutoff, 1.2, 0.4, 4.0, 16.0, r4r2, c6, nullptr, nullptr, alone);
+  ondal_damping_atm::get_atm_dispersion(mol, trans, cutoff, 1.2, 0.4, 4.0, 16.0, r4r2, c6, &dc6, &dc6, with, &dedcn,
+                                        &dedq, &grad, &sigma);
+  double total = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    EXPECT_NEAR(alone(i), with(i), 1e-14 * std::fabs(with(i))) << i;
+    total += with(i);
+  }
+  EXPECT_NE(total, 0.0);
+}
+
 // Gradient and virial of the three-body energy, through the C6 and the coordination numbers,
 // against central differences of the energy.
 TEST(ThreeBody, GradientAndVirialMatchFiniteDifferences) {

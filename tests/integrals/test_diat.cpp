@@ -219,6 +219,31 @@ TEST_F(DiatomicOverlap, UnitSigmaAndPiFactorsGiveThePlainOverlapForSAndPShells) 
     }
 }
 
+// Atoms at and around the distance where their most diffuse primitives reach the primitive-pair
+// cut-off exp(-20): with unit factors the scaled overlap is the plain one (to 1e-14, far below the
+// elements of about 1e-9 of the outer pair just inside the cut-off), and zero beyond it.
+TEST_F(DiatomicOverlap, PairsAroundThePrimitiveCutoffKeepTheirOverlap) {
+  set_h0k(1.0, 1.0);
+  vorn_test::build_molecule({{6, {0, 0, 0}}}, sp_basis());
+  double a = 1e300;
+  for (double e : bascom::prim_exp) a = std::min(a, e);
+  const double edge = std::sqrt(20.0 * 2.0 / a);
+  for (const double f : {1.0 - 1e-6, 1.0 + 1e-6}) {
+    vorn_test::build_molecule({{6, {0, 0, 0}}, {6, {0.3, 0.0, 0.5 * edge}}, {6, {0.0, 0.0, f * edge}}}, sp_basis());
+    const auto sd = scaled_overlap();
+    vorn_test::compute_integrals(20.0);
+    bool reached = false;
+    for (int i = 1; i <= bascom::nsao; ++i)
+      for (int j = 1; j < i; ++j) {
+        if (bascom::aoat(i) == bascom::aoat(j)) continue;
+        EXPECT_NEAR(sd(vorn::lin(i, j)), intcom::s_at(i, j), 1e-14)
+            << f << " " << i << " " << j;
+        if (bascom::aoat(i) == 3 && bascom::aoat(j) == 1) reached = reached || sd(vorn::lin(i, j)) != 0.0;
+      }
+    EXPECT_EQ(reached, f < 1.0);
+  }
+}
+
 TEST_F(DiatomicOverlap, H2OffDiagonalIsSigmaTimesTheOverlap) {
   set_h0k(1.0, 1.0);
   parcom::zr3_h0k(1, 1) = 1.37;

@@ -179,6 +179,51 @@ TEST_F(ProjectorPotential, AtomsBeyond40BohrAddUpAsSeparateAtoms) {
     }
 }
 
+// The potential against S^T diag(c) S from the whole projector overlap matrix, for atoms at and
+// around the distance where the most diffuse AO and projector primitives reach the primitive-pair
+// cut-off exp(-20) (just inside it the overlaps are tiny but not zero, just beyond it they are zero):
+// every element to 1e-15 (potential() adds and takes off a matrix of order 1) and 1e-13 of the sum
+// of its terms' sizes, far below the terms of about 1e-9 that a pair left out while it has an
+// overlap would lose.
+TEST_F(ProjectorPotential, EqualsTheProductOfTheWholeOverlapAroundThePrimitiveCutoff) {
+  set_projectors(0.3);
+  parcom::zr3_acpcn(6) = 0.25;
+  vorn_test::build_molecule({{6, {0, 0, 0}}}, vorn_test::spdf_basis());
+  build_projectors();
+  double a = 1e300, b = 1e300;
+  for (double e : bascom::prim_exp) a = std::min(a, e);
+  for (double e : ebascom::cprim_exp) b = std::min(b, e);
+  const double edge = std::sqrt(20.0 * (a + b) / (a * b));
+  for (const double f : {1.0 - 1e-6, 1.0 + 1e-6}) {
+    vorn_test::build_molecule({{6, {0, 0, 0}}, {6, {0.0, 0.0, 0.5 * edge}}, {6, {0.0, 0.0, f * edge}}},
+                              vorn_test::spdf_basis());
+    build_projectors();
+    farray<double, 1> cn(3);
+    cn(1) = 1.0, cn(2) = 2.0, cn(3) = 3.0;
+    const auto v = potential(cn);
+    farray<double, 2> s;
+    vorn::csint(bascom::ndim, s);
+    std::vector<double> c;
+    for (int i = 1; i <= bascom::n; ++i)
+      for (int jsh = 1; jsh <= ebascom::cbas_nsh(6); ++jsh)
+        for (int m = 0; m <= 2 * ebascom::cbas_lsh(jsh, 6); ++m)
+          c.push_back((cn(i) * parcom::zr3_acpcn(6) + 1.0) * parcom::zr3_acp(1, jsh, 6));
+    for (int mu = 1; mu <= bascom::ndim; ++mu)
+      for (int nu = 1; nu <= mu; ++nu) {
+        double ref = 0.0, size = 0.0;
+        for (int k = 1; k <= ebascom::cnsao; ++k)
+          ref += c[k - 1] * s(k, mu) * s(k, nu), size += std::fabs(c[k - 1] * s(k, mu) * s(k, nu));
+        EXPECT_NEAR(v(vorn::lin(mu, nu)), ref, 1e-15 + 1e-13 * size) << f << " " << mu << " " << nu;
+      }
+    // the outer atoms straddle the cut-off: overlaps of the first atom's projectors with the last
+    // atom's AOs just inside it, none just beyond
+    bool reached = false;
+    for (int k = 1; k <= ebascom::aoshellc(1, 2); ++k)
+      for (int mu = bascom::aostart(3); mu <= bascom::aoend(3); ++mu) reached = reached || s(k, mu) != 0.0;
+    EXPECT_EQ(reached, f < 1.0);
+  }
+}
+
 TEST_F(DipoleMoment, NuclearTermAloneForAnEmptyDensityAndOriginFreeWhenNeutral) {
   vorn_test::build_molecule({{8, {0.1, 0.2, -0.3}}, {1, {1.9, 0.1, 0.0}}, {1, {-0.4, 1.7, 0.2}}},
                             vorn_test::spdf_basis());
