@@ -23,8 +23,8 @@ SURVEY = os.path.join(HERE, "reference", "survey")
 MAX_SCF = 300
 MAX_CHARGE = 1.5
 # The central atoms of the fluorides, oxides and oxoacids of Si to Br carry more: the wB97X-D/6-31G**
-# Mulliken charges are Si +1.44 in SiF4, Cl +1.53 in HClO4, P +1.03 in PF3 (C +0.99 in CF4, where
-# 1.5 leaves its margin); their limit leaves the same margin above the largest.
+# Mulliken charges are S +1.62 in SF6, Cl +1.53 in HClO4, Si +1.44 in SiF4, P +1.03 in PF3 (C +0.99
+# in CF4, 0.5 below the limit of H to O); their limit lies 0.4 above the largest.
 ELEMENT_MAX_CHARGE = {"Si": 2.0, "P": 2.0, "S": 2.0, "Cl": 2.0, "Br": 2.0}
 CAPACITY = (2, 6, 10, 14)  # electrons of an s, p, d, f shell
 # The d shell of Si to Br is a polarisation shell, empty in the free atom: Mulliken's partition
