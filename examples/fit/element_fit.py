@@ -40,6 +40,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RESULT = os.path.join(HERE, "result_elements.json")
 ROUNDS, NFEV = 4, 8
 W_DIMER = 1.0   # per kcal/mol, as the H to O dimers
+# The electron affinities of the lone halogen atoms, per eV: three times the other vertical
+# energies, as they are a target of their own (within 0.5 eV) and a single row each among the
+# many vertical energies of the halogens' molecules.
+W_HALOGEN_EA = 3.0 * fit.W_VERTICAL
 
 
 def folder(kind):
@@ -70,6 +74,11 @@ def start_values(held):
     return np.array([min(max(params.get(p, key), lo), hi) for key, lo, hi in params.ELEMENT_FITTED])
 
 
+def element_of(key):
+    """The element (atomic number) of a key of params.ELEMENT_FITTED."""
+    return key[1] if key[0] in ("qpar", "eeq") else key[0]
+
+
 def training(names, validation):
     return [n for n in names if n not in validation]
 
@@ -82,6 +91,7 @@ class ElementProblem(fit.Problem):
     def __init__(self, vorn, work, held, with_survey=True, log=None):
         self.vorn, self.work, self.held, self.with_survey, self.log = vorn, work, held, with_survey, log
         self.count, self.J, self.jac_calls = 0, None, 0
+        self.jacobian_every, self.jacobian_in, self.jacobian_out = fit.FULL_JACOBIAN_EVERY, None, None
         self.refs = {}
         for name in training(el.MOLECULES, el.MOLECULE_VALIDATION):
             r = record("molecules", name)
@@ -134,9 +144,36 @@ class ElementProblem(fit.Problem):
             self.jobs.append(("survey", name, None, os.path.join(work, "survey", name.replace(" ", "_"))))
         self.jobs.sort(key=lambda j: {"survey": 0, "point": 1, "atoms": 2, "dimer": 3, "partner": 3,
                                       "vertical": 4}[j[0]])
+        # The fitted values each job depends on: those of the new elements it contains (the lone
+        # atoms: all of them). A job whose values are those of a stored run is not run again, so
+        # a Jacobian column runs only the molecules of its element.
+        columns = {z: [i for i, (key, _, _) in enumerate(params.ELEMENT_FITTED) if element_of(key) == z]
+                   for z in params.NEW_ELEMENTS}
+        self.depends = []
+        for kind, name, what, directory in self.jobs:
+            if kind == "atoms":
+                present = set(params.NEW_ELEMENTS)
+            else:
+                present = {z for z in params.NEW_ELEMENTS
+                           if params.SYMBOL[z] in self.job_symbols(kind, name, what)}
+            self.depends.append(sorted(i for z in present for i in columns[z]))
+        self.stored = {}
         print("element fit: %d molecules and ions, %d reactions, %d vertical records, %d dimers, "
               "%d survey molecules" % (len(self.refs), len(self.reactions), len(self.vertical),
                                        len(self.dimers), len(self.survey)), flush=True)
+
+    def job_symbols(self, kind, name, what):
+        if kind == "point":
+            return self.refs[name]["symbols"]
+        if kind == "vertical":
+            return self.vertical[name]["symbols"]
+        if kind == "dimer":
+            na = self.dimers[name]["monomer_atoms"][0]
+            symbols = self.dimers[name]["symbols"]
+            return {"AB": symbols, "A": symbols[:na], "B": symbols[na:]}[what[1]]
+        if kind == "survey":
+            return record("survey", name)["symbols"]
+        return vornrun.reference(name)["symbols"]  # an H to O partner
 
     def charge_of(self, kind, name, what):
         if kind == "point":
@@ -208,7 +245,8 @@ class ElementProblem(fit.Problem):
             want = ions.ie_ea({s: v["energy"] for s, v in r["states"].items()})
             vertical_energy[name] = {s: by[("vertical", name, s)]["energy"] for s in r["states"]}
             for kind, value in got.items():
-                add("vertical", fit.W_VERTICAL * (value - want[kind]) if value is not None else 0.0,
+                w = W_HALOGEN_EA if kind == "ea" and name in ("F", "Cl", "Br") else fit.W_VERTICAL
+                add("vertical", w * (value - want[kind]) if value is not None else 0.0,
                     value is not None, "%s %s" % (name, kind))
         lone = by[("atoms", None, "None")]["atoms"]
         for pair in training(el.PROTON, el.PROTON_VALIDATION):
@@ -282,17 +320,28 @@ class ElementProblem(fit.Problem):
         return pdir
 
     def evaluate(self, xs):
+        """Residual vectors of several parameter vectors, the runs of all of them in one pool; a
+        job whose values match the last evaluation of a single vector takes its stored result."""
+        keys = [[tuple(np.round(np.asarray(x)[d], 6)) for d in self.depends] for x in xs]
+        dirs = [self.param_dir(x) for x in xs]
+        tasks = [(i, j) for i in range(len(xs)) for j in range(len(self.jobs))
+                 if self.stored.get(j, (None,))[0] != keys[i][j]]
+        done = vornrun.parallel_processes(self.run_job, [(dirs[i], self.jobs[j]) for i, j in tasks])
+        ran = dict(zip(tasks, done))
         out = []
-        for x in xs:  # one parameter set at a time: residuals_from reads self.params
-            d = self.param_dir(x)
-            results = vornrun.parallel_processes(self.run_job, [(d, job) for job in self.jobs])
+        for i, x in enumerate(xs):
+            results = [ran[(i, j)] if (i, j) in ran else self.stored[j][1] for j in range(len(self.jobs))]
+            self.params = parameter_set(self.held, x)  # residuals_from reads it
             out.append(self.residuals_from(results))
-            shutil.rmtree(d)
+            shutil.rmtree(dirs[i])
+            if len(xs) == 1:
+                self.stored = {j: (keys[i][j], r) for j, r in enumerate(results)}
         return out
 
 
 def main(args):
-    """fit.py --elements: args.vorn, args.evaluate (a result file or None), args.start, args.log."""
+    """fit.py --elements: args.vorn, args.evaluate (a result file or None), args.start, args.log,
+    args.rounds, args.nfev and args.jacobian_every (None: this file's rounds and evaluations)."""
     t0 = time.time()
     held = held_values()
     lo = np.array([b[1] for b in params.ELEMENT_FITTED])
@@ -311,18 +360,19 @@ def main(args):
             problem.fun(x)
             return
         result = {"names": names, "rounds": []}
-        for k in range(ROUNDS):
+        for k in range(args.rounds or ROUNDS):
             problem.J, problem.jac_calls = None, 0
+            problem.jacobian_every = args.jacobian_every
             out = least_squares(problem.fun_cache, x, jac=problem.jac, bounds=(lo, hi), loss=fit.LOSS,
-                                x_scale=np.maximum(np.abs(x), 0.1), max_nfev=NFEV, verbose=2)
+                                x_scale=np.maximum(np.abs(x), 0.1), max_nfev=args.nfev or NFEV, verbose=2)
             x = np.round(out.x, 6)
             result["rounds"].append({"round": k + 1, "cost": float(out.cost),
                                      "evaluations": int(out.nfev), "values": [float(v) for v in x]})
-    result["values"] = [float(v) for v in x]
-    out_file = os.path.join(args.out, "result_elements.json")
-    with open(out_file, "w") as f:
-        json.dump(result, f, indent=1)
-        f.write("\n")
+            # after every round, so that a fit stopped later keeps the rounds it finished
+            result["values"] = [float(v) for v in x]
+            with open(os.path.join(args.out, "result_elements.json"), "w") as f:
+                json.dump(result, f, indent=1)
+                f.write("\n")
     if args.out == HERE:
         params.write_bundled()
     print("element fit took %.1f minutes" % ((time.time() - t0) / 60))

@@ -22,6 +22,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SURVEY = os.path.join(HERE, "reference", "survey")
 MAX_SCF = 300
 MAX_CHARGE = 1.5
+# The central atoms of the fluorides, oxides and oxoacids of Si to Br carry more: the wB97X-D/6-31G**
+# Mulliken charges are S +1.62 in SF6, Cl +1.53 in HClO4, Si +1.44 in SiF4, P +1.03 in PF3 (C +0.99
+# in CF4, 0.5 below the limit of H to O); their limit lies 0.4 above the largest.
+ELEMENT_MAX_CHARGE = {"Si": 2.0, "P": 2.0, "S": 2.0, "Cl": 2.0, "Br": 2.0}
 CAPACITY = (2, 6, 10, 14)  # electrons of an s, p, d, f shell
 # The d shell of Si to Br is a polarisation shell, empty in the free atom: Mulliken's partition
 # takes it slightly below zero where it mixes in antibonding (-0.01 on the Cl of CH3Cl, the P of
@@ -42,7 +46,8 @@ def geometries(name, folder=SURVEY):
 
 def solution(directory, rc, stdout, extra_charge=0.0):
     """What one run found: energy (None when it did not converge), iterations, physical or why not
-    (an atomic charge beyond MAX_CHARGE + extra_charge, where an ion gives its charge)."""
+    (an atomic charge beyond MAX_CHARGE, or the element's ELEMENT_MAX_CHARGE, + extra_charge, where
+    an ion gives its charge)."""
     out = {"status": rc, "energy": vornrun.energy(directory) if rc == 0 else None}
     out["iterations"] = next((int(l.split()[0]) for l in stdout.split("\n")
                               if l.strip().endswith("scf iterations")), None)
@@ -61,7 +66,7 @@ def solution(directory, rc, stdout, extra_charge=0.0):
             # (an empty or exactly full shell, as of a lone atom, is no approach to either end)
             out["shell_excess"] = max([out["shell_excess"]] + [max(p - CAPACITY[l], -p)
                                        for l, p in enumerate(pops) if p not in (0.0, CAPACITY[l])])
-            if abs(charge) > MAX_CHARGE + extra_charge:
+            if abs(charge) > ELEMENT_MAX_CHARGE.get(f[2], MAX_CHARGE) + extra_charge:
                 why.append("atom %s %s charge %+.2f" % (f[1], f[2], charge))
             if any(float(v) < -(D_MARGIN if l == 2 else 0.0005) for l, v in enumerate(f[6:10])):
                 why.append("atom %s %s shell population below 0" % (f[1], f[2]))

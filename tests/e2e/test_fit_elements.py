@@ -1,0 +1,65 @@
+"""The element fit of F to Br (examples/fit/element_fit.py): a changed value reruns exactly the jobs
+of the molecules that contain its element, and the survey's charge limit of the central atoms of
+their fluorides and oxoacids."""
+import os
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+sys.path.insert(0, os.path.join(EXAMPLES, "fit"))
+import element_fit  # noqa: E402
+import params  # noqa: E402
+import survey  # noqa: E402
+
+
+class JobsOfAChangedValue(unittest.TestCase):
+    def test_a_changed_value_reruns_the_jobs_with_its_element_only(self):
+        held = element_fit.held_values()
+        serial = element_fit.vornrun.parallel_processes
+        element_fit.vornrun.parallel_processes = lambda function, jobs: [function(j) for j in jobs]
+        self.addCleanup(setattr, element_fit.vornrun, "parallel_processes", serial)
+        with tempfile.TemporaryDirectory() as work:
+            problem = element_fit.ElementProblem("/nonexistent/vorn", work, held, with_survey=False)
+            ran = []
+            problem.run_job = lambda task: ran.append(task[1]) or {"params": task[0]}
+            problem.residuals_from = lambda results: results
+            x = element_fit.start_values(held)
+            problem.evaluate([x])
+            self.assertEqual(len(ran), len(problem.jobs))
+            for column, symbol in ((("eeq", 17, 0), "Cl"), ((14, "lev", 2), "Si"), ((9, "rep", 0), "F")):
+                with self.subTest(value=column):
+                    i = [key for key, _, _ in params.ELEMENT_FITTED].index(column)
+                    moved = np.array(x)
+                    moved[i] += 0.01
+                    del ran[:]
+                    # the unchanged vector beside it takes every result from the stored run
+                    unchanged, changed = problem.evaluate([x, moved])
+                    want = [job for job in problem.jobs if job[0] == "atoms"
+                            or symbol in problem.job_symbols(*job[:3])]
+                    self.assertEqual(sorted(map(str, ran)), sorted(map(str, want)))
+                    self.assertGreater(len(want), 1)
+                    self.assertLess(len(want), len(problem.jobs))
+                    self.assertEqual(len(changed), len(problem.jobs))
+                    self.assertEqual(len({r["params"] for r in unchanged}), 1)
+
+
+class ChargeLimit(unittest.TestCase):
+    def test_charge_limit_of_each_element(self):
+        # population lines as the program prints them: ord, element, CN, Z, electrons, s p d f
+        for symbol, z, electrons, physical in (("Si", 4.0, 2.2, True), ("Cl", 7.0, 5.4, True),
+                                               ("Si", 4.0, 1.9, False), ("C", 4.0, 2.3, False),
+                                               ("F", 7.0, 8.6, False), ("C", 4.0, 2.6, True)):
+            with self.subTest(symbol=symbol, charge=z - electrons):
+                s = min(electrons, 2.0)
+                stdout = "##     1 %s   4.00  %.1f  %.4f  %.3f  %.3f  0.000  0.000   a+b dens\n" % (
+                    symbol, z, electrons, s, electrons - s)
+                with tempfile.TemporaryDirectory() as work:
+                    found = survey.solution(work, 1, stdout)
+                self.assertEqual(found["unphysical"] == "", physical, found["unphysical"])
+
+
+if __name__ == "__main__":
+    unittest.main()
