@@ -467,6 +467,15 @@ class Problem:
               "  ".join("%s %.4f" % kv for kv in rms.items()), flush=True)
 
 
+def apply_weights(weights):
+    """Replaces this file's weights by those of a dict {"W_DIPOLE": 6.0, "W_CLASS_REACTION":
+    {"C-C bonds": 0.4}, ...} (a dict value updates a dict weight)."""
+    for name, value in weights.items():
+        if not name.startswith("W_") or name not in globals():
+            raise SystemExit("unknown weight %s" % name)
+        globals()[name] = dict(globals()[name], **value) if isinstance(value, dict) else value
+
+
 def row_weight(group, label):
     """The weight the residual of a row carries (1 for the groups with mixed or fixed weights)."""
     if group == "class reaction":
@@ -566,10 +575,7 @@ def main():
         return element_fit.main(args)
     if args.weights:
         with open(args.weights) as f:
-            for name, value in json.load(f).items():
-                if not name.startswith("W_") or name not in globals():
-                    raise SystemExit("unknown weight %s in %s" % (name, args.weights))
-                globals()[name] = dict(globals()[name], **value) if isinstance(value, dict) else value
+            apply_weights(json.load(f))
     t0 = time.time()
     lo = np.array([b[1] for b in params.FITTED])
     hi = np.array([b[2] for b in params.FITTED])

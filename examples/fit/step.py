@@ -29,13 +29,6 @@ import params
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def set_weights(weights):
-    for name, value in weights.items():
-        if not name.startswith("W_") or not hasattr(fit, name):
-            raise SystemExit("unknown weight %s" % name)
-        setattr(fit, name, dict(getattr(fit, name), **value) if isinstance(value, dict) else value)
-
-
 def linear_step(stored, rows, radius, held):
     """The minimum of the linear model under the present weights: the new point x1, with the
     values of held (index -> value) set and the others free."""
@@ -88,7 +81,7 @@ def main():
     args = parser.parse_args()
     with open(args.weights) as f:
         weights = json.load(f)
-    set_weights(weights)
+    fit.apply_weights(weights)
     stored = np.load(args.jacobian)
     rows = [(str(g), str(label)) for g, label in zip(stored["groups"], stored["labels"])]
     x0 = stored["x"]
