@@ -165,7 +165,8 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
   // V = S^T diag(c) S as a sum over projector atoms B of S_B^T diag(c_B) S_B, S_B the overlaps of
   // B's projector functions with the AOs of the atoms within the cut-offs of the atom distance and
   // of the primitive pairs (all others are zero): in a large molecule each atom's projectors reach
-  // a small part of the AOs, and the whole S is never stored. c_k = (cn(B) zr3_acpcn(Z) + 1) zr3_acp(1, jsh, Z) for function k of shell jsh.
+  // a small part of the AOs, and the whole S is never stored.
+  // c_k = (cn(B) zr3_acpcn(Z) + 1) zr3_acp(1, jsh, Z) for function k of shell jsh.
   std::vector<int> col_of(ndim + 1);  // column of an AO in S_B
   std::vector<int> cols;              // the AOs of S_B's columns
   std::vector<int> near;              // the atoms whose AOs they are
