@@ -383,8 +383,11 @@ void ssytri_(const char* uplo, const int* n, float* a, const int* lda, const int
 void dgesv_(const int* n, const int* nrhs, double* a, const int* lda, int* ipiv, double* b, const int* ldb,
             int* info);
 
-// LAPACK: Cholesky factorisation and reduction of a generalized eigenproblem to standard form
+// LAPACK: Cholesky factorisation, the inverse of a triangular factor and reduction of a generalized
+// eigenproblem to standard form
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, std::size_t uplo_len);
+void dtrtri_(const char* uplo, const char* diag, const int* n, double* a, const int* lda, int* info,
+            std::size_t uplo_len, std::size_t diag_len);
 void spotrf_(const char* uplo, const int* n, float* a, const int* lda, int* info, std::size_t uplo_len);
 void dsygst_(const int* itype, const char* uplo, const int* n, double* a, const int* lda, const double* b,
              const int* ldb, int* info, std::size_t uplo_len);

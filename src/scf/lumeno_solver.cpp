@@ -147,6 +147,9 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   // S = U^T U in the upper triangle of the copy of S, or of the kept factor, made on its first solve.
   int info = 0;
   farray<T, 2>& factor = kept_factor ? *kept_factor : bcopy;
+  // A kept factor of a small order is inverted once, X = U^-1 (upper triangle), so that every solve
+  // reduces and back-transforms by triangular products instead (see inverse_factor_order).
+  const bool inverse = kept_factor && n <= lumeno_lapack_sygvr::inverse_factor_order;
   if (!kept_factor || !self.factor_ready) {
     copy_matrix(bmat, factor);
     if constexpr (std::is_same_v<T, float>)
@@ -154,21 +157,37 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
     else
       lumeno_lapack_potrf::wrap_dpotrf(factor.view(), info, 'U');
     lumeno_lapack_sygvr::handle_info(info);
+    if constexpr (std::is_same_v<T, double>) {
+      if (inverse) {
+        const char uplo = 'U', unit = 'N';
+        dtrtri_(&uplo, &unit, &n, factor.data(), &n, &info, 1, 1);
+        lumeno_lapack_sygvr::handle_info(info);
+      }
+    }
     self.factor_ready = kept_factor != nullptr;
   }
   if (kept_factor) bcopy.resize_for_overwrite(n, n);  // only the eigenvectors go there
 
-  // Upper triangle of hmat := U^-T H U^-1.
-  if constexpr (std::is_same_v<T, float>)
-    lumeno_lapack_sygst::wrap_ssygst(hmat, factor.view(), info, 1, 'U');
-  else
-    lumeno_lapack_sygst::wrap_dsygst(hmat, factor.view(), info, 1, 'U');
-  lumeno_lapack_sygvr::handle_info(info);
+  if (inverse) {
+    // hmat := X^T H X over the whole of H, its lower triangle first made the mirror of the upper;
+    // the factor stays in its own array, so nothing is parked.
+    for (int j = 1; j <= n; ++j)
+      for (int i = j + 1; i <= n; ++i) hmat(i, j) = hmat(j, i);
+    vrn_la_level3::la_trmm(factor.view(), hmat, 'R', 'U', 'N', 'N');
+    vrn_la_level3::la_trmm(factor.view(), hmat, 'L', 'U', 'T', 'N');
+  } else {
+    // Upper triangle of hmat := U^-T H U^-1.
+    if constexpr (std::is_same_v<T, float>)
+      lumeno_lapack_sygst::wrap_ssygst(hmat, factor.view(), info, 1, 'U');
+    else
+      lumeno_lapack_sygst::wrap_dsygst(hmat, factor.view(), info, 1, 'U');
+    lumeno_lapack_sygvr::handle_info(info);
 
-  // Park the factor: its diagonal in diag, U^T below the diagonal of hmat.
-  for (int i = 1; i <= n; ++i) {
-    diag(i) = factor(i, i);
-    for (int j = i + 1; j <= n; ++j) hmat(j, i) = factor(i, j);
+    // Park the factor: its diagonal in diag, U^T below the diagonal of hmat.
+    for (int i = 1; i <= n; ++i) {
+      diag(i) = factor(i, i);
+      for (int j = i + 1; j <= n; ++j) hmat(j, i) = factor(i, j);
+    }
   }
 
   // Eigenpairs of the standard problem; the orthonormal eigenvectors Y go into the copy of S.
@@ -186,13 +205,18 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   }
   lumeno_lapack_sygvr::handle_info(info);
 
-  // The lower triangle of hmat is now L = U^T; C = U^-1 Y = L^-T Y for the columns found.
-  for (int i = 1; i <= n; ++i) hmat(i, i) = diag(i);
+  // C = U^-1 Y for the columns found: the product with X, or the solve with the parked factor, whose
+  // transpose L = U^T is now the lower triangle of hmat.
   auto y = vorn::block(bcopy, 1, n, 1, found);
-  if constexpr (std::is_same_v<T, float>)
-    vrn_la_level3::la_trsm_rsp(hmat, y, 'L', 'L', 'T', 'N');
-  else
-    vrn_la_level3::la_trsm_rdp(hmat, y, 'L', 'L', 'T', 'N');
+  if (inverse) {
+    vrn_la_level3::la_trmm(factor.view(), y, 'L', 'U', 'N', 'N');
+  } else {
+    for (int i = 1; i <= n; ++i) hmat(i, i) = diag(i);
+    if constexpr (std::is_same_v<T, float>)
+      vrn_la_level3::la_trsm_rsp(hmat, y, 'L', 'L', 'T', 'N');
+    else
+      vrn_la_level3::la_trsm_rdp(hmat, y, 'L', 'L', 'T', 'N');
+  }
 
   const std::int64_t filled = std::int64_t{n} * found;
   std::copy(bcopy.data(), bcopy.data() + filled, hmat.data());

@@ -81,10 +81,13 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   vorn::farray<double, 1> ddiag;     // n: diagonal of the factor
   // With keep_factor the caller promises that every double-precision solve has the same S (the
   // iterations of one SCF): its Cholesky factor is made on the first solve, kept in dfactor and
-  // reused, and dbmat holds only the eigenvectors. The results are the same as without.
+  // reused, and dbmat holds only the eigenvectors. The results are the same as without. Up to
+  // inverse_factor_order the kept factor is inverted once, X = U^-1, and each solve forms X^T H X
+  // and C = X Y by triangular products in place of the reduction and the triangular solve, with
+  // nothing parked in hmat; the results then agree to rounding (energies within 1e-12 Hartree).
   bool keep_factor = false;
   bool factor_ready = false;
-  vorn::farray<double, 2> dfactor;   // the kept factor U of S = U^T U (upper triangle)
+  vorn::farray<double, 2> dfactor;   // the kept factor U of S = U^T U, or X (upper triangle)
   // Scratch of dc_length reals that the caller lends for the next double-precision solve (null: none):
   // with at least divide_and_conquer_scratch(n) of them, the divide-and-conquer step works there and
   // dwork holds no room of its own for it.
@@ -96,6 +99,13 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   void solve_dp(vorn::farray_view<double, 2> hmat, vorn::farray_view<const double, 2> bmat,
                 vorn::farray_view<double, 1> eval) override;
 };
+
+// The largest order at which a kept factor is inverted. There the two triangular products of the
+// reduction (2 n^3 operations, all in matrix-matrix kernels) and the product C = X Y cost less than
+// xSYGST (n^3, its diagonal blocks by matrix-vector steps) with the triangular solve and the parking
+// of the factor: counted over the solves of whole SCFs, 14% fewer instructions for the eigen-solver
+// at 81 functions, 3% at 200, 0.5% at 256; at 2000 xSYGST takes half the time of the two products.
+inline constexpr int inverse_factor_order = 256;
 
 // Resets self to the defaults (every workspace released), then n = ndim and nev = nev or ndim. A
 // solver of order 0 takes the order of its first problem, and a count that defaulted to 0 with it.

@@ -210,6 +210,48 @@ TEST(eigen_solvers, a_reused_object_gives_the_results_of_fresh_ones) {
   }
 }
 
+// A solver that keeps the factor of S (the iterations of one SCF) solves several Fock matrices in
+// that metric as fresh solvers do: below and above the order at which it inverts the factor, for
+// every eigenpair and for a subset, reading only the upper triangle of each Fock matrix (the lower
+// one holds garbage here). Eigenvalues to rounding, the vectors as residuals and the density of the
+// wanted vectors, which does not depend on their signs.
+TEST(eigen_solvers, a_kept_factor_solves_every_fock_matrix_of_its_metric) {
+  const int inverted = lumeno_lapack_sygvr::inverse_factor_order;
+  for (const int n : {1, 7, inverted, inverted + 1})
+    for (const int nev : {n, n / 3 + 1}) {
+      SCOPED_TRACE(std::to_string(n) + " functions, " + std::to_string(nev) + " eigenpairs");
+      auto p1 = scf_test::random_pair(n, 500 + n);
+      auto p2 = scf_test::random_pair(n, 600 + n);
+      p2.s = p1.s;
+      lumeno_lapack_sygvr::sygvr_solver kept;
+      lumeno_lapack_sygvr::new_sygvr(kept, n, nev);
+      kept.keep_factor = true;
+      for (const auto* p : {&p1, &p2, &p1}) {
+        farray<double, 2> c = p->h;
+        for (int j = 1; j <= n; ++j)
+          for (int i = j + 1; i <= n; ++i) c(i, j) = 1e3 * i - j;
+        farray<double, 1> e(n), efresh;
+        kept.solve_dp(c.view(), p->s.view(), e.view());
+        EXPECT_TRUE(kept.factor_ready);
+        const auto cfresh = sygvr_solve(*p, nev, efresh);
+        for (int k = 1; k <= nev; ++k) EXPECT_NEAR(e(k), efresh(k), 1e-12 * std::max(1.0, std::fabs(efresh(k)))) << k;
+        const auto r = scf_test::eigen_residuals(*p, c, e, nev);
+        EXPECT_LT(r.orthonormality, 1e-10);
+        EXPECT_LT(r.eigen, 1e-10);
+        double most = 0.0;
+        for (int j = 1; j <= n; ++j)
+          for (int i = 1; i <= n; ++i) {
+            double d = 0.0, dfresh = 0.0;
+            for (int k = 1; k <= nev; ++k) d += c(i, k) * c(j, k), dfresh += cfresh(i, k) * cfresh(j, k);
+            most = std::max(most, std::fabs(d - dfresh));
+          }
+        EXPECT_LT(most, 1e-10);
+        for (int j = nev + 1; j <= n; ++j)
+          for (int i = 1; i <= n; ++i) ASSERT_EQ(c(i, j), 0.0) << i << ", " << j;
+      }
+    }
+}
+
 // With the divide-and-conquer scratch lent, the solver holds no n^2 workspace of its own and gives
 // the eigenpairs of its own workspace bit for bit (its other steps keep their blocking), for every
 // eigenpair (divide and conquer) and for a subset.
