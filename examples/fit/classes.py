@@ -45,7 +45,7 @@ SPECIES = {
     "oxetane": ("C1COC1", 1, ()), "propanal": ("CCC=O", 1, ((0, 1, 2, 3, 0),)),
     "cyclopropene": ("C1=CC1", 1, ()), "propyne": ("C#CC", 1, ()),
     "cubane": ("C12C3C4C1C5C2C3C45", 1, ()), "cyclooctatetraene": ("C1=CC=CC=CC=C1", 1, ()),
-    "bicyclopentane": ("C1C2CC1C2", 1, ()), "cyclopentene": ("C1CC=CC1", 1, ()),
+    "bicyclopentane": ("xyz:bicyclopentane", 1, ()), "cyclopentene": ("C1CC=CC1", 1, ()),
     "methylcyclopropane": ("CC1CC1", 1, ()), "isobutene": ("C=C(C)C", 1, ()),
     # isomers
     "HNC": ("[C-]#[NH+]", 1, ()), "methyl isocyanide": ("C[N+]#[C-]", 1, ()),
@@ -98,7 +98,27 @@ def _prismane():
     return out
 
 
-XYZ = {"prismane": _prismane()}
+# bicyclo[1.1.1]pentane (D3h), bridgeheads 1.87 apart on the axis, three CH2 bridges with C-C
+# 1.545 and H-C-H 111 degrees (Open Babel's structure sends psi4's optimiser into oscillation).
+def _bicyclopentane():
+    import math
+    half, radius = 0.935, math.sqrt(1.545 ** 2 - 0.935 ** 2)
+    out = [("C", (0.0, 0.0, half)), ("C", (0.0, 0.0, -half)),
+           ("H", (0.0, 0.0, half + 1.09)), ("H", (0.0, 0.0, -half - 1.09))]
+    a = math.radians(111.0 / 2.0)
+    for k in range(3):
+        t = 2.0 * math.pi * k / 3.0
+        radial, tangent = (math.cos(t), math.sin(t)), (-math.sin(t), math.cos(t))
+        c = (radius * radial[0], radius * radial[1], 0.0)
+        out.append(("C", c))
+        for sign in (1.0, -1.0):
+            h = [c[i] + 1.09 * (math.cos(a) * radial[i] + sign * math.sin(a) * tangent[i])
+                 for i in range(2)]
+            out.append(("H", (h[0], h[1], 0.0)))
+    return out
+
+
+XYZ = {"prismane": _prismane(), "bicyclopentane": _bicyclopentane()}
 
 # Reactions by class; each list is the training part, VALIDATION below the part kept out.
 REACTIONS = {
