@@ -40,10 +40,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 RESULT = os.path.join(HERE, "result_elements.json")
 ROUNDS, NFEV = 4, 8
 W_DIMER = 1.0   # per kcal/mol, as the H to O dimers
-# The electron affinities of the lone halogen atoms, per eV: three times the other vertical
-# energies, as they are a target of their own (within 0.5 eV) and a single row each among the
+# The electron affinities of the lone halogen atoms weigh this many times the other vertical
+# energies (fit.W_VERTICAL per eV, read when the residuals are made, so that fit.py --weights
+# moves both), as they are a target of their own (within 0.5 eV) and a single row each among the
 # many vertical energies of the halogens' molecules.
-W_HALOGEN_EA = 3.0 * fit.W_VERTICAL
+HALOGEN_EA_FACTOR = 3.0
 
 
 def folder(kind):
@@ -245,7 +246,7 @@ class ElementProblem(fit.Problem):
             want = ions.ie_ea({s: v["energy"] for s, v in r["states"].items()})
             vertical_energy[name] = {s: by[("vertical", name, s)]["energy"] for s in r["states"]}
             for kind, value in got.items():
-                w = W_HALOGEN_EA if kind == "ea" and name in ("F", "Cl", "Br") else fit.W_VERTICAL
+                w = fit.W_VERTICAL * (HALOGEN_EA_FACTOR if kind == "ea" and name in ("F", "Cl", "Br") else 1.0)
                 add("vertical", w * (value - want[kind]) if value is not None else 0.0,
                     value is not None, "%s %s" % (name, kind))
         lone = by[("atoms", None, "None")]["atoms"]

@@ -39,7 +39,8 @@ Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate [RESULT]] [--start RESU
   --out       the directory of result.json and the parameter files (default: here and examples/);
   --rounds, --nfev, --jacobian-every  a shorter run: rounds per stage, evaluations per round,
               accepted steps between forward-difference Jacobians;
-  --weights   a JSON file of weights in place of this file's (e.g. {"W_DIPOLE": 6.0});
+  --weights   a JSON file of weights in place of this file's (e.g. {"W_DIPOLE": 6.0}), for the
+              element fit too;
   --jacobian-out, --jacobian-in  store each forward-difference Jacobian, with the weight of each
               row; start the first round from a stored one, rescaled to the present weights;
   --log       appends every evaluated parameter vector with its cost to a file;
@@ -568,14 +569,14 @@ def main():
                         help="fit the elements F, Si, P, S, Cl, Br with the H to O values held "
                              "(element_fit.py; --evaluate then reads result_elements.json)")
     args = parser.parse_args()
+    if args.weights:
+        with open(args.weights) as f:
+            apply_weights(json.load(f))
     if args.elements:
         import element_fit
         if args.evaluate == os.path.join(HERE, "result.json"):
             args.evaluate = element_fit.RESULT
         return element_fit.main(args)
-    if args.weights:
-        with open(args.weights) as f:
-            apply_weights(json.load(f))
     t0 = time.time()
     lo = np.array([b[1] for b in params.FITTED])
     hi = np.array([b[2] for b in params.FITTED])

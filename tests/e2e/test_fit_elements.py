@@ -1,6 +1,7 @@
 """The element fit of F to Br (examples/fit/element_fit.py): a changed value reruns exactly the jobs
-of the molecules that contain its element, and the survey's charge limit of the central atoms of
-their fluorides and oxoacids."""
+of the molecules that contain its element, fit.py --weights reaches it, and the survey's charge
+limit of the central atoms of their fluorides and oxoacids."""
+import json
 import os
 import sys
 import tempfile
@@ -11,6 +12,7 @@ import numpy as np
 EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
 sys.path.insert(0, os.path.join(EXAMPLES, "fit"))
 import element_fit  # noqa: E402
+import fit  # noqa: E402
 import params  # noqa: E402
 import survey  # noqa: E402
 
@@ -44,6 +46,25 @@ class JobsOfAChangedValue(unittest.TestCase):
                     self.assertLess(len(want), len(problem.jobs))
                     self.assertEqual(len(changed), len(problem.jobs))
                     self.assertEqual(len({r["params"] for r in unchanged}), 1)
+
+
+class Weights(unittest.TestCase):
+    def test_weights_file_reaches_the_element_fit(self):
+        saved = {k: getattr(fit, k) for k in ("W_DIPOLE", "W_VERTICAL")}
+        self.addCleanup(lambda: [setattr(fit, k, v) for k, v in saved.items()])
+        seen = {}
+        run = element_fit.main
+        element_fit.main = lambda args: seen.update(dipole=fit.W_DIPOLE, vertical=fit.W_VERTICAL)
+        self.addCleanup(setattr, element_fit, "main", run)
+        with tempfile.TemporaryDirectory() as work:
+            path = os.path.join(work, "w.json")
+            with open(path, "w") as f:
+                json.dump({"W_DIPOLE": 9.0, "W_VERTICAL": 2.5}, f)
+            argv = sys.argv
+            sys.argv = ["fit.py", "--elements", "--weights", path]
+            self.addCleanup(setattr, sys, "argv", argv)
+            fit.main()
+        self.assertEqual(seen, {"dipole": 9.0, "vertical": 2.5})
 
 
 class ChargeLimit(unittest.TestCase):
