@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <vector>
 
 #include "common/blas_lapack.hpp"
@@ -99,20 +98,11 @@ struct diffuse_exponents {
 };
 
 diffuse_exponents smallest_exponents() {
-  const double none = std::numeric_limits<double>::infinity();
   const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
   const jov_intgrad::prim_basis pr{ebascom::cprim_npr, ebascom::cprim_count, ebascom::cprim_exp, ebascom::cprim_cnt};
-  diffuse_exponents d{std::vector<double>(bascom::n + 1, none), std::vector<double>(bascom::n + 1, none)};
-  for (int i = 1; i <= bascom::n; ++i) {
-    const int z = bascom::at(i);
-    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish)
-      d.ao[i] = std::min(d.ao[i], jov_intgrad::smallest_exponent(ao, bascom::caoshell(ish, i),
-                                                                 cartesian_count(bascom::bas_lsh(ish, z))));
-    for (int jsh = 1; jsh <= ebascom::cbas_nsh(z); ++jsh)
-      d.pr[i] = std::min(d.pr[i], jov_intgrad::smallest_exponent(pr, ebascom::caoshellc(jsh, i),
-                                                                 cartesian_count(ebascom::cbas_lsh(jsh, z))));
-  }
-  return d;
+  return {jov_intgrad::smallest_exponents(ao, bascom::n, bascom::at, bascom::bas_nsh, bascom::bas_lsh, bascom::caoshell),
+          jov_intgrad::smallest_exponents(pr, bascom::n, bascom::at, ebascom::cbas_nsh, ebascom::cbas_lsh,
+                                          ebascom::caoshellc)};
 }
 
 // Whether some primitive pair of atom ia's AOs and atom ib's projector functions passes the

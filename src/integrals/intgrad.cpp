@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "driver/setupbas0.hpp"
 #include "integrals/intgrad_detail.hpp"
 
 namespace jov_intgrad {
@@ -229,6 +230,20 @@ double smallest_exponent(const prim_basis& b, int first, int count) {
   double e = std::numeric_limits<double>::infinity();
   for (int k = first + 1; k <= first + count; ++k)
     for (int p = 1; p <= b.npr(k); ++p) e = std::min(e, b.exps(b.count(k) + p));
+  return e;
+}
+
+std::vector<double> smallest_exponents(const prim_basis& b, int n, const farray<int, 1>& at,
+                                       const farray<int, 1>& nsh, const farray<int, 2>& lsh,
+                                       const farray<int, 2>& first) {
+  std::vector<double> e(static_cast<std::size_t>(n) + 1, std::numeric_limits<double>::infinity());
+  for (int i = 1; i <= n; ++i) {
+    const int z = at(i);
+    for (int ish = 1; ish <= nsh(z); ++ish) {
+      const int l = lsh(ish, z);
+      e[i] = std::min(e[i], smallest_exponent(b, first(ish, i), vorn::cartesian_count(l)));
+    }
+  }
   return e;
 }
 

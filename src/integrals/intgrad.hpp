@@ -8,6 +8,8 @@
 // component first (dipole x, y, z; second moments xx, yy, zz, xy, xz, yz).
 #pragma once
 
+#include <vector>
+
 #include "common/farray.hpp"
 #include "driver/packed.hpp"
 
@@ -117,6 +119,12 @@ void get_overlap_core(int icao, int jcao, int naoi, int naoj, int ishtyp, int js
 // The smallest exponent of the primitives of Cartesian functions first+1 .. first+count of basis b
 // (infinity for none).
 double smallest_exponent(const prim_basis& b, int first, int count);
+// The smallest exponent of each atom's primitives (index 1..n; infinity for an atom without shells):
+// atom i of element at(i) has the shells 1..nsh(at(i)) of angular momentum lsh(ish, at(i)), whose
+// Cartesian functions of b follow first(ish, i). Serves the AO basis and the projector basis alike.
+std::vector<double> smallest_exponents(const prim_basis& b, int n, const farray<int, 1>& at,
+                                       const farray<int, 1>& nsh, const farray<int, 2>& lsh,
+                                       const farray<int, 2>& first);
 // Whether the pairwise primitive cut-off of shell_pair_blocks, a b / (a + b) r^2 > thr, drops every
 // primitive pair of two centres r2 = |ri - rj|^2 apart whose exponents are at least a and at least b:
 // the exponent of a pair grows with both, so the most diffuse pair decides (with a margin for the

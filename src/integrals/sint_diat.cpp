@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "driver/bascom.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
-#include "driver/setupbas0.hpp"
 #include "integrals/diat_trafo.hpp"
 #include "integrals/integral_trafo.hpp"
 #include "integrals/intgrad.hpp"
@@ -98,14 +96,8 @@ void scaled_overlap(farray<double, 1>& sdiat, Factors factors) {
   // The most diffuse primitive of each atom: a pair beyond the primitive-pair cut-off even for those
   // has a zero block, which stays zero in the bond frame.
   const jov_intgrad::prim_basis basis{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
-  std::vector<double> diffuse(n + 1, std::numeric_limits<double>::infinity());
-  for (int i = 1; i <= n; ++i) {
-    const int z = bascom::at(i);
-    for (int k = 1; k <= bascom::bas_nsh(z); ++k) {
-      const double e = jov_intgrad::smallest_exponent(basis, bascom::caoshell(k, i), cartesian_count(bascom::bas_lsh(k, z)));
-      diffuse[i] = std::min(diffuse[i], e);
-    }
-  }
+  const std::vector<double> diffuse =
+      jov_intgrad::smallest_exponents(basis, n, bascom::at, bascom::bas_nsh, bascom::bas_lsh, bascom::caoshell);
   farray<double, 2> pair(16, 16);
   each_atom_pair([&](int i, int j, const int* oa, const int* ob) {
     const int za = bascom::at(i), zb = bascom::at(j);

@@ -149,7 +149,7 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   farray<T, 2>& factor = kept_factor ? *kept_factor : bcopy;
   // A kept factor of a small order is inverted once, X = U^-1 (upper triangle), so that every solve
   // reduces and back-transforms by triangular products instead (see inverse_factor_order).
-  const bool inverse = kept_factor && n <= lumeno_lapack_sygvr::inverse_factor_order;
+  const bool inverse = std::is_same_v<T, double> && kept_factor && n <= lumeno_lapack_sygvr::inverse_factor_order;
   if (!kept_factor || !self.factor_ready) {
     copy_matrix(bmat, factor);
     if constexpr (std::is_same_v<T, float>)
