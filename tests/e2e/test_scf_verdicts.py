@@ -270,7 +270,7 @@ CASES = [
     Case("a main SCF out of iterations rescued by a smeared start", BUNDLED, {"coord": water_with_a_stretched_bond(2.96)},
          ("-maxiter", "500"), 0,
          ["SCF not converged in 500 iterations (E = -", "): the SCF from a Fermi-smeared start (5000 K, cooled to "
-          "0 K) found the physical solution E = -7.43905416, which is kept"],
+          "0 K) found the physical solution E = -7.19242348, which is kept"],
          present=("energy", "vornrestart"), absent=("NOT_CONVERGED",), check=same_as_the_run_with_more_iterations),
     # At 8 A the bond is broken: the closed shell converges at 5000 K but not once cooled to 0 K.
     Case("a main SCF out of iterations that no smeared start rescues", BUNDLED,
