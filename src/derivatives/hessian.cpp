@@ -20,6 +20,7 @@
 #include "driver/bascom.hpp"
 #include "driver/prmat.hpp"
 #include "driver/refcom.hpp"
+#include "integrals/build_integrals.hpp"
 
 namespace vorn {
 
@@ -189,8 +190,10 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
   // (derivatives/displaced.hpp). The main density's atomic charges, which every displaced SCF must
   // stay near, come from the main geometry's set-up, made anew here: the gradient's displaced runs
   // leave that of their last geometry.
-  geometry_setup(25.0);
+  geometry_setup(runenergy2_cutoff);
   const main_density_scope main(p);
+  // Each displaced geometry moves one atom, and its gradient one more.
+  const kept_pair_integrals kept_dipole(runenergy2_cutoff), kept_gradient(runenergy_cutoff);
   auto geometry = [](int k) { return displacement{k / 6 + 1, k / 2 % 3 + 1, k % 2 == 0 ? 1 : -1}; };
   task_pool pool(
       6 * n,

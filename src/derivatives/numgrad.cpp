@@ -140,10 +140,10 @@ void geometry_setup(double intcut) {
 
 void runenergy(farray<double, 2>& p, double& etot) {
   farray<double, 1> dip(3);
-  displaced_scf(p, etot, dip, 35.0, 1);
+  displaced_scf(p, etot, dip, runenergy_cutoff, 1);
 }
 
-void runenergy2(farray<double, 2>& p, double& etot, farray<double, 1>& dip) { displaced_scf(p, etot, dip, 25.0, 2); }
+void runenergy2(farray<double, 2>& p, double& etot, farray<double, 1>& dip) { displaced_scf(p, etot, dip, runenergy2_cutoff, 2); }
 
 void grdsym(farray<double, 2>& g, int n, int ntrans, const farray<int, 2>& ict, const farray<double, 3>& trans) {
   if (ntrans >= 2 && n >= 1) {
@@ -189,6 +189,7 @@ void numgrad(const farray<double, 2>& p, double etot) {
   const int n = bascom::n;
   const silent_tally before;
   const main_density_scope main(p);
+  const kept_pair_integrals kept(runenergy_cutoff);
   for (auto& v : bascom::grad) v = 0.0;
   displaced_energies energies(p, main_step, symmetry_distinct_coordinates());
   if (on_z_axis_pair()) {

@@ -28,6 +28,9 @@ void numgrad2(const farray<double, 2>& p);
 // qeff, the AO basis), intcom.
 void geometry_setup(double intcut);
 
+// The primitive cut-offs of the integrals of runenergy and runenergy2.
+inline constexpr double runenergy_cutoff = 35.0, runenergy2_cutoff = 25.0;
+
 // Total energy at the current coordinates: distances, EEQ-BC charges, basis, integrals (cut-off
 // 35.0) and a silent SCF (mode 1) starting from p, which returns the SCF's last density; an SCF
 // that does not converge stops the run (derivatives/displaced.hpp).

@@ -47,32 +47,37 @@ qeff_terms effective_charge_terms(int i) {
   return {q - a * q * q, b * std::sqrt(cn), q * (c * cn)};
 }
 
+// Visits the primitives of the basis atom by atom, shell by shell and Cartesian function by
+// function: function(icao, z, ish) once per Cartesian function, then primitive(ipr, i, z, ish, l, j,
+// p) for each of its primitives. Returns the totals of Cartesian functions and primitives.
+template <class Function, class Primitive>
+std::array<int, 2> each_primitive(Function function, Primitive primitive) {
+  int icao = 0, ipr = 0;
+  for (int i = 1; i <= bascom::n; ++i) {
+    const int z = bascom::at(i);
+    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish) {
+      const int l = bascom::bas_lsh(ish, z);
+      for (int j = 1; j <= cartesian_count(l); ++j) {
+        function(++icao, z, ish);
+        for (int p = 1; p <= bascom::bas_npr(ish, z); ++p) primitive(++ipr, i, z, ish, l, j, p);
+      }
+    }
+  }
+  return {icao, ipr};
+}
+
 // Fills prim_exp, prim_cnt and prim_npr atom by atom and shell by shell; charge(i) gives the
 // effective charge of atom i, scale(ish, z) the exponent scaling of a shell. Returns the totals
 // of Cartesian functions and primitives.
 template <class Charge, class Scale>
 std::array<int, 2> fill_primitives(Charge charge, Scale scale) {
-  int icao = 0, ipr = 0;
-  for (int i = 1; i <= bascom::n; ++i) {
-    const int z = bascom::at(i);
-    const double q = charge(i);
-    for (int ish = 1; ish <= bascom::bas_nsh(z); ++ish) {
-      const int l = bascom::bas_lsh(ish, z);
-      const double s = scale(ish, z);
-      for (int j = 1; j <= cartesian_count(l); ++j) {
-        ++icao;
-        bascom::prim_npr(icao) = bascom::bas_npr(ish, z);
-        for (int p = 1; p <= bascom::bas_npr(ish, z); ++p) {
-          const double alpha = s * bascom::bas_ec(1, p, ish, z);
-          ++ipr;
-          bascom::prim_exp(ipr) = alpha;
-          bascom::prim_cnt(ipr) =
-              primitive_coefficient(bascom::bas_ec(2, p, ish, z), bascom::bas_ec(3, p, ish, z), q, alpha, l, j);
-        }
-      }
-    }
-  }
-  return {icao, ipr};
+  return each_primitive([](int icao, int z, int ish) { bascom::prim_npr(icao) = bascom::bas_npr(ish, z); },
+                        [&](int ipr, int i, int z, int ish, int l, int j, int p) {
+                          const double alpha = scale(ish, z) * bascom::bas_ec(1, p, ish, z);
+                          bascom::prim_exp(ipr) = alpha;
+                          bascom::prim_cnt(ipr) = primitive_coefficient(bascom::bas_ec(2, p, ish, z),
+                                                                        bascom::bas_ec(3, p, ish, z), charge(i), alpha, l, j);
+                        });
 }
 
 }  // namespace
@@ -166,6 +171,24 @@ void setupbas(bool pr) {
   }
 }
 
+double coefficient_charge(int mode, int i) {
+  if (mode != 1) return bascom::qeff(i);
+  const int z = bascom::at(i);
+  const auto t = effective_charge_terms(i);
+  return t.charge * parcom::zr3_kqdryl(1, z) + t.cn * parcom::zr3_kqdryl(2, z) + t.cross * parcom::zr3_kqdryl(3, z);
+}
+
+void coefficient_parts(int mode, farray<double, 1>& fixed, farray<double, 1>& per_charge, farray<int, 1>& atom) {
+  fixed.resize_for_overwrite(bascom::npr), per_charge.resize_for_overwrite(bascom::npr);
+  atom.resize_for_overwrite(bascom::npr);
+  each_primitive([](int, int, int) {}, [&](int ipr, int i, int z, int ish, int l, int j, int p) {
+    const double alpha = (mode == 1 ? parcom::zr3_pln(ish, z) : 1.0) * bascom::bas_ec(1, p, ish, z);
+    fixed(ipr) = primitive_coefficient(bascom::bas_ec(2, p, ish, z), 0.0, 0.0, alpha, l, j);
+    per_charge(ipr) = primitive_coefficient(bascom::bas_ec(3, p, ish, z), 0.0, 0.0, alpha, l, j);
+    atom(ipr) = i;
+  });
+}
+
 void modbas(int mode) {
   if (bascom::n < 1) {
     bascom::ncao = 0;
@@ -174,14 +197,8 @@ void modbas(int mode) {
   }
   std::array<int, 2> totals{};
   if (mode == 1) {
-    totals = fill_primitives(
-        [](int i) {
-          const int z = bascom::at(i);
-          const auto t = effective_charge_terms(i);
-          return t.charge * parcom::zr3_kqdryl(1, z) + t.cn * parcom::zr3_kqdryl(2, z) +
-                 t.cross * parcom::zr3_kqdryl(3, z);
-        },
-        [](int ish, int z) { return parcom::zr3_pln(ish, z); });
+    totals = fill_primitives([](int i) { return coefficient_charge(1, i); },
+                             [](int ish, int z) { return parcom::zr3_pln(ish, z); });
   } else {
     totals = fill_primitives([](int i) { return bascom::qeff(i); }, [](int, int) { return 1.0; });
   }

@@ -14,6 +14,17 @@ namespace vorn {
 // prim_cnt, nsao, ncao, npr).
 void setupbas(bool pr);
 
+// The effective charge that the contraction coefficients of atom i take in the basis of modbas(mode):
+// bascom::qeff for the ordinary basis, the charge rescaled term by term for mode 1.
+// Records: reads bascom (at, q_eeq, cn_eeq, qeff, bas_par) and parcom (zr3_kqdryl).
+double coefficient_charge(int mode, int i);
+
+// The contraction coefficient of every primitive of the basis of modbas(mode) split by the
+// effective charge of its atom: prim_cnt(k) = fixed(k) + coefficient_charge(mode, atom(k))
+// per_charge(k) to rounding. Sized npr here.
+// Records: reads bascom (n, at, npr, bas_*) and parcom (zr3_pln).
+void coefficient_parts(int mode, farray<double, 1>& fixed, farray<double, 1>& per_charge, farray<int, 1>& atom);
+
 // mode 1: rebuilds the primitives with the per-element exponent scalings parcom::zr3_pln and the
 // effective charge rescaled term by term with parcom::zr3_kqdryl; any other mode: rebuilds the
 // ordinary primitives from the stored bascom::qeff, exactly as setupbas made them.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "common/blas_lapack.hpp"
@@ -12,6 +13,7 @@
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
 #include "driver/setupbas0.hpp"
+#include "integrals/build_integrals.hpp"
 #include "integrals/ebascom.hpp"
 #include "integrals/intcom.hpp"
 #include "integrals/integral_trafo.hpp"
@@ -112,29 +114,69 @@ bool overlaps_reach(const diffuse_exponents& d, int ia, int ib) {
          !jov_intgrad::beyond_pair_cut(d.ao[ia], d.pr[ib], &bascom::xyz(1, ia), &bascom::xyz(1, ib), overlap_cut);
 }
 
-// The overlaps of the projector functions of atom ib with the AOs of atom ia within the cut-off,
-// shell pair by shell pair: put(row, mu, value) for every projector function row (1..cnsao) and AO
-// mu of the pair; nothing for atoms farther apart than the cut-off.
-template <class Put>
-void projector_overlaps(int ia, int ib, Put&& put) {
+// The overlaps of projector shell jsh of atom ib with AO shell ish of atom ia (coefficients cnt),
+// spherical, before the AOs' normalisation: sph[(jj - 1) + 10 (ii - 1)] for AO ii and projector
+// function jj of the shells.
+void shell_overlaps(int ia, int ish, int ib, int jsh, const farray<double, 1>& cnt, double* sph) {
   static const double origin[3] = {0.0, 0.0, 0.0};
-  if (!within_reach(ia, ib)) return;
-  const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
+  const jov_intgrad::prim_basis ao{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, cnt};
   const jov_intgrad::prim_basis pr{ebascom::cprim_npr, ebascom::cprim_count, ebascom::cprim_exp, ebascom::cprim_cnt};
   jov_intgrad::cart_blocks c;
+  const int la = bascom::bas_lsh(ish, bascom::at(ia)), lb = ebascom::cbas_lsh(jsh, bascom::at(ib));
+  jov_intgrad::shell_pair_blocks({bascom::caoshell(ish, ia), la, cartesian_count(la), &bascom::xyz(1, ia)},
+                                 {ebascom::caoshellc(jsh, ib), lb, cartesian_count(lb), &bascom::xyz(1, ib)}, origin,
+                                 overlap_cut, ao, pr, false, c);
+  lumeno_integral_trafo::transform_block(lb, la, c.s, 10, sph, 10);
+}
+
+// The kept overlaps (see kept_pair_blocks) that serve the present basis and charges, with the
+// atoms that stand where they stood at their making.
+struct kept_view {
+  const jov_intgrad::kept_pair_blocks* kept = nullptr;
+  std::vector<char> unmoved;
+};
+
+kept_view kept_overlaps() {
+  kept_view v;
+  v.kept = kept_projector_overlaps();
+  if (!v.kept || !jov_intgrad::kept_basis_fits(*v.kept, jov_intgrad::bascom_basis(), bascom::qeff)) return {};
+  v.unmoved = jov_intgrad::unmoved_atoms(*v.kept, bascom::n, bascom::xyz);
+  return v;
+}
+
+// The overlaps of the projector functions of atom ib with the AOs of atom ia within the cut-off,
+// shell pair by shell pair: put(row, mu, value) for every projector function row (1..cnsao) and AO
+// mu of the pair; nothing for atoms farther apart than the cut-off. Pairs of atoms that have not
+// moved from the geometry of the kept overlaps (when given) take them, combined with the AO atom's
+// effective charge.
+template <class Put>
+void projector_overlaps(int ia, int ib, Put&& put, const kept_view* kept = nullptr) {
+  if (!within_reach(ia, ib)) return;
+  const bool from_kept = kept && kept->kept && kept->unmoved[static_cast<std::size_t>(ia)] &&
+                         kept->unmoved[static_cast<std::size_t>(ib)];
+  std::int64_t k = from_kept ? kept->kept->projector_start[static_cast<std::size_t>(ia - 1 + bascom::n * (ib - 1))] : 0;
+  if (k < 0) return;
+  const double qa = bascom::qeff(ia);
   double sph[100];
   const int za = bascom::at(ia), zb = bascom::at(ib);
   for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish) {
     const int la = bascom::bas_lsh(ish, za);
     for (int jsh = 1; jsh <= ebascom::cbas_nsh(zb); ++jsh) {
       const int lb = ebascom::cbas_lsh(jsh, zb);
-      jov_intgrad::shell_pair_blocks({bascom::caoshell(ish, ia), la, cartesian_count(la), &bascom::xyz(1, ia)},
-                                     {ebascom::caoshellc(jsh, ib), lb, cartesian_count(lb), &bascom::xyz(1, ib)},
-                                     origin, overlap_cut, ao, pr, false, c);
-      lumeno_integral_trafo::transform_block(lb, la, c.s, 10, sph, 10);
-      for (int ii = 1; ii <= 2 * la + 1; ++ii) {
+      const int na = 2 * la + 1, nb = 2 * lb + 1;
+      if (from_kept) {
+        const double* fixed = kept->kept->projector_values.data() + k;
+        const bool charged = kept->kept->charged[static_cast<std::size_t>(bascom::caoshell(ish, ia))];
+        for (int ii = 0; ii < na; ++ii)
+          for (int jj = 0; jj < nb; ++jj)
+            sph[jj + 10 * ii] = charged ? fixed[ii * nb + jj] + qa * fixed[na * nb + ii * nb + jj] : fixed[ii * nb + jj];
+        k += (charged ? 2 : 1) * na * nb;
+      } else {
+        shell_overlaps(ia, ish, ib, jsh, bascom::prim_cnt, sph);
+      }
+      for (int ii = 1; ii <= na; ++ii) {
         const int mu = bascom::aoshell(ish, ia) + ii;
-        for (int jj = 1; jj <= 2 * lb + 1; ++jj)
+        for (int jj = 1; jj <= nb; ++jj)
           put(ebascom::aoshellc(jsh, ib) + jj, mu, sph[(jj - 1) + 10 * (ii - 1)] * intcom::norm(mu));
       }
     }
@@ -161,6 +203,7 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
   std::vector<int> cols;              // the AOs of S_B's columns
   std::vector<int> near;              // the atoms whose AOs they are
   const diffuse_exponents diffuse = smallest_exponents();
+  const kept_view kept = kept_overlaps();
   farray<double, 2> g, b, v;
   for (int kk = 1; kk <= ebascom::ncorelist; ++kk) {
     const int ib = ebascom::corelist(kk);
@@ -182,7 +225,7 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
     for (int j = 1; j <= m; ++j) col_of[cols[j - 1]] = j;
     g.allocate(rows, m);
     for (const int ia : near)
-      projector_overlaps(ia, ib, [&](int row, int mu, double val) { g(row - first, col_of[mu]) = val; });
+      projector_overlaps(ia, ib, [&](int row, int mu, double val) { g(row - first, col_of[mu]) = val; }, &kept);
     // V = G^T diag(c) G = A+^T A+ - A-^T A-, with the rows sqrt(|c_k|) G(k, :) of the functions with
     // c_k > 0 first in b (np of them), the others after them: two symmetric rank-k updates of
     // V's upper triangle, half the work of the general product.
@@ -215,6 +258,48 @@ void calcvacp(int ndim, const farray<double, 1>& cn, farray<double, 1>& h) {
       for (int j = 0; j < i; ++j) hp[before + cols[j]] += vi[j];
     }
   }
+}
+
+bool keep_projector_overlaps(jov_intgrad::kept_pair_blocks& kept, std::int64_t limit) {
+  kept.projector_start.clear(), kept.projector_values.clear();
+  const int n = bascom::n;
+  if (ebascom::cnsao < 1 || ebascom::ncorelist != n) return false;
+  // The room they take, atom pair by atom pair: nothing is kept beyond limit bytes.
+  std::vector<std::int64_t> start(static_cast<std::size_t>(n) * n, -1);
+  std::int64_t total = 0;
+  for (int ib = 1; ib <= n; ++ib)
+    for (int ia = 1; ia <= n; ++ia) {
+      if (!within_reach(ia, ib)) continue;
+      start[static_cast<std::size_t>(ia - 1 + n * (ib - 1))] = total;
+      const int za = bascom::at(ia), zb = bascom::at(ib);
+      for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish)
+        for (int jsh = 1; jsh <= ebascom::cbas_nsh(zb); ++jsh)
+          total += (kept.charged[static_cast<std::size_t>(bascom::caoshell(ish, ia))] ? 2 : 1) *
+                   (2 * bascom::bas_lsh(ish, za) + 1) * (2 * ebascom::cbas_lsh(jsh, zb) + 1);
+    }
+  if (total * static_cast<std::int64_t>(sizeof(double)) > limit) return false;
+  std::vector<double> values(static_cast<std::size_t>(total));
+  double sph[100];
+  for (int ib = 1; ib <= n; ++ib)
+    for (int ia = 1; ia <= n; ++ia) {
+      std::int64_t k = start[static_cast<std::size_t>(ia - 1 + n * (ib - 1))];
+      if (k < 0) continue;
+      const int za = bascom::at(ia), zb = bascom::at(ib);
+      for (int ish = 1; ish <= bascom::bas_nsh(za); ++ish)
+        for (int jsh = 1; jsh <= ebascom::cbas_nsh(zb); ++jsh) {
+          const int na = 2 * bascom::bas_lsh(ish, za) + 1, nb = 2 * ebascom::cbas_lsh(jsh, zb) + 1;
+          const bool charged = kept.charged[static_cast<std::size_t>(bascom::caoshell(ish, ia))];
+          for (int part = 0; part < (charged ? 2 : 1); ++part) {
+            shell_overlaps(ia, ish, ib, jsh, part == 0 ? kept.fixed : kept.per_charge, sph);
+            for (int ii = 0; ii < na; ++ii)
+              for (int jj = 0; jj < nb; ++jj) values[static_cast<std::size_t>(k + ii * nb + jj)] = sph[jj + 10 * ii];
+            k += na * nb;
+          }
+        }
+    }
+  kept.projector_start = std::move(start);
+  kept.projector_values = std::move(values);
+  return true;
 }
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 // component first (dipole x, y, z; second moments xx, yy, zz, xy, xz, yz).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "common/farray.hpp"
@@ -149,6 +150,65 @@ bool shell_pair_blocks(const shell_ref& si, const shell_ref& sj, const double po
 // symmetric moment matrices are packed triangles (sized here when they are smaller than ndim needs).
 void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, vorn::packed_components& d,
              vorn::packed_components& q, farray<double, 1>& norm);
+// The blocks of every pair of distinct atoms within the pair cut at a reference geometry, split by
+// the atoms' effective charges. A primitive's contraction coefficient is fixed + Q per_charge, Q the
+// effective charge of its atom, so the spherical blocks of atoms a and b are B0 + Qa B1 + Qb B2 +
+// Qa Qb B3, with blocks B that depend on the two positions and the exponents alone; those of a
+// shell without per-charge coefficients are zero and not kept.
+struct kept_pair_blocks {
+  double intcut = 0.0;
+  int ndim = 0;
+  farray<double, 1> fixed, per_charge;  // (npr) the coefficient parts of every primitive
+  farray<int, 1> prim_atom;             // (npr) the atom of every primitive
+  std::vector<char> charged;            // whether the shell starting at a Cartesian offset has per-charge parts
+  std::vector<int> at;                  // (n) the reference's atomic numbers,
+  std::vector<double> xyz;              // (3 n) positions
+  std::vector<double> exps;             // (npr) and exponents
+  std::vector<std::int64_t> start;      // first value of each atom pair (ia > ib), -1 beyond the pair cut
+  std::vector<double> values;           // per shell pair and part, per function pair: its 10 components
+  // The overlaps of the projector functions of atom ib with the AOs of atom ia, not yet multiplied
+  // by the AO normalisation (ebas.cpp): first value of atom pair (ia, ib) at projector_start[ia - 1 +
+  // n (ib - 1)], -1 beyond reach; per shell pair the fixed part and, for an AO shell with per-charge
+  // coefficients, the per-charge part, (2 lb + 1) values for each of the 2 la + 1 AOs. Empty when
+  // not kept.
+  std::vector<std::int64_t> projector_start;
+  std::vector<double> projector_values;
+  // The diatomic-scaled overlap in the basis of modbas(1) (sint_diat.cpp): its coefficient parts,
+  // exponents, whether each atom has per-charge parts, and per atom pair i < j (at
+  // scaled_start[pair (j, i)], -1 when it has no block) the pair block turned into the bond frame,
+  // scaled and turned back, before the AO normalisation: for the fixed parts, then for the
+  // per-charge parts of i, of j, of both where present, the AOs of i along columns, of j along rows.
+  // Empty when not kept.
+  farray<double, 1> scaled_fixed, scaled_per_charge;
+  farray<int, 1> scaled_atom;
+  std::vector<double> scaled_exps;
+  std::vector<char> scaled_charged;
+  std::vector<std::int64_t> scaled_start;
+  std::vector<double> scaled_values;
+};
+// Keeps the blocks of basis's geometry; false (and nothing kept) when they would take more than
+// limit bytes.
+bool keep_pair_blocks(const ao_basis& basis, double intcut, const farray<double, 1>& fixed,
+                      const farray<double, 1>& per_charge, const farray<int, 1>& prim_atom, std::int64_t limit,
+                      kept_pair_blocks& kept);
+// Whether kept serves basis with the primitive cut-off intcut: the same atoms, exponents and cut-off,
+// and coefficients that are the kept parts combined with the atoms' effective charges.
+bool kept_blocks_fit(const kept_pair_blocks& kept, const ao_basis& basis, double intcut,
+                     const farray<double, 1>& charges);
+// The same without the cut-off: the atoms, exponents and coefficients alone.
+bool kept_basis_fits(const kept_pair_blocks& kept, const ao_basis& basis, const farray<double, 1>& charges);
+// For atoms 1..n (element 0 unused): whether atom i stands at xyz(:, i) where it stood at kept's making.
+std::vector<char> unmoved_atoms(const kept_pair_blocks& kept, int n, const farray<double, 2>& xyz);
+// Whether the primitives have the exponents exps and the coefficients fixed + charges(atom) per_charge
+// (to rounding), npr = fixed.size() of them.
+bool parts_fit(const farray<double, 1>& fixed, const farray<double, 1>& per_charge, const farray<int, 1>& atom,
+               const std::vector<double>& exps, const prim_basis& prims, const farray<double, 1>& charges);
+// sdqint3 taking the blocks of every pair of atoms that both stand where they stood in kept's
+// reference from kept, combined with the atoms' effective charges (when kept fits the basis; the
+// same matrices to rounding).
+void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, vorn::packed_components& d,
+             vorn::packed_components& q, farray<double, 1>& norm, const kept_pair_blocks* kept,
+             const farray<double, 1>* charges);
 // The same as a thin entry point over the basis's separate arrays.
 void sdqint3(const farray<int, 1>& bas_nsh, const farray<int, 2>& bas_lsh, int n, const farray<int, 1>& at,
              int ndim, const farray<double, 2>& xyz, double intcut, const farray<int, 2>& caoshell,

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "driver/bascom.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
+#include "driver/setupbas.hpp"
+#include "integrals/build_integrals.hpp"
 #include "integrals/diat_trafo.hpp"
 #include "integrals/integral_trafo.hpp"
 #include "integrals/intgrad.hpp"
@@ -34,18 +37,62 @@ void slot_offsets(int z, int off[5]) {
   }
 }
 
-// Normalised spherical overlap block of shell ka of atom i with shell kb of atom j: element
-// (b, a) at blk[b + 10 a], 0-based.
-void overlap_block(int i, int ka, int j, int kb, double blk[100]) {
+// Spherical overlap block of shell ka of atom i with shell kb of atom j: element (b, a) at
+// blk[b + 10 a], 0-based; the coefficients of atom i's primitives from cnt_i, of j's from cnt_j.
+void overlap_block(int i, int ka, int j, int kb, double blk[100], const farray<double, 1>& cnt_i = bascom::prim_cnt,
+                   const farray<double, 1>& cnt_j = bascom::prim_cnt) {
   static const double origin[3] = {0.0, 0.0, 0.0};
   const int za = bascom::at(i), zb = bascom::at(j);
   const int la = bascom::bas_lsh(ka, za), lb = bascom::bas_lsh(kb, zb);
-  const jov_intgrad::prim_basis basis{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
+  const jov_intgrad::prim_basis bi{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, cnt_i};
+  const jov_intgrad::prim_basis bj{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, cnt_j};
   jov_intgrad::cart_blocks c;
   jov_intgrad::shell_pair_blocks({bascom::caoshell(ka, i), la, (la + 1) * (la + 2) / 2, &bascom::xyz(1, i)},
                                  {bascom::caoshell(kb, j), lb, (lb + 1) * (lb + 2) / 2, &bascom::xyz(1, j)}, origin,
-                                 overlap_cut, basis, basis, false, c);
+                                 overlap_cut, bi, bj, false, c);
   lumeno_integral_trafo::transform_block(lb, la, c.s, 10, blk, 10);
+}
+
+// The pair factors of the diatomic-scaled overlap of the core Hamiltonian.
+void sintm_factors(int za, int zb, double& ksig, double& kpi, double& kdel) {
+  ksig = 2.0 / (1.0 / parcom::zr3_h0k(1, za) + 1.0 / parcom::zr3_h0k(1, zb));
+  kpi = 2.0 / (1.0 / parcom::zr3_h0k(2, za) + 1.0 / parcom::zr3_h0k(2, zb));
+  kdel = delta_factor;
+}
+
+// Position of the pair of atoms i < j among the pairs of distinct atoms, from 0.
+std::int64_t pair_position(int i, int j) { return std::int64_t{j - 1} * (j - 2) / 2 + (i - 1); }
+
+// The atom's AO count.
+int ao_count(int z) {
+  int m = 0;
+  for (int k = 1; k <= bascom::bas_nsh(z); ++k) m += 2 * bascom::bas_lsh(k, z) + 1;
+  return m;
+}
+
+// The kept blocks (see kept_pair_blocks) when they serve the present primitives of modbas(1), with
+// the atoms' coefficient charges and which atoms stand where they stood at their making.
+struct kept_view {
+  const jov_intgrad::kept_pair_blocks* kept = nullptr;
+  std::vector<char> unmoved;
+  farray<double, 1> charge;
+};
+
+kept_view kept_scaled_blocks() {
+  kept_view v;
+  v.kept = kept_scaled_overlaps();
+  if (!v.kept || static_cast<int>(v.kept->at.size()) != bascom::n) return {};
+  v.charge.allocate(bascom::n);
+  for (int i = 1; i <= bascom::n; ++i) {
+    if (v.kept->at[static_cast<std::size_t>(i - 1)] != bascom::at(i)) return {};
+    v.charge(i) = coefficient_charge(1, i);
+  }
+  const jov_intgrad::prim_basis prims{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
+  if (!jov_intgrad::parts_fit(v.kept->scaled_fixed, v.kept->scaled_per_charge, v.kept->scaled_atom, v.kept->scaled_exps,
+                              prims, v.charge))
+    return {};
+  v.unmoved = jov_intgrad::unmoved_atoms(*v.kept, bascom::n, bascom::xyz);
+  return v;
 }
 
 // Calls f(i, j, oa, ob) for every pair of atoms i < j that both have shells, with the slot
@@ -77,7 +124,7 @@ void scale_in_bond_frame(int i, int j, double r, farray<double, 2>& pair, double
 
 // The diatomic-scaled overlap with the pair factors given by `factors(za, zb, ksig, kpi, kdel)`.
 template <class Factors>
-void scaled_overlap(farray<double, 1>& sdiat, Factors factors) {
+void scaled_overlap(farray<double, 1>& sdiat, Factors factors, const kept_view* kept = nullptr) {
   const int n = bascom::n;
   const int nao = bascom::nsao;
   for (vorn::index_t k = 1; k <= packed_size(nao); ++k) sdiat(k) = 0.0;
@@ -101,6 +148,30 @@ void scaled_overlap(farray<double, 1>& sdiat, Factors factors) {
   farray<double, 2> pair(16, 16);
   each_atom_pair([&](int i, int j, const int* oa, const int* ob) {
     const int za = bascom::at(i), zb = bascom::at(j);
+    if (kept && kept->kept && kept->unmoved[static_cast<std::size_t>(i)] && kept->unmoved[static_cast<std::size_t>(j)]) {
+      // The kept parts combined with the atoms' charges, then normalised.
+      std::int64_t k = kept->kept->scaled_start[static_cast<std::size_t>(pair_position(i, j))];
+      if (k < 0) return;
+      const int na = ao_count(za), nb = ao_count(zb), size = na * nb;
+      const double qi = kept->charge(i), qj = kept->charge(j);
+      const bool ci = kept->kept->scaled_charged[static_cast<std::size_t>(i)];
+      const bool cj = kept->kept->scaled_charged[static_cast<std::size_t>(j)];
+      const double* part[4] = {kept->kept->scaled_values.data() + k, nullptr, nullptr, nullptr};
+      int next = size;
+      if (ci) part[1] = part[0] + next, next += size;
+      if (cj) part[2] = part[0] + next, next += size;
+      if (ci && cj) part[3] = part[0] + next;
+      const double weight[4] = {1.0, qi, qj, qi * qj};
+      const int fi = bascom::aostart(i), fj = bascom::aostart(j);
+      for (int a = 0; a < na; ++a)
+        for (int b = 0; b < nb; ++b) {
+          double x = part[0][a * nb + b];
+          for (int v = 1; v < 4; ++v)
+            if (part[v]) x += weight[v] * part[v][a * nb + b];
+          sdiat(lin(fj + b, fi + a)) = x * fac(fi + a) * fac(fj + b);
+        }
+      return;
+    }
     const double r = bascom::rab(lin(i, j));
     if (r * r > pair_cut_r2) return;
     if (jov_intgrad::beyond_pair_cut(diffuse[i], diffuse[j], &bascom::xyz(1, i), &bascom::xyz(1, j), overlap_cut)) return;
@@ -133,11 +204,73 @@ void scaled_overlap(farray<double, 1>& sdiat, Factors factors) {
 
 void sintm_diat(const farray<double, 1>& cn, farray<double, 1>& sdiat) {
   (void)cn;
-  scaled_overlap(sdiat, [](int za, int zb, double& ksig, double& kpi, double& kdel) {
-    ksig = 2.0 / (1.0 / parcom::zr3_h0k(1, za) + 1.0 / parcom::zr3_h0k(1, zb));
-    kpi = 2.0 / (1.0 / parcom::zr3_h0k(2, za) + 1.0 / parcom::zr3_h0k(2, zb));
-    kdel = delta_factor;
+  const kept_view kept = kept_scaled_blocks();
+  scaled_overlap(sdiat, sintm_factors, &kept);
+}
+
+bool keep_scaled_overlap(jov_intgrad::kept_pair_blocks& kept, std::int64_t limit) {
+  kept.scaled_start.clear(), kept.scaled_values.clear();
+  const int n = bascom::n;
+  if (n < 2) return false;
+  modbas(1);
+  struct back_to_ordinary {
+    ~back_to_ordinary() { modbas(0); }
+  } restore;
+  coefficient_parts(1, kept.scaled_fixed, kept.scaled_per_charge, kept.scaled_atom);
+  kept.scaled_exps.assign(bascom::prim_exp.begin(), bascom::prim_exp.begin() + kept.scaled_fixed.size());
+  kept.scaled_charged.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (vorn::index_t p = 1; p <= kept.scaled_per_charge.size(); ++p)
+    if (kept.scaled_per_charge(p) != 0.0) kept.scaled_charged[static_cast<std::size_t>(kept.scaled_atom(p))] = 1;
+  // The pairs with a block (as scaled_overlap finds them) and the room their parts take.
+  const jov_intgrad::prim_basis basis{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
+  const std::vector<double> diffuse =
+      jov_intgrad::smallest_exponents(basis, n, bascom::at, bascom::bas_nsh, bascom::bas_lsh, bascom::caoshell);
+  std::vector<std::int64_t> start(static_cast<std::size_t>(pair_position(n, n + 1)), -1);
+  std::int64_t total = 0;
+  auto parts = [&](int i, int j) {
+    return 1 + kept.scaled_charged[static_cast<std::size_t>(i)] + kept.scaled_charged[static_cast<std::size_t>(j)] +
+           (kept.scaled_charged[static_cast<std::size_t>(i)] && kept.scaled_charged[static_cast<std::size_t>(j)]);
+  };
+  each_atom_pair([&](int i, int j, const int*, const int*) {
+    const double r = bascom::rab(lin(i, j));
+    if (r * r > pair_cut_r2) return;
+    if (jov_intgrad::beyond_pair_cut(diffuse[i], diffuse[j], &bascom::xyz(1, i), &bascom::xyz(1, j), overlap_cut)) return;
+    start[static_cast<std::size_t>(pair_position(i, j))] = total;
+    total += parts(i, j) * ao_count(bascom::at(i)) * ao_count(bascom::at(j));
   });
+  if (total * static_cast<std::int64_t>(sizeof(double)) > limit) return false;
+  std::vector<double> values(static_cast<std::size_t>(total));
+  farray<double, 2> pair(16, 16);
+  double blk[100];
+  each_atom_pair([&](int i, int j, const int* oa, const int* ob) {
+    std::int64_t k = start[static_cast<std::size_t>(pair_position(i, j))];
+    if (k < 0) return;
+    const int za = bascom::at(i), zb = bascom::at(j), na = ao_count(za), nb = ao_count(zb);
+    double ksig, kpi, kdel;
+    sintm_factors(za, zb, ksig, kpi, kdel);
+    for (int v = 0; v < 4; ++v) {
+      const bool on_i = v & 1, on_j = v & 2;
+      if ((on_i && !kept.scaled_charged[static_cast<std::size_t>(i)]) ||
+          (on_j && !kept.scaled_charged[static_cast<std::size_t>(j)]))
+        continue;
+      pair.fill(0.0);
+      for (int ka = 1; ka <= bascom::bas_nsh(za); ++ka)
+        for (int kb = 1; kb <= bascom::bas_nsh(zb); ++kb) {
+          overlap_block(i, ka, j, kb, blk, on_i ? kept.scaled_per_charge : kept.scaled_fixed,
+                        on_j ? kept.scaled_per_charge : kept.scaled_fixed);
+          const int la = 2 * bascom::bas_lsh(ka, za) + 1, lb = 2 * bascom::bas_lsh(kb, zb) + 1;
+          for (int a = 1; a <= la; ++a)
+            for (int b = 1; b <= lb; ++b) pair(ob[kb - 1] + b, oa[ka - 1] + a) = blk[(b - 1) + 10 * (a - 1)];
+        }
+      scale_in_bond_frame(i, j, bascom::rab(lin(i, j)), pair, ksig, kpi, kdel);
+      for (int a = 1; a <= na; ++a)
+        for (int b = 1; b <= nb; ++b) values[static_cast<std::size_t>(k + (a - 1) * nb + (b - 1))] = pair(b, a);
+      k += na * nb;
+    }
+  });
+  kept.scaled_start = std::move(start);
+  kept.scaled_values = std::move(values);
+  return true;
 }
 
 void sintm2_diat(farray<double, 1>& sdiat) {

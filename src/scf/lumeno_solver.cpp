@@ -169,12 +169,21 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   if (kept_factor) bcopy.resize_for_overwrite(n, n);  // only the eigenvectors go there
 
   if (inverse) {
-    // hmat := X^T H X over the whole of H, its lower triangle first made the mirror of the upper;
-    // the factor stays in its own array, so nothing is parked.
+    // hmat := X^T H X, its lower triangle first made the mirror of the upper; the factor stays in
+    // its own array, so nothing is parked. W = H X in full; of X^T W the tridiagonal reduction
+    // reads the upper triangle alone, whose column block J needs only the rows 1..j1 of W down to
+    // the block's last column j1 (X^T is lower triangular): a third of the product over all of W.
     for (int j = 1; j <= n; ++j)
       for (int i = j + 1; i <= n; ++i) hmat(i, j) = hmat(j, i);
     vrn_la_level3::la_trmm(factor.view(), hmat, 'R', 'U', 'N', 'N');
-    vrn_la_level3::la_trmm(factor.view(), hmat, 'L', 'U', 'T', 'N');
+    if constexpr (std::is_same_v<T, double>) {
+      constexpr int block = 32;
+      const double one = 1.0;
+      for (int j0 = 1; j0 <= n; j0 += block) {
+        const int cols = std::min(block, n - j0 + 1), rows = j0 + cols - 1;
+        dtrmm_("L", "U", "T", "N", &rows, &cols, &one, factor.data(), &n, &hmat(1, j0), &n, 1, 1, 1, 1);
+      }
+    }
   } else {
     // Upper triangle of hmat := U^-T H U^-1.
     if constexpr (std::is_same_v<T, float>)

@@ -18,20 +18,8 @@ namespace {
 
 using vorn::farray;
 
-// Projector exponents and strengths of every element: s, p, d, no f.
-void set_projectors(double strength) {
-  parcom::zr3_acp.fill(0.0);
-  parcom::zr3_acpcn.fill(0.0);
-  for (int z = 1; z <= 103; ++z)
-    for (int ish = 1; ish <= 3; ++ish) parcom::zr3_acp(1, ish, z) = strength * ish, parcom::zr3_acp(2, ish, z) = 0.4 + 0.3 * ish;
-}
-
-void build_projectors() {
-  testing::internal::CaptureStdout();
-  vorn::setupcbas0();
-  vorn::setupcbas();
-  testing::internal::GetCapturedStdout();
-}
+using vorn_test::build_projectors;
+using vorn_test::set_projectors;
 
 using DipoleMoment = vorn_test::records_test;
 using ProjectorBasis = vorn_test::records_test;
