@@ -1,29 +1,11 @@
 #include "basis_fixture.hpp"
 
-#include <gtest/gtest.h>
-
-#include "driver/parcom.hpp"
-#include "integrals/ebas.hpp"
 #include "integrals/intgrad.hpp"
 
 namespace vorn_test {
 
 void compute_integrals(double intcut) {
   jov_intgrad::sdqint3(jov_intgrad::bascom_basis(), intcut, intcom::s_at, intcom::d_at, intcom::qint_at, intcom::norm);
-}
-
-void set_projectors(double strength) {
-  parcom::zr3_acp.fill(0.0);
-  parcom::zr3_acpcn.fill(0.0);
-  for (int z = 1; z <= 103; ++z)
-    for (int ish = 1; ish <= 3; ++ish) parcom::zr3_acp(1, ish, z) = strength * ish, parcom::zr3_acp(2, ish, z) = 0.4 + 0.3 * ish;
-}
-
-void build_projectors() {
-  testing::internal::CaptureStdout();
-  vorn::setupcbas0();
-  vorn::setupcbas();
-  testing::internal::GetCapturedStdout();
 }
 
 element_basis spdf_basis() {

@@ -108,11 +108,6 @@ inline jov_intgrad::prim_basis primitives() {
 // Runs the molecule's integral driver into intcom with the given primitive cut-off.
 void compute_integrals(double intcut);
 
-// Projector exponents and strengths of every element: s, p, d, no f.
-void set_projectors(double strength);
-// The projector basis of the molecule in bascom (its "acpsao" line discarded).
-void build_projectors();
-
 // A basis with s, p, d and f shells for a few elements (exponents and c0 of a valence-type
 // contraction; the values only need to be sensible Gaussians).
 element_basis spdf_basis();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basis_fixture.hpp"
+#include "projector_fixture.hpp"
 #include "driver/parcom.hpp"
 #include "driver/rdcoord.hpp"
 #include "driver/setupbas.hpp"

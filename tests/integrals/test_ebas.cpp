@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "basis_fixture.hpp"
+#include "projector_fixture.hpp"
 #include "support/records.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
