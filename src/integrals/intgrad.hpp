@@ -186,6 +186,17 @@ struct kept_pair_blocks {
   std::vector<std::int64_t> scaled_start;
   std::vector<double> scaled_values;
 };
+// Position of the pair of atoms hi > lo among the pairs of distinct atoms, from 0: the order in
+// which the kept blocks index their atom pairs.
+inline std::int64_t atom_pair_index(int hi, int lo) { return std::int64_t{hi - 1} * (hi - 2) / 2 + (lo - 1); }
+// One value of a kept block from its parts at offset e, weighted by the atoms' charges
+// (weight = 1, qa, qb, qa qb): part[0] + qa part[1] + qb part[2] + qa qb part[3], a null part zero.
+inline double combined_parts(const double* const part[4], const double weight[4], std::size_t e) {
+  double x = part[0][e];
+  for (int v = 1; v < 4; ++v)
+    if (part[v]) x += weight[v] * part[v][e];
+  return x;
+}
 // Keeps the blocks of basis's geometry; false (and nothing kept) when they would take more than
 // limit bytes.
 bool keep_pair_blocks(const ao_basis& basis, double intcut, const farray<double, 1>& fixed,

@@ -36,9 +36,6 @@ sph_blocks to_spherical(int lj, int li, const cart_blocks& c, cart_blocks& work)
   return spherical_view(work);
 }
 
-// Position of the pair of atoms ia > ib among the pairs of distinct atoms, from 0.
-std::int64_t pair_index(int ia, int ib) { return std::int64_t{ia - 1} * (ia - 2) / 2 + (ib - 1); }
-
 // The parts of a shell pair's blocks: part v takes the per-charge coefficients on the first shell
 // when bit 0 of v is set, on the second when bit 1 is, the fixed ones otherwise. A part whose
 // per-charge coefficients are all zero is zero and not kept.
@@ -62,10 +59,7 @@ std::int64_t combine_kept(const kept_pair_blocks& kept, std::int64_t k, const sh
   for (int i = 0, e = 0; i < na; ++i)
     for (int j = 0; j < nb; ++j, e += 10) {
       double x[10];
-      for (int c = 0; c < 10; ++c) x[c] = part[0][e + c];
-      for (int v = 1; v < 4; ++v)
-        if (part[v])
-          for (int c = 0; c < 10; ++c) x[c] += weight[v] * part[v][e + c];
+      for (int c = 0; c < 10; ++c) x[c] = combined_parts(part, weight, static_cast<std::size_t>(e + c));
       put(i, j, x);
     }
   return k;
@@ -130,7 +124,7 @@ bool keep_pair_blocks(const ao_basis& basis, double intcut, const farray<double,
       kept.charged[static_cast<std::size_t>(sa.cao)] = any;
     }
   // The room the parts take, pair by pair: nothing is kept when it exceeds limit.
-  kept.start.assign(static_cast<std::size_t>(pair_index(n + 1, 1)), -1);
+  kept.start.assign(static_cast<std::size_t>(atom_pair_index(n + 1, 1)), -1);
   std::int64_t total = 0;
   auto within_cut = [&](int ia, int ib) {
     double r2 = 0.0;
@@ -140,7 +134,7 @@ bool keep_pair_blocks(const ao_basis& basis, double intcut, const farray<double,
   for (int ia = 2; ia <= n; ++ia)
     for (int ib = 1; ib < ia; ++ib) {
       if (!within_cut(ia, ib)) continue;
-      kept.start[static_cast<std::size_t>(pair_index(ia, ib))] = total;
+      kept.start[static_cast<std::size_t>(atom_pair_index(ia, ib))] = total;
       for (int a = 1; a <= basis.nsh(basis.at(ia)); ++a)
         for (int b = 1; b <= basis.nsh(basis.at(ib)); ++b) {
           const shell_ref sa = basis.shell(a, ia), sb = basis.shell(b, ib);
@@ -159,7 +153,7 @@ bool keep_pair_blocks(const ao_basis& basis, double intcut, const farray<double,
   cart_blocks cart, work;
   for (int ia = 2; ia <= n; ++ia)
     for (int ib = 1; ib < ia; ++ib) {
-      std::int64_t k = kept.start[static_cast<std::size_t>(pair_index(ia, ib))];
+      std::int64_t k = kept.start[static_cast<std::size_t>(atom_pair_index(ia, ib))];
       if (k < 0) continue;
       for (int a = 1; a <= basis.nsh(basis.at(ia)); ++a)
         for (int b = 1; b <= basis.nsh(basis.at(ib)); ++b) {
@@ -298,7 +292,7 @@ void sdqint3(const ao_basis& basis, double intcut, farray<double, 2>& s, vorn::p
     for (int ib = 1; ib < ia; ++ib) {
       const int zb = at(ib);
       if (kept_atom[static_cast<std::size_t>(ia)] && kept_atom[static_cast<std::size_t>(ib)]) {
-        std::int64_t k = kept->start[static_cast<std::size_t>(pair_index(ia, ib))];
+        std::int64_t k = kept->start[static_cast<std::size_t>(atom_pair_index(ia, ib))];
         if (k < 0) continue;  // beyond the pair cut
         for (int a = 1; a <= basis.nsh(za); ++a) {
           const shell_ref sa = basis.shell(a, ia);

@@ -60,9 +60,6 @@ void sintm_factors(int za, int zb, double& ksig, double& kpi, double& kdel) {
   kdel = delta_factor;
 }
 
-// Position of the pair of atoms i < j among the pairs of distinct atoms, from 0.
-std::int64_t pair_position(int i, int j) { return std::int64_t{j - 1} * (j - 2) / 2 + (i - 1); }
-
 // The atom's AO count.
 int ao_count(int z) {
   int m = 0;
@@ -150,7 +147,7 @@ void scaled_overlap(farray<double, 1>& sdiat, Factors factors, const kept_view* 
     const int za = bascom::at(i), zb = bascom::at(j);
     if (kept && kept->kept && kept->unmoved[static_cast<std::size_t>(i)] && kept->unmoved[static_cast<std::size_t>(j)]) {
       // The kept parts combined with the atoms' charges, then normalised.
-      std::int64_t k = kept->kept->scaled_start[static_cast<std::size_t>(pair_position(i, j))];
+      std::int64_t k = kept->kept->scaled_start[static_cast<std::size_t>(jov_intgrad::atom_pair_index(j, i))];
       if (k < 0) return;
       const int na = ao_count(za), nb = ao_count(zb), size = na * nb;
       const double qi = kept->charge(i), qj = kept->charge(j);
@@ -165,9 +162,7 @@ void scaled_overlap(farray<double, 1>& sdiat, Factors factors, const kept_view* 
       const int fi = bascom::aostart(i), fj = bascom::aostart(j);
       for (int a = 0; a < na; ++a)
         for (int b = 0; b < nb; ++b) {
-          double x = part[0][a * nb + b];
-          for (int v = 1; v < 4; ++v)
-            if (part[v]) x += weight[v] * part[v][a * nb + b];
+          const double x = jov_intgrad::combined_parts(part, weight, static_cast<std::size_t>(a * nb + b));
           sdiat(lin(fj + b, fi + a)) = x * fac(fi + a) * fac(fj + b);
         }
       return;
@@ -225,7 +220,7 @@ bool keep_scaled_overlap(jov_intgrad::kept_pair_blocks& kept, std::int64_t limit
   const jov_intgrad::prim_basis basis{bascom::prim_npr, bascom::prim_count, bascom::prim_exp, bascom::prim_cnt};
   const std::vector<double> diffuse =
       jov_intgrad::smallest_exponents(basis, n, bascom::at, bascom::bas_nsh, bascom::bas_lsh, bascom::caoshell);
-  std::vector<std::int64_t> start(static_cast<std::size_t>(pair_position(n, n + 1)), -1);
+  std::vector<std::int64_t> start(static_cast<std::size_t>(jov_intgrad::atom_pair_index(n + 1, n)), -1);
   std::int64_t total = 0;
   auto parts = [&](int i, int j) {
     return 1 + kept.scaled_charged[static_cast<std::size_t>(i)] + kept.scaled_charged[static_cast<std::size_t>(j)] +
@@ -235,7 +230,7 @@ bool keep_scaled_overlap(jov_intgrad::kept_pair_blocks& kept, std::int64_t limit
     const double r = bascom::rab(lin(i, j));
     if (r * r > pair_cut_r2) return;
     if (jov_intgrad::beyond_pair_cut(diffuse[i], diffuse[j], &bascom::xyz(1, i), &bascom::xyz(1, j), overlap_cut)) return;
-    start[static_cast<std::size_t>(pair_position(i, j))] = total;
+    start[static_cast<std::size_t>(jov_intgrad::atom_pair_index(j, i))] = total;
     total += parts(i, j) * ao_count(bascom::at(i)) * ao_count(bascom::at(j));
   });
   if (total * static_cast<std::int64_t>(sizeof(double)) > limit) return false;
@@ -243,7 +238,7 @@ bool keep_scaled_overlap(jov_intgrad::kept_pair_blocks& kept, std::int64_t limit
   farray<double, 2> pair(16, 16);
   double blk[100];
   each_atom_pair([&](int i, int j, const int* oa, const int* ob) {
-    std::int64_t k = start[static_cast<std::size_t>(pair_position(i, j))];
+    std::int64_t k = start[static_cast<std::size_t>(jov_intgrad::atom_pair_index(j, i))];
     if (k < 0) return;
     const int za = bascom::at(i), zb = bascom::at(j), na = ao_count(za), nb = ao_count(zb);
     double ksig, kpi, kdel;
