@@ -633,4 +633,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Run as the module `fit` that element_fit.py imports: run as a script, this file is another
+    # module (__main__) with its own copy of the weights, and --weights would set that copy while
+    # the element fit reads the module's.
+    import fit
+    sys.exit(fit.main())

@@ -4,6 +4,7 @@ limit of the central atoms of their fluorides and oxoacids."""
 import argparse
 import json
 import os
+import runpy
 import sys
 import tempfile
 import unittest
@@ -51,11 +52,14 @@ class JobsOfAChangedValue(unittest.TestCase):
 
 class Weights(unittest.TestCase):
     def test_weights_file_reaches_the_element_fit(self):
+        # fit.py as the script it is run as (a module __main__ of its own beside the module fit
+        # that element_fit.py imports), with the element fit replaced by a look at its weights
         saved = {k: getattr(fit, k) for k in ("W_DIPOLE", "W_VERTICAL")}
         self.addCleanup(lambda: [setattr(fit, k, v) for k, v in saved.items()])
         seen = {}
         run = element_fit.main
-        element_fit.main = lambda args: seen.update(dipole=fit.W_DIPOLE, vertical=fit.W_VERTICAL)
+        element_fit.main = lambda args: seen.update(dipole=element_fit.fit.W_DIPOLE,
+                                                    vertical=element_fit.fit.W_VERTICAL)
         self.addCleanup(setattr, element_fit, "main", run)
         with tempfile.TemporaryDirectory() as work:
             path = os.path.join(work, "w.json")
@@ -64,7 +68,8 @@ class Weights(unittest.TestCase):
             argv = sys.argv
             sys.argv = ["fit.py", "--elements", "--weights", path]
             self.addCleanup(setattr, sys, "argv", argv)
-            fit.main()
+            with self.assertRaises(SystemExit):
+                runpy.run_path(os.path.join(EXAMPLES, "fit", "fit.py"), run_name="__main__")
         self.assertEqual(seen, {"dipole": 9.0, "vertical": 2.5})
 
 
