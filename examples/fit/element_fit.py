@@ -288,6 +288,8 @@ class ElementProblem(fit.Problem):
                     label="%s %s" % (name, what))
         vector = np.concatenate([np.array(parts[k], dtype=float) for k in groups])
         self.valid = np.concatenate([np.array(valid[k], dtype=bool) for k in groups])
+        # the rows of a stored Jacobian (fit.save_jacobian, fit.load_jacobian)
+        self.rows = [(k, label) for k in groups for label in self.labels[k]]
         return vector, parts, self.valid
 
     def proton_energy(self, pair, proton, energy, vertical_energy, vorn_side):
@@ -342,7 +344,9 @@ class ElementProblem(fit.Problem):
 
 def main(args):
     """fit.py --elements: args.vorn, args.evaluate (a result file or None), args.start, args.log,
-    args.rounds, args.nfev and args.jacobian_every (None: this file's rounds and evaluations)."""
+    args.rounds, args.nfev and args.jacobian_every (None: this file's rounds and evaluations),
+    args.jacobian_out and args.jacobian_in (a stored forward-difference Jacobian: written after
+    every Jacobian; the first round starts from it where it belongs to the start and the rows)."""
     t0 = time.time()
     held = held_values()
     lo = np.array([b[1] for b in params.ELEMENT_FITTED])
@@ -351,10 +355,9 @@ def main(args):
     x = start_values(held)
     source = args.start or (args.evaluate if args.evaluate and os.path.exists(args.evaluate) else None)
     if source:
-        stored = json.load(open(source))
-        if stored["names"] != names:
-            raise SystemExit("%s does not match the element values of params.py" % source)
-        x = np.clip(np.array(stored["values"]), lo, hi)
+        # a stored result sets the values it names; values freed since keep their start
+        with open(source) as f:
+            x = np.clip(np.array(params.element_values_by_name(json.load(f), parameter_set(held, x))), lo, hi)
     with tempfile.TemporaryDirectory(prefix="vornfit-elements-") as work:
         problem = ElementProblem(os.path.abspath(args.vorn), work, held, log=args.log)
         if args.evaluate:
@@ -364,6 +367,8 @@ def main(args):
         for k in range(args.rounds or ROUNDS):
             problem.J, problem.jac_calls = None, 0
             problem.jacobian_every = args.jacobian_every
+            problem.jacobian_in = args.jacobian_in if k == 0 else None
+            problem.jacobian_out = args.jacobian_out
             out = least_squares(problem.fun_cache, x, jac=problem.jac, bounds=(lo, hi), loss=fit.LOSS,
                                 x_scale=np.maximum(np.abs(x), 0.1), max_nfev=args.nfev or NFEV, verbose=2)
             x = np.round(out.x, 6)

@@ -135,6 +135,10 @@ REACTIONS = [
     # radicals
     {"SH": -2, "H2": -1, "H2S": 2}, {"PH2": -2, "H2": -1, "PH3": 2},
     {"SiH3": -2, "Si2H6": 1},
+    # the P-Cl, P-Br, P-O and P-C bonds, which no reaction above holds
+    {"PCl3": -1, "H2": -3, "PH3": 1, "HCl": 3}, {"PBr3": -1, "H2": -3, "PH3": 1, "HBr": 3},
+    {"phosphoric acid": -1, "H2": -4, "PH3": 1, "H2O": 4},
+    {"trimethylphosphine": -1, "PH3": -2, "CH3PH2": 3},
     # with validation molecules
     {"CH2F2": -1, "CH4": -1, "CH3F": 2}, {"CH2Cl2": -1, "CH4": -1, "CH3Cl": 2},
     {"CH2Br2": -1, "CH4": -1, "CH3Br": 2},
@@ -147,6 +151,27 @@ REACTIONS = [
     {"trimethyl phosphate": -1, "H2O": -3, "phosphoric acid": 1, "CH3OH": 3},
     {"thiazole": -1, "H2": -5, "H2S": 1, "NH3": 1, "C3H8": 1},
     {"NH2Cl": -1, "H2": -1, "NH3": 1, "HCl": 1},
+    # with validation molecules, of every class for the elements with few validation molecules
+    # (P: oxidation of PCl3, hydrogenation, isodesmic exchange of H against Cl, oxygen transfer
+    # between phosphines, alcoholysis; Si, F, Br: hydrogenations, exchanges, hydrolysis,
+    # halogenation)
+    {"PCl3": -1, "H2O2": -1, "POCl3": 1, "H2O": 1},
+    {"POCl3": -1, "H2": -3, "phosphine oxide": 1, "HCl": 3},
+    {"POCl3": -1, "CH4": -3, "phosphine oxide": 1, "CH3Cl": 3},
+    {"POCl3": -1, "trimethylphosphine": -1, "trimethylphosphine oxide": 1, "PCl3": 1},
+    {"POCl3": -1, "CH3OH": -3, "trimethyl phosphate": 1, "HCl": 3},
+    {"phenylsilane": -1, "H2": -1, "C6H6": 1, "SiH4": 1},
+    {"phenylsilane": -1, "HCl": -1, "C6H6": 1, "SiH3Cl": 1},
+    {"trimethylsilanol": -1, "SiH4": -3, "silanol": 1, "CH3SiH3": 3},
+    {"trimethylsilanol": -1, "H2": -3, "silanol": 1, "CH4": 3},
+    {"CH2F2": -1, "H2": -2, "CH4": 1, "HF": 2},
+    {"acetyl fluoride": -1, "H2": -1, "CH3CHO": 1, "HF": 1},
+    {"acetyl fluoride": -1, "H2O": -1, "CH3COOH": 1, "HF": 1},
+    {"CH2F2": -1, "HCl": -2, "CH2Cl2": 1, "HF": 2},
+    {"CH2Br2": -1, "H2": -2, "CH4": 1, "HBr": 2},
+    {"vinyl bromide": -1, "H2": -1, "C2H4": 1, "HBr": 1},
+    {"vinyl bromide": -1, "HCl": -1, "vinyl chloride": 1, "HBr": 1},
+    {"CH3Br": -1, "Br2": -1, "CH2Br2": 1, "HBr": 1},
 ]
 REACTION_VALIDATION = [r for r in REACTIONS if any(n in MOLECULE_VALIDATION for n in r)]
 TRAINING_REACTIONS = [r for r in REACTIONS if r not in REACTION_VALIDATION]

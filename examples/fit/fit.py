@@ -417,12 +417,14 @@ class Problem:
         update of the last one in between (each full one costs a run per parameter)."""
         f = self.fun_cache(x)
         valid = self._valid
+        loaded = False
         if self.J is None and self.jacobian_in:
             self.J = load_jacobian(self.jacobian_in, x, self.rows)
             self.jacobian_in = None
-            if self.J is not None:
-                self.jac_calls += 1
-        if self.J is None or self.jac_calls % self.jacobian_every == 0:
+            loaded = self.J is not None  # it stands for the full Jacobian at x: no update
+        if loaded:
+            pass
+        elif self.J is None or self.jac_calls % self.jacobian_every == 0:
             self.J = self.full_jacobian(x, f, valid)
         else:
             dx, df = x - self.x_last, f - self.f_last
@@ -631,4 +633,8 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Run as the module `fit` that element_fit.py imports: run as a script, this file is another
+    # module (__main__) with its own copy of the weights, and --weights would set that copy while
+    # the element fit reads the module's.
+    import fit
+    sys.exit(fit.main())

@@ -281,8 +281,8 @@ def add_elements(p):
 
 
 # The values of the element fit (fit.py --elements), the H to O values held: the same kinds of
-# value as FITTED for H to O, the d shell's level energy and the EEQ-BC electronegativity and
-# hardness of each element.
+# value as FITTED for H to O, the d shell's level energy, the EEQ-BC electronegativity and
+# hardness and the sigma factor of each element.
 def _shells(z):
     return (0, 1) if z == 9 else (0, 1, 2)
 
@@ -302,6 +302,10 @@ ELEMENT_FITTED = (
     + [((z, "gam1", i), -1.0, 1.0) for z in NEW_ELEMENTS for i in (0, 1)]
     + [(("qpar", z, 0), 0.0, 0.2) for z in NEW_ELEMENTS]
     + [(("eeq", z, i), 0.1, 3.0) for z in NEW_ELEMENTS for i in (0, 1)]
+    # freed later: the sigma factor of the diatomic-frame overlap (H to O hold it at 1), which
+    # sets the X-H sigma bonds' share of the core Hamiltonian and with it their polarity: the
+    # dipoles of the hydrides move with it as much as with the s level
+    + [((z, "h0k", 0), 0.5, 2.0) for z in NEW_ELEMENTS]
 )
 
 
@@ -310,12 +314,20 @@ def with_element_values(p, elements_result=os.path.join(HERE, "result_elements.j
     elements_result exists, the element fit's values put in."""
     add_elements(p)
     if os.path.exists(elements_result):
-        stored = json.load(open(elements_result))
-        if stored["names"] != [key_name(k) for k, _, _ in ELEMENT_FITTED]:
-            raise SystemExit(elements_result + " does not match the element values of params.py")
-        for (key, _, _), v in zip(ELEMENT_FITTED, stored["values"]):
-            put(p, key, round(float(v), 6))
+        with open(elements_result) as f:
+            for key, v in zip([k for k, _, _ in ELEMENT_FITTED], element_values_by_name(json.load(f), p)):
+                put(p, key, round(float(v), 6))
     return p
+
+
+def element_values_by_name(stored, p):
+    """The values of ELEMENT_FITTED from a stored element result; values it does not name (freed
+    after it was made) keep their value in parameter set p."""
+    names = [key_name(k) for k, _, _ in ELEMENT_FITTED]
+    if not set(stored["names"]) <= set(names):
+        raise SystemExit("the stored element result names values that params.py does not fit")
+    value = dict(zip(stored["names"], stored["values"]))
+    return [value.get(n, get(p, k)) for n, (k, _, _) in zip(names, ELEMENT_FITTED)]
 
 
 if __name__ == "__main__":

@@ -12,8 +12,11 @@ writes the point of lowest cost under those weights as a result file that fit.py
 validate.py and params.write_bundled read.
 
 Usage: /usr/bin/python3 step.py JACOBIAN.npz --weights W.json [--radius 2] [--t 0.7,1.0]
-                                [--hold NAME=VALUE,...] [--out result.json] [--vorn PATH]
-  --hold  values set to VALUE and kept out of the step
+                                [--hold NAME=VALUE,...] [--out result.json] [--vorn PATH] [--elements]
+  --hold      values set to VALUE and kept out of the step
+  --elements  a Jacobian of `fit.py --elements --jacobian-out`: the step of the element values
+              (params.ELEMENT_FITTED, the H to O values held), evaluated by element_fit.py, and a
+              result file as result_elements.json
 """
 import argparse
 import json
@@ -29,9 +32,9 @@ import params
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def linear_step(stored, rows, radius, held):
+def linear_step(stored, rows, radius, held, fitted=params.FITTED):
     """The minimum of the linear model under the present weights: the new point x1, with the
-    values of held (index -> value) set and the others free."""
+    values of held (index -> value) set and the others free (fitted: the values and bounds)."""
     weights = np.array([fit.row_weight(g, label) for g, label in rows])
     scale = weights / stored["weights"]
     f, J, x0 = stored["f"] * scale, stored["J"] * scale[:, None], np.array(stored["x"])
@@ -41,8 +44,8 @@ def linear_step(stored, rows, radius, held):
         x1[i] = value
     free = [i for i in range(len(x0)) if i not in held]
     J, x0 = J[:, free], x0[free]
-    lo = np.array([b[1] for b in params.FITTED])[free]
-    hi = np.array([b[2] for b in params.FITTED])[free]
+    lo = np.array([b[1] for b in fitted])[free]
+    hi = np.array([b[2] for b in fitted])[free]
     xs = np.maximum(np.abs(x0), 0.1)
     n = len(x0)
     model = least_squares(lambda z: np.concatenate([f + J @ (z * xs), z / radius]), np.zeros(n),
@@ -78,25 +81,31 @@ def main():
                         "glob16=0,glob17=0")
     parser.add_argument("--out", default=os.path.join(HERE, "result.json"))
     parser.add_argument("--vorn", default=os.path.join(fit.TOP, "build", "vorn"))
+    parser.add_argument("--elements", action="store_true", help="a step of the element values")
     args = parser.parse_args()
+    fitted = params.ELEMENT_FITTED if args.elements else params.FITTED
     with open(args.weights) as f:
         weights = json.load(f)
     fit.apply_weights(weights)
     stored = np.load(args.jacobian)
     rows = [(str(g), str(label)) for g, label in zip(stored["groups"], stored["labels"])]
     x0 = stored["x"]
-    names = [params.key_name(k) for k, _, _ in params.FITTED]
+    names = [params.key_name(k) for k, _, _ in fitted]
     held = {names.index(n): float(v) for n, v in (h.split("=") for h in args.hold.split(",") if h)}
-    x1 = linear_step(stored, rows, args.radius, held)
-    lo = np.array([b[1] for b in params.FITTED])
-    hi = np.array([b[2] for b in params.FITTED])
+    x1 = linear_step(stored, rows, args.radius, held, fitted)
+    lo = np.array([b[1] for b in fitted])
+    hi = np.array([b[2] for b in fitted])
     ts = [float(t) for t in args.t.split(",")]
     xs = [np.clip(np.round(x0 + t * (x1 - x0), 6), lo, hi) for t in ts]
     for x in xs:
         for i, value in held.items():
             x[i] = value
     with tempfile.TemporaryDirectory(prefix="vornstep-") as work:
-        problem = fit.Problem(os.path.abspath(args.vorn), work)
+        if args.elements:
+            import element_fit
+            problem = element_fit.ElementProblem(os.path.abspath(args.vorn), work, element_fit.held_values())
+        else:
+            problem = fit.Problem(os.path.abspath(args.vorn), work)
         results = problem.evaluate(xs)
     costs = []
     for t, (vector, _, valid) in zip(ts, results):

@@ -1,8 +1,10 @@
 """The element fit of F to Br (examples/fit/element_fit.py): a changed value reruns exactly the jobs
-of the molecules that contain its element, fit.py --weights reaches it, and the survey's charge
+of the molecules that contain its element, fit.py --weights and a stored Jacobian reach it, and the survey's charge
 limit of the central atoms of their fluorides and oxoacids."""
+import argparse
 import json
 import os
+import runpy
 import sys
 import tempfile
 import unittest
@@ -50,11 +52,14 @@ class JobsOfAChangedValue(unittest.TestCase):
 
 class Weights(unittest.TestCase):
     def test_weights_file_reaches_the_element_fit(self):
+        # fit.py as the script it is run as (a module __main__ of its own beside the module fit
+        # that element_fit.py imports), with the element fit replaced by a look at its weights
         saved = {k: getattr(fit, k) for k in ("W_DIPOLE", "W_VERTICAL")}
         self.addCleanup(lambda: [setattr(fit, k, v) for k, v in saved.items()])
         seen = {}
         run = element_fit.main
-        element_fit.main = lambda args: seen.update(dipole=fit.W_DIPOLE, vertical=fit.W_VERTICAL)
+        element_fit.main = lambda args: seen.update(dipole=element_fit.fit.W_DIPOLE,
+                                                    vertical=element_fit.fit.W_VERTICAL)
         self.addCleanup(setattr, element_fit, "main", run)
         with tempfile.TemporaryDirectory() as work:
             path = os.path.join(work, "w.json")
@@ -63,8 +68,54 @@ class Weights(unittest.TestCase):
             argv = sys.argv
             sys.argv = ["fit.py", "--elements", "--weights", path]
             self.addCleanup(setattr, sys, "argv", argv)
-            fit.main()
+            with self.assertRaises(SystemExit):
+                runpy.run_path(os.path.join(EXAMPLES, "fit", "fit.py"), run_name="__main__")
         self.assertEqual(seen, {"dipole": 9.0, "vertical": 2.5})
+
+
+class StoredJacobian(unittest.TestCase):
+    """fit.py --jacobian-out / --jacobian-in with --elements: a round stores its Jacobian, and a
+    fit from the round's result takes it instead of computing one (a run of every column)."""
+
+    class Linear(element_fit.ElementProblem):
+        # residuals x - 1 in two labelled groups, without runs of vorn
+        def __init__(self, vorn, work, held, with_survey=True, log=None):
+            self.log, self.count, self.J, self.jac_calls = None, 0, None, 0
+            self.jacobian_every, self.jacobian_in, self.jacobian_out = 3, None, None
+            self.failed, self.survey_failures, self.vectors = [], [], 0
+
+        def evaluate(self, xs):
+            self.vectors += len(xs)
+            n = len(params.ELEMENT_FITTED)
+            self.labels = {"dipole": [""] * (n // 2), "reaction": ["r%d" % i for i in range(n - n // 2)]}
+            self.rows = [(k, label) for k in self.labels for label in self.labels[k]]
+            out = []
+            for x in xs:
+                r = np.asarray(x) - 1.0
+                parts = {"dipole": list(r[:n // 2]), "reaction": list(r[n // 2:])}
+                out.append((r, parts, np.ones(n, dtype=bool)))
+            return out
+
+    def test_a_stored_jacobian_is_written_and_taken(self):
+        problem_class = element_fit.ElementProblem
+        self.addCleanup(setattr, element_fit, "ElementProblem", problem_class)
+        made = []
+        element_fit.ElementProblem = lambda *a, **k: made.append(self.Linear(*a, **k)) or made[-1]
+        n = len(params.ELEMENT_FITTED)
+        with tempfile.TemporaryDirectory() as work:
+            jacobian = os.path.join(work, "j.npz")
+            args = argparse.Namespace(vorn="vorn", evaluate=None, start=None, log=None, rounds=1,
+                                      nfev=2, jacobian_every=10, out=work, jacobian_in=None,
+                                      jacobian_out=jacobian)
+            element_fit.main(args)
+            self.assertTrue(os.path.exists(jacobian))
+            self.assertEqual(np.load(jacobian)["J"].shape, (n, n))
+            self.assertGreaterEqual(made[-1].vectors, n)  # it computed the columns
+            # the file holds the Jacobian of the round's last point, where its result stands
+            args.jacobian_in, args.jacobian_out = jacobian, None
+            args.start = os.path.join(work, "result_elements.json")
+            element_fit.main(args)
+            self.assertLess(made[-1].vectors, n)  # it took the stored one
 
 
 class ChargeLimit(unittest.TestCase):
