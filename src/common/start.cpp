@@ -84,6 +84,10 @@ void execute_again_with(char** argv, char** envp, const char* assignment) {
 void choose_heap_pages_before_start(int, char** argv, char** envp) {
   static constexpr char tunables[] = "GLIBC_TUNABLES", hugetlb[] = "glibc.malloc.hugetlb";
   if (room_under_limit().limited) return;
+  // Under valgrind, /proc/self/exe is the tool itself, which cannot be started on its own; its
+  // allocator is its own anyway.
+  const char* preload = start_variable(envp, "LD_PRELOAD");
+  if (preload && std::strstr(preload, "vgpreload")) return;
   const char* set = start_variable(envp, tunables);
   if (set && std::strstr(set, hugetlb)) return;  // the user's choice, or this program's second start
   if (!huge_pages_on_request()) return;

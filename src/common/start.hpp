@@ -31,7 +31,8 @@ void execute_again_with(char** argv, char** envp, const char* assignment);
 // unless GLIBC_TUNABLES already sets that tunable. The SCF's working arrays of a few hundred
 // kilobytes to 2 MB live in that heap, and every 4 kB page of it costs a page fault on its first
 // touch; in 2 MB pages a 200-atom single point takes a quarter of the faults. Not under an
-// address-space limit, whose run chooses the library's threads instead (blas_threads.hpp).
+// address-space limit, whose run chooses the library's threads instead (blas_threads.hpp), nor
+// under valgrind.
 void choose_heap_pages_before_start(int argc, char** argv, char** envp);
 
 }  // namespace vorn
