@@ -108,8 +108,10 @@ class HeapPagesTest(VornTestCase):
             (None, None, asked),
             ("glibc.malloc.tcache_count=0", None, asked),
             ("glibc.malloc.hugetlb=0", None, False),
-            (None, 2000, False),
         ]
+        # The address sanitizer's shadow memory needs an unlimited address space.
+        if os.environ.get("VORN_SANITIZED") != "1":
+            cases.append((None, 2000, False))
         for tunables, limit, expected in cases:
             with self.subTest(tunables=tunables, limit=limit):
                 env = self.running_environment(tunables, limit)
