@@ -2,16 +2,15 @@
 #include "common/blas_threads.hpp"
 
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 #include "common/blas_lapack.hpp"
 #include "common/memory.hpp"
+#include "common/start.hpp"
 
 extern "C" {
 void openblas_set_num_threads(int num_threads);
@@ -39,32 +38,6 @@ int positive_count(const char* v) {
   for (; *v >= '0' && *v <= '9' && n < 100000; ++v) n = 10 * n + (*v - '0');
   return static_cast<int>(n);
 }
-
-// The value of the thread variable in an environment block, or nullptr.
-const char* threads_value(char** envp) {
-  const std::size_t len = sizeof threads_variable - 1;
-  for (char** e = envp; e && *e; ++e)
-    if (std::strncmp(*e, threads_variable, len) == 0 && (*e)[len] == '=') return *e + len + 1;
-  return nullptr;
-}
-
-// A line of text built without allocating, for the program's start.
-struct start_line {
-  char text[512];
-  std::size_t n = 0;
-  start_line& operator<<(const char* s) {
-    while (*s && n + 1 < sizeof text) text[n++] = *s++;
-    return *this;
-  }
-  start_line& operator<<(std::uint64_t v) {
-    char digits[24];
-    int k = 0;
-    do digits[k++] = static_cast<char>('0' + v % 10), v /= 10;
-    while (v > 0);
-    while (k > 0 && n + 1 < sizeof text) text[n++] = digits[--k];
-    return *this;
-  }
-};
 
 }  // namespace
 
@@ -104,31 +77,14 @@ void choose_blas_threads_before_start(int, char** argv, char** envp) {
     ::_exit(1);
   }
   // Every further thread costs its buffer and its stack; they may take half of what is left.
-  const int set = positive_count(threads_value(envp));
+  const int set = positive_count(start_variable(envp, threads_variable));
   const std::uint64_t further = (r.room - start) / 2 / blas_thread_bytes();
   const int fit = static_cast<int>(std::min<std::uint64_t>(further + 1, 4096));
   const int threads = std::min(set > 0 ? set : cpus(), fit);
   if (set > 0 && set <= threads) return;
-
-  // The environment with the thread count, in memory mapped for it (nothing is allocated yet).
-  std::size_t count = 0;
-  while (envp && envp[count]) ++count;
-  const std::size_t bytes = (count + 2) * sizeof(char*);
-  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) return;
-  char** env = static_cast<char**>(block);
   static start_line variable;
   variable << threads_variable << "=" << static_cast<std::uint64_t>(threads);
-  variable.text[variable.n] = '\0';
-  std::size_t k = 0;
-  env[k++] = variable.text;
-  for (std::size_t i = 0; i < count; ++i)
-    if (std::strncmp(envp[i], threads_variable, sizeof threads_variable - 1) != 0 ||
-        envp[i][sizeof threads_variable - 1] != '=')
-      env[k++] = envp[i];
-  env[k] = nullptr;
-  ::execve("/proc/self/exe", argv, env);
-  ::munmap(block, bytes);  // no new program: this one goes on with the library's own count
+  execute_again_with(argv, envp, variable.c_str());
 }
 
 void claim_blas_buffer() {

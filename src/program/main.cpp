@@ -3,6 +3,7 @@
 
 #include "common/blas_threads.hpp"
 #include "common/output_file.hpp"
+#include "common/start.hpp"
 #include "program/program.hpp"
 
 #if defined(__GLIBC__)
@@ -13,9 +14,11 @@ namespace {
 
 // Before the start-up code of any library: the linear-algebra library reads its thread count from
 // the environment in its own start-up code, and under an address-space limit the program chooses it
-// (common/blas_threads.hpp).
+// (common/blas_threads.hpp); the C library's allocator reads its tunables when the program is
+// loaded, so the heap's huge pages are chosen by starting again (common/start.hpp).
 void before_the_libraries_start(int argc, char** argv, char** envp) {
   vorn::choose_blas_threads_before_start(argc, argv, envp);
+  vorn::choose_heap_pages_before_start(argc, argv, envp);
 }
 
 [[gnu::section(".preinit_array"), gnu::used]] void (*const preinit)(int, char**, char**) = &before_the_libraries_start;

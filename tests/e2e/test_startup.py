@@ -1,8 +1,11 @@
 """Start-up as a user meets it: the option lines, the banner, the fit mode and bad option values."""
 import os
+import resource
+import subprocess
+import time
 import unittest
 
-from vorn_run import VornTestCase
+from vorn_run import VORN, VornTestCase
 
 BANNER = [
     " " + "=" * 64,
@@ -55,6 +58,66 @@ class StartupTest(VornTestCase):
         r = self.run_vorn("-nosuch", "-wrwbo")
         self.assertEqual(r.lines[0], ' "-nosuch" is not an option and was skipped')
         self.assertEqual(r.lines[1:5], BANNER)
+
+
+def huge_pages_on_request():
+    try:
+        with open("/sys/kernel/mm/transparent_hugepage/enabled") as f:
+            return "[madvise]" in f.read()
+    except OSError:
+        return False
+
+
+class HeapPagesTest(VornTestCase):
+    """The C library's tunables the program runs with, read from /proc while it waits for its coord
+    file (a named pipe that nothing writes yet). The C library splits the tunables' text in place
+    when it reads them, so the environment is searched for each tunable."""
+
+    def running_environment(self, tunables, limit_mib=None):
+        coord = os.path.join(self.work, "coord")
+        if os.path.exists(coord):
+            os.remove(coord)
+        os.mkfifo(coord)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/"}
+        if tunables is not None:
+            env["GLIBC_TUNABLES"] = tunables
+        limit = (lambda: resource.setrlimit(resource.RLIMIT_AS, (limit_mib << 20, limit_mib << 20))) if limit_mib else None
+        proc = subprocess.Popen([VORN], cwd=self.work, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, preexec_fn=limit)
+        try:
+            # The program has started for good once it waits in the pipe's opening for a writer.
+            for _ in range(1000):
+                with open(f"/proc/{proc.pid}/wchan") as f:
+                    if f.read() in ("wait_for_partner", "fifo_open"):
+                        break
+                time.sleep(0.01)
+            else:
+                self.fail("the program did not come to read its coord file")
+            with open(f"/proc/{proc.pid}/environ", "rb") as f:
+                return f.read().decode()
+        finally:
+            proc.kill()
+            proc.wait()
+
+    def test_the_heap_asks_for_huge_pages_where_the_system_gives_them_on_request(self):
+        self.copy_params()
+        asked = huge_pages_on_request()
+        # (the user's tunables, the address-space limit in MiB, whether the program asks for huge
+        # pages); the user's own tunables are kept in every case.
+        cases = [
+            (None, None, asked),
+            ("glibc.malloc.tcache_count=0", None, asked),
+            ("glibc.malloc.hugetlb=0", None, False),
+        ]
+        # The address sanitizer's shadow memory needs an unlimited address space.
+        if os.environ.get("VORN_SANITIZED") != "1":
+            cases.append((None, 2000, False))
+        for tunables, limit, expected in cases:
+            with self.subTest(tunables=tunables, limit=limit):
+                env = self.running_environment(tunables, limit)
+                self.assertEqual("glibc.malloc.hugetlb=1" in env, expected)
+                if tunables:
+                    self.assertIn(tunables, env)
 
 
 if __name__ == "__main__":
