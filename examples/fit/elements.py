@@ -268,9 +268,11 @@ def affordable(text, grid="%d/%d" % GRID):
 
 # Molecules whose optimisation from Open Babel's structure goes astray or wanders (the remedies
 # of make_reference.py): compounds with a P=O bond (a terminal oxygen on phosphorus) start from
-# vorn's minimum and optimise in Cartesian coordinates; the floppy ones (methyl and methoxy
-# rotors, siloxane chains, an amino acid) start from vorn's minimum and optimise on the 99/590
-# grid, a molecule of molecules/ then wholly on it (its record says so in "grid").
+# vorn's minimum, and optimise in Cartesian coordinates only where vorn gives none (from Open
+# Babel's structure; Cartesian steps take several times as many steps over methoxy rotors); the
+# floppy ones (methyl and methoxy rotors, siloxane chains, an amino acid) start from vorn's
+# minimum and optimise on the 99/590 grid, a molecule of molecules/ then wholly on it (its record
+# says so in "grid").
 FLOPPY = ["tetramethylsilane", "trimethyl phosphate", "trimethyl phosphite",
           "dimethyl methylphosphonate", "dichlorvos", "methionine", "hexamethyldisiloxane",
           "hexamethylcyclotrisiloxane"]
@@ -289,6 +291,7 @@ def remedied_start(name, symbols, xyz, mult=1):
     if not (cartesian or floppy):
         return xyz, lambda text: text
     start = mr.vorn_minimum(symbols, xyz, 0, mult)
+    cartesian = cartesian and start is xyz
 
     def remedy(text):
         text = mr.fine_grid(text) if floppy else text

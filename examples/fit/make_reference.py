@@ -185,7 +185,7 @@ def vorn_minimum(symbols, xyz, charge=0, mult=1):
     Open Babel's. The structure itself comes back when vorn finds no minimum or one with other
     bonds than the structure's."""
     import validate
-    xyz = np.asarray(xyz, dtype=float)
+    structure, xyz = xyz, np.asarray(xyz, dtype=float)
     ref = {"symbols": list(symbols), "charge": charge, "multiplicity": mult}
     with tempfile.TemporaryDirectory(prefix="vorn-start-") as work:
         try:
@@ -194,14 +194,14 @@ def vorn_minimum(symbols, xyz, charge=0, mult=1):
                 hessian=False)
         except (RuntimeError, OSError, subprocess.TimeoutExpired) as error:
             print("vorn start:", error, "- the structure stays", flush=True)
-            return xyz
+            return structure
     if not result["converged"]:
         print("vorn start: BFGS did not converge - the structure stays", flush=True)
-        return xyz
+        return structure
     moved = np.asarray(result["xyz_bohr"]) * 0.52917721067
     if _bonds(symbols, moved) != _bonds(symbols, xyz):
         print("vorn start: the bonds changed - the structure stays", flush=True)
-        return xyz
+        return structure
     return np.round(moved, 6)
 
 

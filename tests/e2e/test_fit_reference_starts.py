@@ -75,17 +75,24 @@ class RemediedInputs(unittest.TestCase):
         shifted = lambda symbols, xyz, charge=0, mult=1: np.asarray(xyz) + 0.01
         with mock.patch.object(mr, "vorn_minimum", side_effect=shifted):
             phosphate = elements.molecule_input("trimethyl phosphate")
+        with mock.patch.object(mr, "vorn_minimum", side_effect=lambda symbols, xyz, *a: xyz):
+            phosphate_without_vorn = elements.molecule_input("trimethyl phosphate")
+        with mock.patch.object(mr, "vorn_minimum", side_effect=shifted):
             silane = elements.molecule_input("tetramethylsilane")
             plain = elements.molecule_input("CH3F")
             survey = elements.survey_input("dimethyl methylphosphonate")
             species = mr.species_input("dipeptide C7eq")
-        for label, text in (("phosphate", phosphate), ("silane", silane), ("plain", plain),
-                            ("survey", survey), ("species", species)):
+        for label, text in (("phosphate", phosphate), ("phosphate without vorn", phosphate_without_vorn),
+                            ("silane", silane), ("plain", plain), ("survey", survey),
+                            ("species", species)):
             with self.subTest(label):
                 compile(python_part(text), label, "exec")
-        self.assertIn("set opt_coordinates cartesian", phosphate)
-        self.assertIn("set dft_spherical_points 590", phosphate)
-        self.assertIn('grid="99/590"', phosphate)
+        # P=O: Cartesian coordinates only where vorn gives no start
+        self.assertNotIn("cartesian", phosphate)
+        self.assertIn("set opt_coordinates cartesian", phosphate_without_vorn)
+        for text in (phosphate, phosphate_without_vorn):
+            self.assertIn("set dft_spherical_points 590", text)
+            self.assertIn('grid="99/590"', text)
         self.assertNotIn("cartesian", silane)
         self.assertIn("set dft_radial_points 99", silane)
         self.assertIn("set dft_radial_points 75", plain)
