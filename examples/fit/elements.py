@@ -383,10 +383,14 @@ def dimer_input(name):
     else:
         sa, xa, sb, xb = mr.build_dimer(DIMERS[name])
     factors = mr.classes.CURVE_FACTORS if curve else (1.0,)
-    return affordable(mr.DIMER_TEMPLATE.format(atoms_a=mr.atom_lines(sa, np.round(xa, 6)),
+    text = affordable(mr.DIMER_TEMPLATE.format(atoms_a=mr.atom_lines(sa, np.round(xa, 6)),
                                                atoms_b=mr.atom_lines(sb, np.round(xb, 6)), na=len(sa),
                                                factors=repr(tuple(factors)), opt_basis=mr.SURVEY_BASIS,
                                                basis=mr.ENERGY_BASIS, method=mr.METHOD))
+    # The linear X...acceptor contact of a halogen or chalcogen bond breaks psi4's internal
+    # coordinates (CF3Br-ammonia: the back-transformation failed at nearly every step and the
+    # energy rose): these dimers optimise in Cartesian coordinates.
+    return mr.cartesian(text) if how[0] == "sigma" else text
 
 
 def survey_input(name):

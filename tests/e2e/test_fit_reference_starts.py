@@ -104,6 +104,9 @@ class RemediedInputs(unittest.TestCase):
             self.assertLess(run, default)
         self.assertLess(species.index("'dft_spherical_points': 302"), species.index("energy('"))
         self.assertIn("(99/590 grid)", species)
+        # halogen and chalcogen bonds optimise in Cartesian coordinates, hydrogen bonds do not
+        self.assertIn("set opt_coordinates cartesian", elements.dimer_input("CF3Br ammonia"))
+        self.assertNotIn("cartesian", elements.dimer_input("HF dimer"))
         # the survey keeps Open Babel's structure as its probe geometry, psi4 starts from vorn's
         probe = np.array(json.loads(survey.split("start = ")[1].split("\n")[0])) * BOHR
         block = survey[survey.index("0 1\n") + 4:survey.index("symmetry c1")].strip().split("\n")
