@@ -43,7 +43,9 @@ about as long again (proline's survey minimum alone took 80 minutes). The survey
 pyridazine and proline stopped at their iteration limit, proline's with its largest force at
 8e-5 Hartree/Bohr, flagged "optimised": false. psi4 1.3 leaves the start structure in the
 molecule when an optimisation stops at its iteration limit; the inputs now put the last
-geometry of the optimisation back, but files flagged "optimised": false that were stored before
+geometry of the optimisation back (after an optimisation that went astray it can lie above the
+start: water-benzene rose by 13 kcal/mol near its 60th step, so a record flagged false is
+worth a look), but files flagged "optimised": false that were stored before
 (pyridazine, proline, five ions, eight dimers, bicyclopentane) hold their start structures.
 The species and dimers ran with 4 processes on a busy machine; the largest jobs run first.
 Usage: /usr/bin/python3 make_reference.py [KIND ...] [NAME ...]
