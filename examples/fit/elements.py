@@ -276,18 +276,52 @@ GRID, CONVERGENCE = (75, 302), "qchem"
 _RECORD = """
 with open("result.json") as f:
     _stored = json.load(f)
-_stored.update(grid="%d/%d", convergence="%s")
+_stored.update(grid="%s", convergence="%s")
 with open("result.json", "w") as f:
     json.dump(_stored, f)
 """
 
 
-def affordable(text):
-    """A psi4 input on GRID and with CONVERGENCE, recording both in its result."""
+def affordable(text, grid="%d/%d" % GRID):
+    """A psi4 input on GRID and with CONVERGENCE, recording both in its result (grid: what the
+    record says of the grid)."""
     text = text.replace("set dft_radial_points 99", "set dft_radial_points %d" % GRID[0])
     text = text.replace("set dft_spherical_points 590", "set dft_spherical_points %d" % GRID[1])
     text = text.replace("set g_convergence gau_tight", "set g_convergence " + CONVERGENCE)
-    return text + _RECORD % (GRID[0], GRID[1], CONVERGENCE)
+    return text + _RECORD % (grid, CONVERGENCE)
+
+
+# Molecules whose optimisation from Open Babel's structure goes astray or wanders (the remedies
+# of make_reference.py): compounds with a P=O bond (a terminal oxygen on phosphorus) start from
+# vorn's minimum, and optimise in Cartesian coordinates only where vorn gives none (from Open
+# Babel's structure; Cartesian steps take several times as many steps over methoxy rotors); the
+# floppy ones (methyl and methoxy rotors, siloxane chains, an amino acid) start from vorn's
+# minimum and optimise on the 99/590 grid, a molecule of molecules/ then wholly on it (its record
+# says so in "grid").
+FLOPPY = ["tetramethylsilane", "trimethyl phosphate", "trimethyl phosphite",
+          "dimethyl methylphosphonate", "dichlorvos", "methionine", "hexamethyldisiloxane",
+          "hexamethylcyclotrisiloxane"]
+
+
+def phosphoryl(symbols, xyz):
+    """True when an oxygen is bonded to phosphorus and to nothing else."""
+    nb = mr._neighbours(symbols, np.asarray(xyz))
+    return any(symbols[i] == "O" and len(nb[i]) == 1 and symbols[nb[i][0]] == "P" for i in nb)
+
+
+def remedied_start(name, symbols, xyz, mult=1):
+    """(start, remedy): vorn's minimum for FLOPPY and P=O compounds, else the structure itself;
+    remedy turns the psi4 input of the job into the remedied one."""
+    cartesian, floppy = phosphoryl(symbols, xyz), name in FLOPPY
+    if not (cartesian or floppy):
+        return xyz, lambda text: text
+    start = mr.vorn_minimum(symbols, xyz, 0, mult)
+    cartesian = cartesian and start is xyz
+
+    def remedy(text):
+        text = mr.fine_grid(text) if floppy else text
+        return mr.cartesian(text) if cartesian else text
+    return start, remedy
 
 
 def basis_lines(text, symbols, basis):
@@ -304,12 +338,13 @@ def basis_lines(text, symbols, basis):
 def molecule_input(name):
     symbols, xyz = mr.start_geometry("smiles:" + MOLECULES[name], 0)
     mult = MOLECULE_MULTIPLICITY.get(name, 1)
+    xyz, remedy = remedied_start(name, symbols, xyz, mult)
     text = mr.TEMPLATE.format(mulliken_spin=mr.MULLIKEN_SPIN, charge=0, mult=mult,
                               atoms=mr.atom_lines(symbols, xyz), basis=mr.BASIS, method=mr.METHOD,
                               reference="uks" if mult > 1 else "rks",
                               seed=zlib.crc32(name.encode()), shifts="[-0.05, 0.06]", freq=False,
                               start=json.dumps(xyz.tolist()))
-    return affordable(text)
+    return remedy(affordable(text, "99/590" if name in FLOPPY else "%d/%d" % GRID))
 
 
 def ion_input(name):
@@ -373,18 +408,28 @@ def dimer_input(name):
     else:
         sa, xa, sb, xb = mr.build_dimer(DIMERS[name])
     factors = mr.classes.CURVE_FACTORS if curve else (1.0,)
-    return affordable(mr.DIMER_TEMPLATE.format(atoms_a=mr.atom_lines(sa, np.round(xa, 6)),
+    text = affordable(mr.DIMER_TEMPLATE.format(atoms_a=mr.atom_lines(sa, np.round(xa, 6)),
                                                atoms_b=mr.atom_lines(sb, np.round(xb, 6)), na=len(sa),
                                                factors=repr(tuple(factors)), opt_basis=mr.SURVEY_BASIS,
                                                basis=mr.ENERGY_BASIS, method=mr.METHOD))
+    # The linear X...acceptor contact of a halogen or chalcogen bond breaks psi4's internal
+    # coordinates (CF3Br-ammonia: the back-transformation failed at nearly every step and the
+    # energy rose): these dimers optimise in Cartesian coordinates.
+    return mr.cartesian(text) if how[0] == "sigma" else text
 
 
 def survey_input(name):
     smiles = SURVEY[name]
-    symbols, xyz = mr.start_geometry("smiles:" + smiles, 0)
-    return affordable(mr.SURVEY_TEMPLATE.format(atoms=mr.atom_lines(symbols, xyz),
-                                                basis=mr.SURVEY_BASIS, method=mr.METHOD,
-                                                smiles=json.dumps(smiles).replace("#", "\\u0023")))
+    symbols, obabel = mr.start_geometry("smiles:" + smiles, 0)
+    xyz, remedy = remedied_start(name, symbols, obabel)
+    text = mr.SURVEY_TEMPLATE.format(atoms=mr.atom_lines(symbols, xyz), basis=mr.SURVEY_BASIS,
+                                     method=mr.METHOD,
+                                     smiles=json.dumps(smiles).replace("#", "\\u0023"))
+    # "obabel" stays Open Babel's structure (the survey's probe geometry) whatever psi4 starts from
+    if xyz is not obabel:
+        text = text.replace("start = np.asarray(m.geometry()).tolist()", "start = %s" % json.dumps(
+            (obabel / 0.52917721067).round(8).tolist()))
+    return remedy(affordable(text, "99/590 (optimisation)" if name in FLOPPY else "%d/%d" % GRID))
 
 
 mr.KINDS.update({

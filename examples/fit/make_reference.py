@@ -41,7 +41,12 @@ most PSI4_PROCESSES (default 5) psi4 processes at once, each on one thread (OPEN
 The molecules took about 1.5 hours on a busy 8-core machine, ions, vertical states and survey
 about as long again (proline's survey minimum alone took 80 minutes). The survey optimisations of
 pyridazine and proline stopped at their iteration limit, proline's with its largest force at
-8e-5 Hartree/Bohr: their last geometries are stored, flagged "optimised": false.
+8e-5 Hartree/Bohr, flagged "optimised": false. psi4 1.3 leaves the start structure in the
+molecule when an optimisation stops at its iteration limit; the inputs now put the last
+geometry of the optimisation back (after an optimisation that went astray it can lie above the
+start: water-benzene rose by 13 kcal/mol near its 60th step, so a record flagged false is
+worth a look), but files flagged "optimised": false that were stored before
+(pyridazine, proline, five ions, eight dimers, bicyclopentane) hold their start structures.
 The species and dimers ran with 4 processes on a busy machine; the largest jobs run first.
 Usage: /usr/bin/python3 make_reference.py [KIND ...] [NAME ...]
 """
@@ -97,8 +102,9 @@ import numpy as np
 try:
     optimize('{method}', molecule=m)
     optimised = True
-except OptimizationConvergenceError:
-    optimised = False  # the last geometry of the optimisation stays in m
+except OptimizationConvergenceError as error:
+    optimised = False  # the last geometry of the optimisation, which psi4 leaves out of m
+    m.set_geometry(error.wfn.molecule().geometry())
 symbols = [m.symbol(i).capitalize() for i in range(m.natom())]
 
 def fixed_frame(xyz):
@@ -162,6 +168,64 @@ def obabel_xyz(smiles):
     symbols = [l.split()[0] for l in lines[2:2 + n]]
     xyz = np.array([[float(v) for v in l.split()[1:4]] for l in lines[2:2 + n]])
     return symbols, xyz
+
+
+# Remedies for optimisations that Open Babel's structure leads astray (vorn_minimum, cartesian,
+# fine_grid). Compounds with P=O go astray in psi4's internal coordinates from Open Babel's start
+# (the energy rises by about 1 Hartree in a step): they start from vorn's minimum and optimise in
+# Cartesian coordinates. Floppy molecules (methyl and other rotors) wander within 1e-5..1e-4
+# Hartree on psi4's default 75/302 grid without meeting its convergence criteria: they start from
+# vorn's minimum and optimise on the 99/590 grid. The criteria stay those of their kind, and the
+# reference geometry is always psi4's own minimum.
+VORN = os.environ.get("VORN", os.path.join(HERE, "..", "..", "build", "vorn"))
+BUNDLED = os.path.join(HERE, "..")  # the bundled .vorn, .basisq and .eeq
+
+
+def vorn_minimum(symbols, xyz, charge=0, mult=1):
+    """vorn's minimum (the bundled parameter files, ASE's BFGS as validate.py) from a structure
+    (Angstrom): its bonds lie within a few hundredths of an Angstrom of DFT's, far nearer than
+    Open Babel's. The structure itself comes back when vorn finds no minimum or one with other
+    bonds than the structure's."""
+    import validate
+    structure, xyz = xyz, np.asarray(xyz, dtype=float)
+    ref = {"symbols": list(symbols), "charge": charge, "multiplicity": mult}
+    with tempfile.TemporaryDirectory(prefix="vorn-start-") as work:
+        try:
+            result = validate.study("start", VORN, BUNDLED, work, dict(
+                ref, points=[{"xyz": (xyz / 0.52917721067).tolist(), "dipole_debye": [0, 0, 0]}]),
+                hessian=False)
+        except (RuntimeError, OSError, subprocess.TimeoutExpired) as error:
+            print("vorn start:", error, "- the structure stays", flush=True)
+            return structure
+    if not result["converged"]:
+        print("vorn start: BFGS did not converge - the structure stays", flush=True)
+        return structure
+    moved = np.asarray(result["xyz_bohr"]) * 0.52917721067
+    if _bonds(symbols, moved) != _bonds(symbols, xyz):
+        print("vorn start: the bonds changed - the structure stays", flush=True)
+        return structure
+    return np.round(moved, 6)
+
+
+MAXITER = r"set geom_maxiter \d+\n"
+
+
+def cartesian(text):
+    """A psi4 input that optimises in Cartesian coordinates (with more steps)."""
+    return re.sub(MAXITER, "set geom_maxiter 200\nset opt_coordinates cartesian\n", text, count=1)
+
+
+def fine_grid(text):
+    """A psi4 input whose optimisation runs on the 99/590 DFT grid: the grid lines of an input
+    that has them (the whole job then runs on it), otherwise the grid set around its optimize()
+    and psi4's default 75/302 again after it."""
+    if "set dft_radial_points" in text:
+        text = re.sub(r"set dft_radial_points \d+", "set dft_radial_points 99", text)
+        return re.sub(r"set dft_spherical_points \d+", "set dft_spherical_points 590", text)
+    grid = "psi4.set_options({'dft_radial_points': %d, 'dft_spherical_points': %d})"
+    return re.sub(r"^( *)(optimize\('.*)$", lambda m: "\n".join((
+        m[1] + grid % (99, 590), m[1] + "try:", m[1] + "    " + m[2], m[1] + "finally:",
+        m[1] + "    " + grid % (75, 302))), text, count=1, flags=re.M)
 
 
 def atom_lines(symbols, xyz):
@@ -263,8 +327,9 @@ start = np.asarray(m.geometry()).tolist()
 try:
     optimize('{method}', molecule=m)
     optimised = True
-except OptimizationConvergenceError:
+except OptimizationConvergenceError as error:
     optimised = False
+    m.set_geometry(error.wfn.molecule().geometry())
 with open("result.json", "w") as f:
     json.dump({{"symbols": [m.symbol(i).capitalize() for i in range(m.natom())],
                "obabel": start, "minimum": np.asarray(m.geometry()).tolist(),
@@ -305,8 +370,9 @@ if {optimise}:
     try:
         optimize('{method}', molecule=m)
         optimised = True
-    except OptimizationConvergenceError:
+    except OptimizationConvergenceError as error:
         optimised = False
+        m.set_geometry(error.wfn.molecule().geometry())
 psi4.set_options({{"basis": "{basis}"}})
 m.fix_com(True)
 m.fix_orientation(True)
@@ -347,8 +413,9 @@ import numpy as np
 try:
     optimize('{method}', molecule=m)
     optimised = True
-except OptimizationConvergenceError:
+except OptimizationConvergenceError as error:
     optimised = False
+    m.set_geometry(error.wfn.molecule().geometry())
 core.clean()  # (psi4 1.3: a converged optimisation leaves scratch state that fails the next SCF)
 symbols = [m.symbol(i).capitalize() for i in range(m.natom())]
 xyz = np.asarray(m.geometry())
@@ -457,16 +524,26 @@ def species_start(name):
     return symbols, np.round(set_dihedrals(symbols, xyz, dihedrals), 6), "angstrom", True
 
 
+# Species whose optimisation wanders from Open Babel's structure: they start from vorn's minimum
+# and optimise on the 99/590 grid (the single point stays on psi4's default grid, as for the
+# other species).
+FLOPPY_SPECIES = ["dipeptide C7eq"]
+
+
 def species_input(name):
     symbols, xyz, units, optimise = species_start(name)
     mult = classes.SPECIES[name][1]
     start = classes.SPECIES[name][0]
     geometry = ("wb97x-d/" + SURVEY_BASIS if optimise else "the stored minimum %s (wb97x-d/%s)" % (
         start, BASIS if start.startswith("ref:") else SURVEY_BASIS))
-    return SPECIES_TEMPLATE.format(mult_line="0 %d" % mult, units=units, mult=mult, geometry=geometry,
-                                   atoms=atom_lines(symbols, xyz), optimise=optimise,
-                                   opt_basis=SURVEY_BASIS, basis=ENERGY_BASIS, method=METHOD,
-                                   reference="uks" if mult > 1 else "rks")
+    floppy = optimise and name in FLOPPY_SPECIES
+    if floppy:
+        xyz, geometry = vorn_minimum(symbols, xyz, 0, mult), geometry + " (99/590 grid)"
+    text = SPECIES_TEMPLATE.format(mult_line="0 %d" % mult, units=units, mult=mult,
+                                   geometry=geometry, atoms=atom_lines(symbols, xyz),
+                                   optimise=optimise, opt_basis=SURVEY_BASIS, basis=ENERGY_BASIS,
+                                   method=METHOD, reference="uks" if mult > 1 else "rks")
+    return fine_grid(text) if floppy else text
 
 
 def _rotation(a, b):
@@ -536,8 +613,16 @@ def build_dimer(spec):
         lone = xb[acceptor] - xb[hb]
     else:
         point = xb[acceptor]
-        lone = -sum((xb[k] - xb[acceptor]) / np.linalg.norm(xb[k] - xb[acceptor])
-                    for k in nbb[acceptor])
+        bonds = [(xb[k] - xb[acceptor]) / np.linalg.norm(xb[k] - xb[acceptor])
+                 for k in nbb[acceptor]]
+        lone = -sum(bonds)
+        if len(bonds) == 1:
+            # A terminal acceptor (F, Cl in C-X, the F of HF) takes its hydrogen bond near the
+            # tetrahedral angle to its bond: on the bond's axis (a halogen's positive cap) the
+            # start is a saddle point that the optimiser cannot leave, by symmetry.
+            side = np.cross(bonds[0], np.eye(3)[np.argmin(np.abs(bonds[0]))])
+            lone = np.cos(np.radians(109.5)) * bonds[0] + np.sin(np.radians(109.5)) * side / \
+                np.linalg.norm(side)
     lone = lone / np.linalg.norm(lone)
     turn = _rotation(lone, -d)
     target = xa[h] + how[4] * d
@@ -603,9 +688,6 @@ def run(job):
         os.remove(target + ".running")
 
 
-MAXITER = r"set geom_maxiter \d+\n"
-
-
 def compute(kind, name, text, target):
     with tempfile.TemporaryDirectory(prefix="psi4-") as work:
         with open(os.path.join(work, "input.dat"), "w") as f:
@@ -614,12 +696,12 @@ def compute(kind, name, text, target):
         proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
                               capture_output=True, text=True)
         result = os.path.join(work, "result.json")
-        if (proc.returncode != 0 or not os.path.exists(result)) and re.search(MAXITER, text):
+        if (proc.returncode != 0 or not os.path.exists(result)) and re.search(MAXITER, text) \
+                and "opt_coordinates cartesian" not in text:
             # The internal coordinates of some molecules break down (planar CH3+, the linear
             # C=C=C of an allene, small bicyclic cages): optimise in Cartesian coordinates instead.
             with open(os.path.join(work, "input.dat"), "w") as f:
-                f.write(re.sub(MAXITER, "set geom_maxiter 200\nset opt_coordinates cartesian\n",
-                               text, count=1))
+                f.write(cartesian(text))
             proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
                                   capture_output=True, text=True)
         if proc.returncode != 0 or not os.path.exists(result):

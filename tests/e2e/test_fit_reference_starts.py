@@ -1,0 +1,158 @@
+"""The starts and options of the reference runner (examples/fit/make_reference.py, elements.py) for
+optimisations that Open Babel's structure leads astray: vorn's own minimum as the start, Cartesian
+coordinates for P=O compounds, the finer grid for floppy molecules, the survey's probe geometry
+kept as Open Babel's structure whatever psi4 starts from, hydrogen bonds to a terminal acceptor
+started off its bond's axis, and the last geometry of an unconverged psi4 optimisation stored."""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+from unittest import mock
+
+import numpy as np
+
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+sys.path.insert(0, os.path.join(EXAMPLES, "fit"))
+import elements  # noqa: E402
+import make_reference as mr  # noqa: E402
+import validate  # noqa: E402
+
+BOHR = 0.52917721067
+
+
+def bond_lengths(symbols, xyz, bonds):
+    return np.array([np.linalg.norm(xyz[i] - xyz[j]) for i, j in bonds])
+
+
+def python_part(text):
+    """The Python after the psi4 options of a runner input."""
+    return text[text.index("import json"):]
+
+
+class VornStart(unittest.TestCase):
+    def test_vorn_minimum_is_nearer_the_reference_minimum_than_open_babel(self):
+        vorn = os.environ.get("VORN_BIN", mr.VORN)
+        if not os.path.exists(vorn):
+            self.skipTest("no vorn binary")
+        ref = elements.molecule_record("trimethylphosphine oxide")
+        symbols = ref["symbols"]
+        minimum = np.asarray(ref["points"][0]["xyz"]) * BOHR
+        obabel = np.asarray(ref["start_angstrom"])
+        with mock.patch.object(mr, "VORN", vorn):
+            start = mr.vorn_minimum(symbols, obabel)
+        bonds = mr._bonds(symbols, minimum)
+        self.assertEqual(mr._bonds(symbols, start), bonds)
+        want = bond_lengths(symbols, minimum, bonds)
+        rms = {label: float(np.sqrt(np.mean((bond_lengths(symbols, xyz, bonds) - want) ** 2)))
+               for label, xyz in (("vorn", start), ("obabel", obabel))}
+        self.assertLess(rms["vorn"], 0.03, rms)
+        self.assertLess(rms["vorn"], rms["obabel"], rms)
+
+    def test_the_structure_stays_when_vorn_fails_or_breaks_a_bond(self):
+        symbols = ["O", "H", "H"]
+        xyz = np.array([[0.0, 0.0, 0.0], [0.96, 0.0, 0.0], [-0.24, 0.93, 0.0]])
+        apart = {"converged": True, "xyz_bohr": (xyz * [[1.0], [3.0], [1.0]] / BOHR).tolist()}
+        for label, study in (("no binary", None),
+                             ("no SCF", mock.Mock(side_effect=RuntimeError("no SCF convergence"))),
+                             ("not converged", mock.Mock(return_value=dict(apart, converged=False))),
+                             ("bond broken", mock.Mock(return_value=apart))):
+            with self.subTest(label), mock.patch.object(mr, "VORN", "/nonexistent/vorn"):
+                with mock.patch.object(validate, "study", study or validate.study):
+                    start = mr.vorn_minimum(symbols, xyz)
+                np.testing.assert_array_equal(start, xyz)
+
+
+class RemediedInputs(unittest.TestCase):
+    def test_phosphoryl_is_a_terminal_oxygen_on_phosphorus(self):
+        for smiles, want in (("COP(=O)(OC)OC", True), ("ClP(Cl)(Cl)=O", True),
+                             ("COP(OC)OC", False), ("CS(C)=O", False), ("CP(C)C", False)):
+            with self.subTest(smiles):
+                self.assertEqual(elements.phosphoryl(*mr.obabel_xyz(smiles)), want)
+
+    def test_inputs_of_the_remedied_jobs(self):
+        shifted = lambda symbols, xyz, charge=0, mult=1: np.asarray(xyz) + 0.01
+        with mock.patch.object(mr, "vorn_minimum", side_effect=shifted):
+            phosphate = elements.molecule_input("trimethyl phosphate")
+        with mock.patch.object(mr, "vorn_minimum", side_effect=lambda symbols, xyz, *a: xyz):
+            phosphate_without_vorn = elements.molecule_input("trimethyl phosphate")
+        with mock.patch.object(mr, "vorn_minimum", side_effect=shifted):
+            silane = elements.molecule_input("tetramethylsilane")
+            plain = elements.molecule_input("CH3F")
+            survey = elements.survey_input("dimethyl methylphosphonate")
+            species = mr.species_input("dipeptide C7eq")
+        for label, text in (("phosphate", phosphate), ("phosphate without vorn", phosphate_without_vorn),
+                            ("silane", silane), ("plain", plain), ("survey", survey),
+                            ("species", species)):
+            with self.subTest(label):
+                compile(python_part(text), label, "exec")
+        # P=O: Cartesian coordinates only where vorn gives no start
+        self.assertNotIn("cartesian", phosphate)
+        self.assertIn("set opt_coordinates cartesian", phosphate_without_vorn)
+        for text in (phosphate, phosphate_without_vorn):
+            self.assertIn("set dft_spherical_points 590", text)
+            self.assertIn('grid="99/590"', text)
+        self.assertNotIn("cartesian", silane)
+        self.assertIn("set dft_radial_points 99", silane)
+        self.assertIn("set dft_radial_points 75", plain)
+        self.assertIn('grid="75/302"', plain)
+        for text in (survey, species):  # the finer grid for the optimisation, the default after it
+            fine, run = text.index("'dft_spherical_points': 590"), text.index("optimize('")
+            default = text.index("'dft_spherical_points': 302")
+            self.assertLess(fine, run)
+            self.assertLess(run, default)
+        self.assertLess(species.index("'dft_spherical_points': 302"), species.index("energy('"))
+        self.assertIn("(99/590 grid)", species)
+        # halogen and chalcogen bonds optimise in Cartesian coordinates, hydrogen bonds do not
+        self.assertIn("set opt_coordinates cartesian", elements.dimer_input("CF3Br ammonia"))
+        self.assertNotIn("cartesian", elements.dimer_input("HF dimer"))
+        # the survey keeps Open Babel's structure as its probe geometry, psi4 starts from vorn's
+        probe = np.array(json.loads(survey.split("start = ")[1].split("\n")[0])) * BOHR
+        block = survey[survey.index("0 1\n") + 4:survey.index("symmetry c1")].strip().split("\n")
+        given = np.array([[float(v) for v in line.split()[1:]] for line in block])
+        np.testing.assert_allclose(given - probe, 0.01, atol=2e-6)
+
+
+class DimerStarts(unittest.TestCase):
+    def test_hydrogen_points_at_the_acceptor_off_a_terminal_acceptors_axis(self):
+        # (dimer, acceptor's bond angles to the donor hydrogen): a terminal acceptor near the
+        # tetrahedral angle, one with two bonds symmetric between them
+        for name, want in (("water CH3Cl", [109.5]), ("HF dimer", [109.5]),
+                           ("water CH3F", [109.5]), ("HF water", [128.0, 128.0])):
+            with self.subTest(name):
+                _, _, how, _ = elements.DIMERS[name]
+                sa, xa, sb, xb = mr.build_dimer(elements.DIMERS[name])
+                donor, acceptor, distance = how[1], how[2], how[4]
+                h = min((k for k in mr._neighbours(sa, xa)[donor] if sa[k] == "H"),
+                        key=lambda k: np.linalg.norm(xa[k] - xb[acceptor]))
+                to_h = xa[h] - xb[acceptor]
+                self.assertAlmostEqual(np.linalg.norm(to_h), distance, places=6)
+                self.assertAlmostEqual(validate.angle(np.vstack([xa, xb]), donor, h,
+                                                      len(sa) + acceptor), 180.0, places=4)
+                angles = [validate.angle(np.vstack([xb, xa[h:h + 1]]), k, acceptor, len(sb))
+                          for k in mr._neighbours(sb, xb)[acceptor]]
+                np.testing.assert_allclose(sorted(angles), want, atol=0.5)
+
+
+class UnconvergedOptimisation(unittest.TestCase):
+    def test_the_last_geometry_is_stored_not_the_start(self):
+        if shutil.which("psi4") is None:
+            self.skipTest("no psi4")
+        start = np.array([[0.0, 0.0, 0.0], [1.2, 0.0, 0.0], [-0.3, 1.16, 0.0]])  # O-H 1.2 A
+        text = mr.SURVEY_TEMPLATE.format(atoms=mr.atom_lines(["O", "H", "H"], start),
+                                         basis="sto-3g", method="hf", smiles='"O"')
+        text = text.replace("set geom_maxiter 150", "set geom_maxiter 2")
+        with tempfile.TemporaryDirectory() as work:
+            target = os.path.join(work, "water.json")
+            with mock.patch.dict(os.environ, {"PSI4_PROCESSES": "1"}):
+                self.assertEqual(mr.compute("survey", "water", text, target)[2], "done")
+            data = json.load(open(target))
+        self.assertFalse(data["optimised"])
+        oh = [np.linalg.norm(np.subtract(data[k][1], data[k][0])) * BOHR for k in ("obabel", "minimum")]
+        self.assertAlmostEqual(oh[0], 1.2, places=5)
+        self.assertLess(oh[1], 1.15)
+
+
+if __name__ == "__main__":
+    unittest.main()
