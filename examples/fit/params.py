@@ -190,12 +190,17 @@ def write_bundled(result=os.path.join(HERE, "result.json"), directory=EXAMPLES,
 def values_by_name(stored):
     """The values of FITTED from a stored result; values it does not name (freed after it was
     made) keep their start."""
-    names = [key_name(k) for k, _, _ in FITTED]
+    return _stored_values(stored, FITTED, start(), "the stored result")
+
+
+def _stored_values(stored, fitted, p, what):
+    """The values of fitted (keys and bounds) from a stored result, by name; values it does not
+    name keep their value in parameter set p."""
+    names = [key_name(k) for k, _, _ in fitted]
     if not set(stored["names"]) <= set(names):
-        raise SystemExit("the stored result names values that params.py does not fit")
+        raise SystemExit(what + " names values that params.py does not fit")
     value = dict(zip(stored["names"], stored["values"]))
-    p = start()
-    return [value.get(n, get(p, k)) for n, (k, _, _) in zip(names, FITTED)]
+    return [value.get(n, get(p, k)) for n, (k, _, _) in zip(names, fitted)]
 
 
 # ---- The elements F, Si, P, S, Cl and Br ------------------------------------------------------
@@ -323,11 +328,7 @@ def with_element_values(p, elements_result=os.path.join(HERE, "result_elements.j
 def element_values_by_name(stored, p):
     """The values of ELEMENT_FITTED from a stored element result; values it does not name (freed
     after it was made) keep their value in parameter set p."""
-    names = [key_name(k) for k, _, _ in ELEMENT_FITTED]
-    if not set(stored["names"]) <= set(names):
-        raise SystemExit("the stored element result names values that params.py does not fit")
-    value = dict(zip(stored["names"], stored["values"]))
-    return [value.get(n, get(p, k)) for n, (k, _, _) in zip(names, ELEMENT_FITTED)]
+    return _stored_values(stored, ELEMENT_FITTED, p, "the stored element result")
 
 
 if __name__ == "__main__":
