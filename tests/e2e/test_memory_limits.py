@@ -6,6 +6,7 @@ import math
 import os
 import re
 import resource
+import shutil
 import subprocess
 import unittest
 
@@ -31,12 +32,22 @@ def alkane(carbons):
     return "$coord\n" + "".join(f" {x / bohr:.8f} {y / bohr:.8f} {z / bohr:.8f} {e}\n" for e, x, y, z in atoms) + "$end\n"
 
 
+def shared_openblas():
+    """Whether the binary loads OpenBLAS as a shared library; a binary with a static copy of it maps
+    less address space before its start (VORN_STATIC_RUNTIME)."""
+    binary = shutil.which(VORN) or VORN
+    return "libopenblas" in subprocess.run(["ldd", binary], capture_output=True, text=True).stdout
+
+
+# The smallest limit in MiB under which the water starts (measured by bisection).
+START_MIB = 190 if shared_openblas() else 176
+
 # (what, molecule, options, limit in MiB, workers, expected status, text the output holds)
 CASES = [
     ("water below the library's buffer", WATER, (), 50, 1, 1,
      "not enough memory to start: the linear-algebra library's work buffer and the program's start need"),
     ("water just above the program itself", WATER, (), 100, 1, 1, "not enough memory to start"),
-    ("water a mebibyte short of the start", WATER, (), 189, 1, 1, "not enough memory to start"),
+    ("water a mebibyte short of the start", WATER, (), START_MIB - 1, 1, 1, "not enough memory to start"),
     ("water with room for one thread", WATER, (), 250, 1, 0, "wall time for total"),
     ("water with room for a few threads", WATER, (), 1000, 1, 0, "wall time for total"),
     ("water's gradient in two workers", WATER, ("-grad",), 400, 2, 0, "wall time for total"),
