@@ -688,27 +688,40 @@ def run(job):
         os.remove(target + ".running")
 
 
+def _psi4(work, text, env):
+    """Runs psi4 on text in work: (the process, its result.json read or None)."""
+    with open(os.path.join(work, "input.dat"), "w") as f:
+        f.write(text)
+    result = os.path.join(work, "result.json")
+    if os.path.exists(result):
+        os.remove(result)
+    proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
+                          capture_output=True, text=True)
+    if proc.returncode != 0 or not os.path.exists(result):
+        return proc, None
+    return proc, json.load(open(result))
+
+
 def compute(kind, name, text, target):
     with tempfile.TemporaryDirectory(prefix="psi4-") as work:
-        with open(os.path.join(work, "input.dat"), "w") as f:
-            f.write(text)
         env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", PSI_SCRATCH=work)
-        proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
-                              capture_output=True, text=True)
-        result = os.path.join(work, "result.json")
-        if (proc.returncode != 0 or not os.path.exists(result)) and re.search(MAXITER, text) \
-                and "opt_coordinates cartesian" not in text:
-            # The internal coordinates of some molecules break down (planar CH3+, the linear
-            # C=C=C of an allene, small bicyclic cages): optimise in Cartesian coordinates instead.
-            with open(os.path.join(work, "input.dat"), "w") as f:
-                f.write(cartesian(text))
-            proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
-                                  capture_output=True, text=True)
-        if proc.returncode != 0 or not os.path.exists(result):
+        proc, data = _psi4(work, text, env)
+        # The internal coordinates of some molecules break down (planar CH3+, the linear C=C=C
+        # of an allene, small bicyclic cages): psi4 stops, or its optimisation wanders to its
+        # step limit (CH3+, NH3+, CH3-, HCOO- and CH3COO- stored unconverged after 100 steps).
+        # Either way the job runs again in Cartesian coordinates; the Cartesian result is kept
+        # unless it failed where the first run gave one, or is unconverged where it converged.
+        # (A dimer's unconverged optimisation is kept as it is: its interaction energies hold at
+        # the geometry they are given for, and they are the dearer part of the job.)
+        astray = data is None or (data.get("optimised") is False and "for factor in" not in text)
+        if astray and re.search(MAXITER, text) and "opt_coordinates cartesian" not in text:
+            retry_proc, retry = _psi4(work, cartesian(text), env)
+            if retry is not None and (data is None or retry.get("optimised") is not False):
+                proc, data = retry_proc, dict(retry, coordinates="cartesian")
+        if data is None:
             tail = open(os.path.join(work, "output.dat")).read()[-3000:] if os.path.exists(
                 os.path.join(work, "output.dat")) else proc.stderr
             return kind, name, "FAILED\n" + tail
-        data = json.load(open(result))
     data.update(name=name, method=METHOD, basis=KINDS[kind][3])
     os.makedirs(os.path.dirname(target), exist_ok=True)
     with open(target, "w") as f:

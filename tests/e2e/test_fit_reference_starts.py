@@ -1,8 +1,10 @@
 """The starts and options of the reference runner (examples/fit/make_reference.py, elements.py) for
 optimisations that Open Babel's structure leads astray: vorn's own minimum as the start, Cartesian
 coordinates for P=O compounds, the finer grid for floppy molecules, the survey's probe geometry
-kept as Open Babel's structure whatever psi4 starts from, hydrogen bonds to a terminal acceptor
-started off its bond's axis, and the last geometry of an unconverged psi4 optimisation stored."""
+kept as Open Babel's structure whatever psi4 starts from, a dihedral angle set where Open Babel's
+structure is a saddle point, hydrogen bonds to a terminal acceptor started off its bond's axis, the
+last geometry of an unconverged psi4 optimisation stored, and an unconverged or failed
+optimisation run again in Cartesian coordinates."""
 import json
 import os
 import shutil
@@ -114,6 +116,17 @@ class RemediedInputs(unittest.TestCase):
         np.testing.assert_allclose(given - probe, 0.01, atol=2e-6)
 
 
+    def test_disulfane_starts_gauche_not_at_the_planar_saddle(self):
+        from ase import Atoms
+        text = elements.molecule_input("H2S2")
+        block = text[text.index("0 1\n") + 4:text.index("}")].strip().split("\n")
+        symbols = [line.split()[0] for line in block]
+        xyz = np.array([[float(v) for v in line.split()[1:]] for line in block])
+        self.assertEqual(symbols, ["S", "S", "H", "H"])
+        self.assertAlmostEqual(Atoms(symbols, positions=xyz).get_dihedral(2, 0, 1, 3), 90.0, places=3)
+        np.testing.assert_allclose(json.loads(text.split("start_angstrom\": ")[1].split("}")[0]), xyz)
+
+
 class DimerStarts(unittest.TestCase):
     def test_hydrogen_points_at_the_acceptor_off_a_terminal_acceptors_axis(self):
         # (dimer, acceptor's bond angles to the donor hydrogen): a terminal acceptor near the
@@ -142,7 +155,8 @@ class UnconvergedOptimisation(unittest.TestCase):
         start = np.array([[0.0, 0.0, 0.0], [1.2, 0.0, 0.0], [-0.3, 1.16, 0.0]])  # O-H 1.2 A
         text = mr.SURVEY_TEMPLATE.format(atoms=mr.atom_lines(["O", "H", "H"], start),
                                          basis="sto-3g", method="hf", smiles='"O"')
-        text = text.replace("set geom_maxiter 150", "set geom_maxiter 2")
+        # (in Cartesian coordinates already: an unconverged run in internal ones is run again)
+        text = mr.cartesian(text).replace("set geom_maxiter 200", "set geom_maxiter 2")
         with tempfile.TemporaryDirectory() as work:
             target = os.path.join(work, "water.json")
             with mock.patch.dict(os.environ, {"PSI4_PROCESSES": "1"}):
@@ -152,6 +166,45 @@ class UnconvergedOptimisation(unittest.TestCase):
         oh = [np.linalg.norm(np.subtract(data[k][1], data[k][0])) * BOHR for k in ("obabel", "minimum")]
         self.assertAlmostEqual(oh[0], 1.2, places=5)
         self.assertLess(oh[1], 1.15)
+
+    def test_an_unconverged_or_failed_optimisation_runs_again_in_cartesian_coordinates(self):
+        # (first run, Cartesian run) -> the runs made and the result stored; a run is "yes"
+        # (converged), "no" (at its step limit) or "crash" (no result)
+        internal = mr.SURVEY_TEMPLATE.format(atoms="O 0 0 0", basis="sto-3g", method="hf",
+                                             smiles='"O"')
+        dimer = internal.replace("import json", "for factor in (1.0,):\n    pass\nimport json")
+        cases = [("yes", None, internal, 1, "yes"), ("no", "yes", internal, 2, "yes"),
+                 ("crash", "no", internal, 2, "no"), ("no", "no", internal, 2, "no first"),
+                 ("no", "crash", internal, 2, "no first"), ("crash", "crash", internal, 2, None),
+                 ("no", "yes", dimer, 1, "no first"),
+                 ("no", "yes", mr.cartesian(internal), 1, "no first")]
+        for first, second, text, runs, stored in cases:
+            label = "dimer" if text is dimer else "cartesian" if text is not internal else ""
+            with self.subTest(first=first, second=second, text=label):
+                made = []
+
+                def psi4(args, cwd, **kwargs):
+                    cartesian = "opt_coordinates cartesian" in open(os.path.join(cwd, "input.dat")).read()
+                    outcome = (first, second)[len(made)]
+                    made.append(cartesian)
+                    if outcome != "crash":
+                        with open(os.path.join(cwd, "result.json"), "w") as f:
+                            json.dump({"optimised": outcome == "yes", "run": len(made)}, f)
+                    return mock.Mock(returncode=0 if outcome != "crash" else 1, stderr="")
+                with tempfile.TemporaryDirectory() as work, \
+                        mock.patch.object(mr.subprocess, "run", side_effect=psi4):
+                    target = os.path.join(work, "w.json")
+                    status = mr.compute("survey", "w", text, target)[2]
+                    data = json.load(open(target)) if os.path.exists(target) else None
+                self.assertEqual(len(made), runs)
+                self.assertEqual(made[1:], [True] * (runs - 1))
+                if stored is None:
+                    self.assertTrue(status.startswith("FAILED"))
+                    continue
+                self.assertEqual(data["optimised"], stored == "yes")
+                retried = stored != "no first" and runs == 2
+                self.assertEqual(data["run"], 2 if retried else 1)
+                self.assertEqual(data.get("coordinates"), "cartesian" if retried else None)
 
 
 if __name__ == "__main__":
