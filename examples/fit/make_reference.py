@@ -702,6 +702,13 @@ def _psi4(work, text, env):
     return proc, json.load(open(result))
 
 
+def _energy(data):
+    """The energy of a result at its (last) geometry; NaN for a kind that stores none."""
+    if "points" in data and "energy" in data["points"][0]:
+        return data["points"][0]["energy"]
+    return data.get("energy", float("nan"))
+
+
 def compute(kind, name, text, target):
     with tempfile.TemporaryDirectory(prefix="psi4-") as work:
         env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", PSI_SCRATCH=work)
@@ -709,14 +716,17 @@ def compute(kind, name, text, target):
         # The internal coordinates of some molecules break down (planar CH3+, the linear C=C=C
         # of an allene, small bicyclic cages): psi4 stops, or its optimisation wanders to its
         # step limit (CH3+, NH3+, CH3-, HCOO- and CH3COO- stored unconverged after 100 steps).
-        # Either way the job runs again in Cartesian coordinates; the Cartesian result is kept
-        # unless it failed where the first run gave one, or is unconverged where it converged.
+        # Either way the job runs again in Cartesian coordinates, and the Cartesian result is
+        # kept unless it failed, or is unconverged where the first run converged or ended lower
+        # in energy (CH3+: 200 Cartesian steps brought the forces to 1e-5, the internal ones had
+        # wandered).
         # (A dimer's unconverged optimisation is kept as it is: its interaction energies hold at
         # the geometry they are given for, and they are the dearer part of the job.)
         astray = data is None or (data.get("optimised") is False and "for factor in" not in text)
         if astray and re.search(MAXITER, text) and "opt_coordinates cartesian" not in text:
             retry_proc, retry = _psi4(work, cartesian(text), env)
-            if retry is not None and (data is None or retry.get("optimised") is not False):
+            if retry is not None and (data is None or retry.get("optimised") is not False or (
+                    data.get("optimised") is False and not _energy(data) < _energy(retry))):
                 proc, data = retry_proc, dict(retry, coordinates="cartesian")
         if data is None:
             tail = open(os.path.join(work, "output.dat")).read()[-3000:] if os.path.exists(

@@ -168,44 +168,47 @@ class UnconvergedOptimisation(unittest.TestCase):
         self.assertLess(oh[1], 1.15)
 
     def test_an_unconverged_or_failed_optimisation_runs_again_in_cartesian_coordinates(self):
-        # (first run, Cartesian run) -> the runs made and the result stored; a run is "yes"
-        # (converged), "no" (at its step limit) or "crash" (no result)
+        # (first run, Cartesian run, input, the run whose result is stored or None); a run is
+        # "yes" (converged), "no" (at its step limit), either with the energy of its last
+        # geometry where its kind stores one, or "crash" (no result)
         internal = mr.SURVEY_TEMPLATE.format(atoms="O 0 0 0", basis="sto-3g", method="hf",
                                              smiles='"O"')
         dimer = internal.replace("import json", "for factor in (1.0,):\n    pass\nimport json")
-        cases = [("yes", None, internal, 1, "yes"), ("no", "yes", internal, 2, "yes"),
-                 ("crash", "no", internal, 2, "no"), ("no", "no", internal, 2, "no first"),
-                 ("no", "crash", internal, 2, "no first"), ("crash", "crash", internal, 2, None),
-                 ("no", "yes", dimer, 1, "no first"),
-                 ("no", "yes", mr.cartesian(internal), 1, "no first")]
-        for first, second, text, runs, stored in cases:
-            label = "dimer" if text is dimer else "cartesian" if text is not internal else ""
+        cartesian = mr.cartesian(internal)
+        cases = [("yes", "yes", internal, 1), ("no", "yes", internal, 2), ("crash", "no", internal, 2),
+                 ("no", "crash", internal, 1), ("crash", "crash", internal, None),
+                 ("no", "no", internal, 2), (("no", -2.0), ("no", -1.0), internal, 1),
+                 (("no", -1.0), ("no", -2.0), internal, 2), (("yes", -1.0), ("no", -2.0), internal, 1),
+                 ("no", "yes", dimer, 1), ("no", "yes", cartesian, 1)]
+        for first, second, text, stored in cases:
+            label = {id(dimer): "dimer", id(cartesian): "cartesian"}.get(id(text), "")
             with self.subTest(first=first, second=second, text=label):
                 made = []
 
                 def psi4(args, cwd, **kwargs):
-                    cartesian = "opt_coordinates cartesian" in open(os.path.join(cwd, "input.dat")).read()
-                    outcome = (first, second)[len(made)]
-                    made.append(cartesian)
+                    made.append("opt_coordinates cartesian" in open(os.path.join(cwd, "input.dat")).read())
+                    outcome = (first, second)[len(made) - 1]
+                    outcome, energy = outcome if isinstance(outcome, tuple) else (outcome, None)
                     if outcome != "crash":
+                        result = {"optimised": outcome == "yes", "run": len(made)}
+                        if energy is not None:
+                            result["points"] = [{"energy": energy}]
                         with open(os.path.join(cwd, "result.json"), "w") as f:
-                            json.dump({"optimised": outcome == "yes", "run": len(made)}, f)
+                            json.dump(result, f)
                     return mock.Mock(returncode=0 if outcome != "crash" else 1, stderr="")
                 with tempfile.TemporaryDirectory() as work, \
                         mock.patch.object(mr.subprocess, "run", side_effect=psi4):
                     target = os.path.join(work, "w.json")
                     status = mr.compute("survey", "w", text, target)[2]
                     data = json.load(open(target)) if os.path.exists(target) else None
-                self.assertEqual(len(made), runs)
-                self.assertEqual(made[1:], [True] * (runs - 1))
+                retried = label == "" and (first[0] if isinstance(first, tuple) else first) != "yes"
+                self.assertEqual(made, [False, True] if retried else [label == "cartesian"])
                 if stored is None:
                     self.assertTrue(status.startswith("FAILED"))
+                    self.assertIsNone(data)
                     continue
-                self.assertEqual(data["optimised"], stored == "yes")
-                retried = stored != "no first" and runs == 2
-                self.assertEqual(data["run"], 2 if retried else 1)
-                self.assertEqual(data.get("coordinates"), "cartesian" if retried else None)
-
+                self.assertEqual(data["run"], stored)
+                self.assertEqual(data.get("coordinates"), "cartesian" if stored == 2 else None)
 
 if __name__ == "__main__":
     unittest.main()
