@@ -526,8 +526,9 @@ def species_start(name):
 
 # Species whose optimisation wanders from Open Babel's structure: they start from vorn's minimum
 # and optimise on the 99/590 grid (the single point stays on psi4's default grid, as for the
-# other species).
-FLOPPY_SPECIES = ["dipeptide C7eq"]
+# other species). Bicyclopentane's cage wanders as well: on the default grid its Cartesian
+# optimisation went up and down by 1e-5 to 1e-4 Hartree for 35 steps.
+FLOPPY_SPECIES = ["dipeptide C7eq", "bicyclopentane"]
 
 
 def species_input(name):
