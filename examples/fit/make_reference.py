@@ -45,8 +45,14 @@ pyridazine and proline stopped at their iteration limit, proline's with its larg
 molecule when an optimisation stops at its iteration limit; the inputs now put the last
 geometry of the optimisation back (after an optimisation that went astray it can lie above the
 start: water-benzene rose by 13 kcal/mol near its 60th step, so a record flagged false is
-worth a look), but files flagged "optimised": false that were stored before
-(pyridazine, proline, five ions, eight dimers, bicyclopentane) hold their start structures.
+worth a look). Files flagged "optimised": false that were stored before held their start
+structures; pyridazine's survey minimum, the ions CH3+, NH3+, CH3- and HCOO- and
+bicyclopentane were computed again, most of them converging only in Cartesian coordinates
+(NH3+ had been stored 19 kcal/mol above its minimum; CH3+ and CH3- stopped at 200 Cartesian
+steps with their forces below 4e-5 Hartree/Bohr, flagged false), while CH3COO- (100 internal
+steps to forces of 3e-5 without meeting the displacement criteria, then a Cartesian run from the
+start that did not end in time), proline's survey file (60 steps in 40 minutes, energy still
+falling) and eight dimers still hold their starts.
 The species and dimers ran with 4 processes on a busy machine; the largest jobs run first.
 Usage: /usr/bin/python3 make_reference.py [KIND ...] [NAME ...]
 """
