@@ -70,6 +70,10 @@ MOLECULES = {
     "OCS": "O=C=S", "SO2": "O=S=O", "SO3": "O=S(=O)=O", "sulfuric acid": "OS(=O)(=O)O",
     "DMSO": "CS(C)=O", "dimethyl sulfone": "CS(C)(=O)=O", "SF6": "FS(F)(F)(F)(F)F",
     "thioformaldehyde": "C=S", "SCl2": "ClSCl", "SH": "[SH]",
+    # the S-S and S-Cl bonds: disulfane, disulfur dichloride, methanesulfenyl chloride, thionyl
+    # and sulfuryl chloride
+    "H2S2": "SS", "S2Cl2": "ClSSCl", "CH3SCl": "CSCl", "SOCl2": "ClS(Cl)=O",
+    "SO2Cl2": "ClS(Cl)(=O)=O",
     # chlorine
     "HCl": "Cl", "CH3Cl": "CCl", "CH2Cl2": "ClCCl", "chloroform": "ClC(Cl)Cl",
     "CCl4": "ClC(Cl)(Cl)Cl", "chlorobenzene": "Clc1ccccc1", "Cl2": "ClCl", "ClF": "FCl",
@@ -80,6 +84,9 @@ MOLECULES = {
     "BrCl": "ClBr", "BrF": "FBr", "HOBr": "OBr", "vinyl bromide": "C=CBr", "CF3Br": "FC(F)(F)Br",
 }
 MOLECULE_MULTIPLICITY = {"SH": 2, "PH2": 2, "SiH3": 2}
+# Dihedral angles set on Open Babel's start (make_reference.set_dihedrals): its disulfane is
+# planar trans, a saddle point that psi4's optimiser keeps by symmetry (the minimum is gauche).
+MOLECULE_DIHEDRALS = {"H2S2": [("h0", 0, 1, "h1", 90.0)]}
 # Kept out of the fit: at least one of every element.
 MOLECULE_VALIDATION = ["CH2F2", "acetyl fluoride", "phenylsilane", "trimethylsilanol",
                        "trimethyl phosphate", "POCl3", "dimethyl disulfide", "thiazole", "SCl2",
@@ -139,6 +146,13 @@ REACTIONS = [
     {"PCl3": -1, "H2": -3, "PH3": 1, "HCl": 3}, {"PBr3": -1, "H2": -3, "PH3": 1, "HBr": 3},
     {"phosphoric acid": -1, "H2": -4, "PH3": 1, "H2O": 4},
     {"trimethylphosphine": -1, "PH3": -2, "CH3PH2": 3},
+    # the S-S and S-Cl bonds, which no reaction above holds: hydrogenations, hydrolyses of the
+    # sulfur(IV) and (VI) chlorides, and the exchange of H against Cl between S and C
+    {"H2S2": -1, "H2": -1, "H2S": 2}, {"S2Cl2": -1, "H2": -3, "H2S": 2, "HCl": 2},
+    {"CH3SCl": -1, "H2": -1, "CH3SH": 1, "HCl": 1},
+    {"SOCl2": -1, "H2O": -1, "SO2": 1, "HCl": 2},
+    {"SO2Cl2": -1, "H2O": -2, "sulfuric acid": 1, "HCl": 2},
+    {"CH3SCl": -1, "CH4": -1, "CH3SH": 1, "CH3Cl": 1},
     # with validation molecules
     {"CH2F2": -1, "CH4": -1, "CH3F": 2}, {"CH2Cl2": -1, "CH4": -1, "CH3Cl": 2},
     {"CH2Br2": -1, "CH4": -1, "CH3Br": 2},
@@ -147,6 +161,7 @@ REACTIONS = [
     {"vinyl bromide": -1, "CH4": -1, "C2H4": 1, "CH3Br": 1},
     {"phenylsilane": -1, "CH4": -1, "C6H6": 1, "CH3SiH3": 1},
     {"dimethyl disulfide": -1, "H2": -1, "CH3SH": 2},
+    {"H2S2": -1, "CH3SH": -2, "dimethyl disulfide": 1, "H2S": 2},
     {"SCl2": -1, "H2": -2, "H2S": 1, "HCl": 2}, {"POCl3": -1, "H2O": -3, "phosphoric acid": 1, "HCl": 3},
     {"trimethyl phosphate": -1, "H2O": -3, "phosphoric acid": 1, "CH3OH": 3},
     {"thiazole": -1, "H2": -5, "H2S": 1, "NH3": 1, "C3H8": 1},
@@ -337,6 +352,8 @@ def basis_lines(text, symbols, basis):
 
 def molecule_input(name):
     symbols, xyz = mr.start_geometry("smiles:" + MOLECULES[name], 0)
+    if name in MOLECULE_DIHEDRALS:
+        xyz = np.round(mr.set_dihedrals(symbols, xyz, MOLECULE_DIHEDRALS[name]), 6)
     mult = MOLECULE_MULTIPLICITY.get(name, 1)
     xyz, remedy = remedied_start(name, symbols, xyz, mult)
     text = mr.TEMPLATE.format(mulliken_spin=mr.MULLIKEN_SPIN, charge=0, mult=mult,

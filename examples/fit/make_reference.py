@@ -45,8 +45,14 @@ pyridazine and proline stopped at their iteration limit, proline's with its larg
 molecule when an optimisation stops at its iteration limit; the inputs now put the last
 geometry of the optimisation back (after an optimisation that went astray it can lie above the
 start: water-benzene rose by 13 kcal/mol near its 60th step, so a record flagged false is
-worth a look), but files flagged "optimised": false that were stored before
-(pyridazine, proline, five ions, eight dimers, bicyclopentane) hold their start structures.
+worth a look). Files flagged "optimised": false that were stored before held their start
+structures; pyridazine's survey minimum, the ions CH3+, NH3+, CH3- and HCOO- and
+bicyclopentane were computed again, most of them converging only in Cartesian coordinates
+(NH3+ had been stored 19 kcal/mol above its minimum; CH3+ and CH3- stopped at 200 Cartesian
+steps with their forces below 4e-5 Hartree/Bohr, flagged false), while CH3COO- (100 internal
+steps to forces of 3e-5 without meeting the displacement criteria, then a Cartesian run from the
+start that did not end in time), proline's survey file (60 steps in 40 minutes, energy still
+falling) and eight dimers still hold their starts.
 The species and dimers ran with 4 processes on a busy machine; the largest jobs run first.
 Usage: /usr/bin/python3 make_reference.py [KIND ...] [NAME ...]
 """
@@ -526,8 +532,9 @@ def species_start(name):
 
 # Species whose optimisation wanders from Open Babel's structure: they start from vorn's minimum
 # and optimise on the 99/590 grid (the single point stays on psi4's default grid, as for the
-# other species).
-FLOPPY_SPECIES = ["dipeptide C7eq"]
+# other species). Bicyclopentane's cage wanders as well: on the default grid its Cartesian
+# optimisation went up and down by 1e-5 to 1e-4 Hartree for 35 steps.
+FLOPPY_SPECIES = ["dipeptide C7eq", "bicyclopentane"]
 
 
 def species_input(name):
@@ -688,27 +695,50 @@ def run(job):
         os.remove(target + ".running")
 
 
+def _psi4(work, text, env):
+    """Runs psi4 on text in work: (the process, its result.json read or None)."""
+    with open(os.path.join(work, "input.dat"), "w") as f:
+        f.write(text)
+    result = os.path.join(work, "result.json")
+    if os.path.exists(result):
+        os.remove(result)
+    proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
+                          capture_output=True, text=True)
+    if proc.returncode != 0 or not os.path.exists(result):
+        return proc, None
+    return proc, json.load(open(result))
+
+
+def _energy(data):
+    """The energy of a result at its (last) geometry; NaN for a kind that stores none."""
+    if "points" in data and "energy" in data["points"][0]:
+        return data["points"][0]["energy"]
+    return data.get("energy", float("nan"))
+
+
 def compute(kind, name, text, target):
     with tempfile.TemporaryDirectory(prefix="psi4-") as work:
-        with open(os.path.join(work, "input.dat"), "w") as f:
-            f.write(text)
         env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1", PSI_SCRATCH=work)
-        proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
-                              capture_output=True, text=True)
-        result = os.path.join(work, "result.json")
-        if (proc.returncode != 0 or not os.path.exists(result)) and re.search(MAXITER, text) \
-                and "opt_coordinates cartesian" not in text:
-            # The internal coordinates of some molecules break down (planar CH3+, the linear
-            # C=C=C of an allene, small bicyclic cages): optimise in Cartesian coordinates instead.
-            with open(os.path.join(work, "input.dat"), "w") as f:
-                f.write(cartesian(text))
-            proc = subprocess.run(["psi4", "-n", "1", "input.dat", "output.dat"], cwd=work, env=env,
-                                  capture_output=True, text=True)
-        if proc.returncode != 0 or not os.path.exists(result):
+        proc, data = _psi4(work, text, env)
+        # The internal coordinates of some molecules break down (planar CH3+, the linear C=C=C
+        # of an allene, small bicyclic cages): psi4 stops, or its optimisation wanders to its
+        # step limit (CH3+, NH3+, CH3-, HCOO- and CH3COO- stored unconverged after 100 steps).
+        # Either way the job runs again in Cartesian coordinates, and the Cartesian result is
+        # kept unless it failed, or is unconverged where the first run converged or ended lower
+        # in energy (CH3+: 200 Cartesian steps brought the forces to 1e-5, the internal ones had
+        # wandered).
+        # (A dimer's unconverged optimisation is kept as it is: its interaction energies hold at
+        # the geometry they are given for, and they are the dearer part of the job.)
+        astray = data is None or (data.get("optimised") is False and "for factor in" not in text)
+        if astray and re.search(MAXITER, text) and "opt_coordinates cartesian" not in text:
+            retry_proc, retry = _psi4(work, cartesian(text), env)
+            if retry is not None and (data is None or retry.get("optimised") is not False or (
+                    data.get("optimised") is False and not _energy(data) < _energy(retry))):
+                proc, data = retry_proc, dict(retry, coordinates="cartesian")
+        if data is None:
             tail = open(os.path.join(work, "output.dat")).read()[-3000:] if os.path.exists(
                 os.path.join(work, "output.dat")) else proc.stderr
             return kind, name, "FAILED\n" + tail
-        data = json.load(open(result))
     data.update(name=name, method=METHOD, basis=KINDS[kind][3])
     os.makedirs(os.path.dirname(target), exist_ok=True)
     with open(target, "w") as f:

@@ -1,8 +1,10 @@
 """The starts and options of the reference runner (examples/fit/make_reference.py, elements.py) for
 optimisations that Open Babel's structure leads astray: vorn's own minimum as the start, Cartesian
 coordinates for P=O compounds, the finer grid for floppy molecules, the survey's probe geometry
-kept as Open Babel's structure whatever psi4 starts from, hydrogen bonds to a terminal acceptor
-started off its bond's axis, and the last geometry of an unconverged psi4 optimisation stored."""
+kept as Open Babel's structure whatever psi4 starts from, a dihedral angle set where Open Babel's
+structure is a saddle point, hydrogen bonds to a terminal acceptor started off its bond's axis, the
+last geometry of an unconverged psi4 optimisation stored, and an unconverged or failed
+optimisation run again in Cartesian coordinates."""
 import json
 import os
 import shutil
@@ -114,6 +116,17 @@ class RemediedInputs(unittest.TestCase):
         np.testing.assert_allclose(given - probe, 0.01, atol=2e-6)
 
 
+    def test_disulfane_starts_gauche_not_at_the_planar_saddle(self):
+        from ase import Atoms
+        text = elements.molecule_input("H2S2")
+        block = text[text.index("0 1\n") + 4:text.index("}")].strip().split("\n")
+        symbols = [line.split()[0] for line in block]
+        xyz = np.array([[float(v) for v in line.split()[1:]] for line in block])
+        self.assertEqual(symbols, ["S", "S", "H", "H"])
+        self.assertAlmostEqual(Atoms(symbols, positions=xyz).get_dihedral(2, 0, 1, 3), 90.0, places=3)
+        np.testing.assert_allclose(json.loads(text.split("start_angstrom\": ")[1].split("}")[0]), xyz)
+
+
 class DimerStarts(unittest.TestCase):
     def test_hydrogen_points_at_the_acceptor_off_a_terminal_acceptors_axis(self):
         # (dimer, acceptor's bond angles to the donor hydrogen): a terminal acceptor near the
@@ -142,7 +155,8 @@ class UnconvergedOptimisation(unittest.TestCase):
         start = np.array([[0.0, 0.0, 0.0], [1.2, 0.0, 0.0], [-0.3, 1.16, 0.0]])  # O-H 1.2 A
         text = mr.SURVEY_TEMPLATE.format(atoms=mr.atom_lines(["O", "H", "H"], start),
                                          basis="sto-3g", method="hf", smiles='"O"')
-        text = text.replace("set geom_maxiter 150", "set geom_maxiter 2")
+        # (in Cartesian coordinates already: an unconverged run in internal ones is run again)
+        text = mr.cartesian(text).replace("set geom_maxiter 200", "set geom_maxiter 2")
         with tempfile.TemporaryDirectory() as work:
             target = os.path.join(work, "water.json")
             with mock.patch.dict(os.environ, {"PSI4_PROCESSES": "1"}):
@@ -153,6 +167,48 @@ class UnconvergedOptimisation(unittest.TestCase):
         self.assertAlmostEqual(oh[0], 1.2, places=5)
         self.assertLess(oh[1], 1.15)
 
+    def test_an_unconverged_or_failed_optimisation_runs_again_in_cartesian_coordinates(self):
+        # (first run, Cartesian run, input, the run whose result is stored or None); a run is
+        # "yes" (converged), "no" (at its step limit), either with the energy of its last
+        # geometry where its kind stores one, or "crash" (no result)
+        internal = mr.SURVEY_TEMPLATE.format(atoms="O 0 0 0", basis="sto-3g", method="hf",
+                                             smiles='"O"')
+        dimer = internal.replace("import json", "for factor in (1.0,):\n    pass\nimport json")
+        cartesian = mr.cartesian(internal)
+        cases = [("yes", "yes", internal, 1), ("no", "yes", internal, 2), ("crash", "no", internal, 2),
+                 ("no", "crash", internal, 1), ("crash", "crash", internal, None),
+                 ("no", "no", internal, 2), (("no", -2.0), ("no", -1.0), internal, 1),
+                 (("no", -1.0), ("no", -2.0), internal, 2), (("yes", -1.0), ("no", -2.0), internal, 1),
+                 ("no", "yes", dimer, 1), ("no", "yes", cartesian, 1)]
+        for first, second, text, stored in cases:
+            label = {id(dimer): "dimer", id(cartesian): "cartesian"}.get(id(text), "")
+            with self.subTest(first=first, second=second, text=label):
+                made = []
+
+                def psi4(args, cwd, **kwargs):
+                    made.append("opt_coordinates cartesian" in open(os.path.join(cwd, "input.dat")).read())
+                    outcome = (first, second)[len(made) - 1]
+                    outcome, energy = outcome if isinstance(outcome, tuple) else (outcome, None)
+                    if outcome != "crash":
+                        result = {"optimised": outcome == "yes", "run": len(made)}
+                        if energy is not None:
+                            result["points"] = [{"energy": energy}]
+                        with open(os.path.join(cwd, "result.json"), "w") as f:
+                            json.dump(result, f)
+                    return mock.Mock(returncode=0 if outcome != "crash" else 1, stderr="")
+                with tempfile.TemporaryDirectory() as work, \
+                        mock.patch.object(mr.subprocess, "run", side_effect=psi4):
+                    target = os.path.join(work, "w.json")
+                    status = mr.compute("survey", "w", text, target)[2]
+                    data = json.load(open(target)) if os.path.exists(target) else None
+                retried = label == "" and (first[0] if isinstance(first, tuple) else first) != "yes"
+                self.assertEqual(made, [False, True] if retried else [label == "cartesian"])
+                if stored is None:
+                    self.assertTrue(status.startswith("FAILED"))
+                    self.assertIsNone(data)
+                    continue
+                self.assertEqual(data["run"], stored)
+                self.assertEqual(data.get("coordinates"), "cartesian" if stored == 2 else None)
 
 if __name__ == "__main__":
     unittest.main()
