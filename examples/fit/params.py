@@ -13,7 +13,11 @@ Starting values:
   (H 13.6; C 21.4, 11.4; N 26.0, 13.4; O 32.3, 14.8 eV); coordination-number slopes 0.005.
 - Shell-type factors of the core Hamiltonian 1.75 (the Wolfsberg-Helmholz factor), distance
   polynomial 0.01, diatomic-frame factors 1, exponent scalings 1.
-- Coordination numbers with the error-function steepness -7.5 and the covalent radii; hardness of
+- Coordination numbers with the error-function steepness -7.5 and radii of RAD_FACTOR = 2.5 times
+  the covalent radii of the program's table (the SCF counts a pair 0.5 (1 + erf(k (R - R0) / R0))
+  with R0 the mean of the two radii, so R0 is 1.25 times the sum of covalent radii: a bond counts
+  0.97 to 1, a 1,3 pair below 0.01 on the reference minima; at the covalent radii themselves a
+  bond sits at 2 R0 and counts nothing, and every coordination-number slope is inert); hardness of
   the program's own table scaled by 2; Coulomb-kernel factors 1; no first-order terms.
 - Repulsion: effective core charge = valence electrons, exponent 1.5; D4 with a1 = 1, s8 = 1.
 - .eeq: electronegativity = Pauling / 2, the program's hardness and covalent radii.
@@ -30,11 +34,18 @@ EV = 27.211386  # eV per Hartree
 ELEMENTS = (1, 6, 7, 8)
 SYMBOL = {1: "H", 6: "C", 7: "N", 8: "O"}
 VALENCE = {1: 1, 6: 4, 7: 5, 8: 6}
+RAD_FACTOR = 2.5  # radius of the SCF coordination number per covalent radius
 
 
 def table(name):
     text = re.sub(r"#[^\n]*", "", open(os.path.join(DATA, name)).read())
     return [float(t) for t in re.split(r"[\s,]+", text) if t]
+
+
+def cn_radius(rcov, z):
+    """The radius (Bohr) of element z in the SCF coordination number, from the covalent radii
+    rcov (Angstrom, the program's table)."""
+    return round(RAD_FACTOR * rcov[z - 1] * BOHR_PER_ANGSTROM, 6)
 
 
 def start():
@@ -63,7 +74,7 @@ def start():
     for z in ELEMENTS:
         elements[z] = {
             "rep": [1.5, 0.0, float(VALENCE[z]), 0.0, 0.0, 0.0],
-            "rad": round(rcov[z - 1] * BOHR_PER_ANGSTROM, 6), "g2cn": 0.0, "poly": 0.01,
+            "rad": cn_radius(rcov, z), "g2cn": 0.0, "poly": 0.01,
             "e1cn": 0.0, "atspin": 1.0,
             "lev": [round(voie[z][0] / EV, 6), round(voie[z][1] / EV, 6), 0.0, 0.0],
             "lev_cn": [0.005, 0.005, 0.0, 0.0], "pln": [1.0] * 4, "fam": [1.0] * 4,
@@ -104,6 +115,11 @@ FITTED = (
     # electrostatics (charge-dipole R^-3, dipole-dipole and charge-quadrupole R^-5, R^-7), which
     # the earlier fits kept at zero; the directed part of a hydrogen bond is theirs
     + [(("glob", 16), -1.0, 4.0), (("glob", 17), -1.0, 4.0), (("glob", 18), -2.0, 2.0)]
+    # freed with the coordination-number radii of RAD_FACTOR (before them every SCF coordination
+    # number was zero): the slopes of the shell hardness and of the projector strength per square
+    # root of the coordination number, which let the atom's size and core follow its bonding
+    + [((z, "g2cn",), -0.3, 0.3) for z in ELEMENTS]
+    + [((z, "acpcn",), -0.4, 0.4) for z in ELEMENTS]
 )
 
 
@@ -217,13 +233,12 @@ def _stored_values(stored, fitted, p, what):
 #   element's to the power 1.5 (the repulsion falls off as exp(-a R^1.5): the scaled exponent puts
 #   its rise at the element's bond length; with the neighbour's own, Cl2 and Br2 collapse to half
 #   their bond length); the effective core charge of the repulsion as the neighbour's per valence
-#   electron;
-#   the covalent radius of the program's table. The d shell: level energy a fraction of the p
-#   level (D_LEVEL_FRACTION: a deeper d shell fills, up to 1.7 electrons on the Cl of CH3Cl at
-#   half the p level, and from a fifth of it on S-O, Br-Br and P-O pairs collapse below 1.3 A;
-#   at a tenth they have their minima within 0.1 A of their bonds), the p shell's
-#   coordination-number slope, exponent scaling 1, the p shell's Coulomb-kernel factor and
-#   hardness, no first-order term.
+#   electron; the coordination-number radius of start() (RAD_FACTOR). The d shell: level energy
+#   a fraction of the p level (D_LEVEL_FRACTION: a deeper d shell fills, up to 1.7 electrons on
+#   the Cl of CH3Cl at half the p level, and from a fifth of it on S-O, Br-Br and P-O pairs
+#   collapse below 1.3 A; at a tenth they have their minima within 0.1 A of their bonds), the p
+#   shell's coordination-number slope (the element's own, after its fit: with_element_values),
+#   exponent scaling 1, the p shell's Coulomb-kernel factor and hardness, no first-order term.
 # - .eeq keeps the rule of start() (Pauling electronegativity / 2, the program's hardness and
 #   covalent radius).
 NEW_ELEMENTS = (9, 14, 15, 16, 17, 35)
@@ -271,7 +286,7 @@ def add_elements(p):
             "rep": [round(a["rep"][0] * (rcov[ANALOGUE[z] - 1] / rcov[z - 1]) ** 1.5, 6), 0.0,
                     round(a["rep"][2] / VALENCE[ANALOGUE[z]] * VALENCE[z], 6),
                     0.0, 0.0, 0.0],
-            "rad": round(rcov[z - 1] * BOHR_PER_ANGSTROM, 6), "g2cn": 0.0, "poly": a["poly"],
+            "rad": cn_radius(rcov, z), "g2cn": 0.0, "poly": a["poly"],
             "e1cn": 0.0, "atspin": a["atspin"],
             "lev": d(lev + [0.0, 0.0], round(lev[1] * D_LEVEL_FRACTION.get(z, 0.0), 6)),
             "lev_cn": d(a["lev_cn"], a["lev_cn"][1]),
@@ -322,6 +337,10 @@ def with_element_values(p, elements_result=os.path.join(HERE, "result_elements.j
         with open(elements_result) as f:
             for key, v in zip([k for k, _, _ in ELEMENT_FITTED], element_values_by_name(json.load(f), p)):
                 put(p, key, round(float(v), 6))
+    # the d shell's coordination-number slope is the element's own p shell's, fitted or not
+    for z in NEW_ELEMENTS:
+        if len(_shells(z)) == 3:
+            p["elements"][z]["lev_cn"][2] = p["elements"][z]["lev_cn"][1]
     return p
 
 

@@ -12,8 +12,14 @@ writes the point of lowest cost under those weights as a result file that fit.py
 validate.py and params.write_bundled read.
 
 Usage: /usr/bin/python3 step.py JACOBIAN.npz --weights W.json [--radius 2] [--t 0.7,1.0]
-                                [--hold NAME=VALUE,...] [--out result.json] [--vorn PATH] [--elements]
+                                [--hold NAME=VALUE,...] [--water-bend WEIGHT,TARGET]
+                                [--out result.json] [--vorn PATH] [--elements]
   --hold      values set to VALUE and kept out of the step
+  --water-bend  one more row of the linear model: WEIGHT times the relative deviation of water's
+              bending frequency (at vorn's minimum, validate.py's study) from the experimental
+              fundamental, less TARGET, with its derivatives by forward differences at the
+              Jacobian's point (a vorn minimum and Hessian per value, about 15 s); no residual
+              of the fit holds a frequency, and the steps raise the bend
   --elements  a Jacobian of `fit.py --elements --jacobian-out`: the step of the element values
               (params.ELEMENT_FITTED, the H to O values held), evaluated by element_fit.py, and a
               result file as result_elements.json
@@ -28,16 +34,23 @@ from scipy.optimize import least_squares
 
 import fit
 import params
+import vornrun
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# Relative forward-difference step of the water-bend row: three times the fit's, above the noise
+# that the minimum's force threshold leaves in the frequency.
+BEND_STEP = 3e-2
 
 
-def linear_step(stored, rows, radius, held, fitted=params.FITTED):
+def linear_step(stored, rows, radius, held, fitted=params.FITTED, extra=None):
     """The minimum of the linear model under the present weights: the new point x1, with the
-    values of held (index -> value) set and the others free (fitted: the values and bounds)."""
+    values of held (index -> value) set and the others free (fitted: the values and bounds);
+    extra, a pair (values, Jacobian) of more rows, joins the model."""
     weights = np.array([fit.row_weight(g, label) for g, label in rows])
     scale = weights / stored["weights"]
     f, J, x0 = stored["f"] * scale, stored["J"] * scale[:, None], np.array(stored["x"])
+    if extra is not None:
+        f, J = np.concatenate([f, extra[0]]), np.vstack([J, extra[1]])
     x1 = x0.copy()
     for i, value in held.items():
         f = f + J[:, i] * (value - x0[i])
@@ -53,6 +66,31 @@ def linear_step(stored, rows, radius, held, fitted=params.FITTED):
                           bounds=((lo - x0) / xs, (hi - x0) / xs), loss=fit.LOSS)
     x1[free] = x0 + model.x * xs
     return x1
+
+
+def water_bend_row(vorn, x0, weight, target, work):
+    """The row of --water-bend at x0 (the H to O values of params.FITTED): (values, Jacobian)."""
+    import validate
+    names = [params.key_name(k) for k, _, _ in params.FITTED]
+    h = [BEND_STEP * max(abs(v), 0.1) for v in x0]
+    points = [np.array(x0, dtype=float)]
+    for i in range(len(x0)):
+        x = points[0].copy()
+        x[i] += h[i]
+        points.append(x)
+
+    def bend(k):
+        directory = os.path.join(work, "bend%03d" % k)
+        os.makedirs(directory)
+        params.write(params.with_element_values(params.with_values(points[k])), directory)
+        study = validate.study("H2O", vorn, directory, directory)
+        return study["frequencies"][0] / validate.WATER_FUNDAMENTALS[0] - 1.0
+
+    b = vornrun.parallel(bend, list(range(len(points))))
+    grad = np.array([(b[i + 1] - b[0]) / h[i] for i in range(len(x0))])
+    print("water's bend %+.1f%% above experiment; largest slopes: %s" % (100 * b[0], ", ".join(
+        "%s %+.2f" % (names[i], grad[i]) for i in np.argsort(-np.abs(grad))[:4])), flush=True)
+    return np.array([weight * (b[0] - target)]), weight * grad[None, :], b[0], grad
 
 
 def group_errors(vector, rows, valid):
@@ -82,7 +120,10 @@ def main():
     parser.add_argument("--out", default=os.path.join(HERE, "result.json"))
     parser.add_argument("--vorn", default=os.path.join(fit.TOP, "build", "vorn"))
     parser.add_argument("--elements", action="store_true", help="a step of the element values")
+    parser.add_argument("--water-bend", help="WEIGHT,TARGET: water's bend as one more row")
     args = parser.parse_args()
+    if args.elements and args.water_bend:
+        parser.error("--water-bend is a row of the H to O step")
     fitted = params.ELEMENT_FITTED if args.elements else params.FITTED
     with open(args.weights) as f:
         weights = json.load(f)
@@ -92,7 +133,14 @@ def main():
     x0 = stored["x"]
     names = [params.key_name(k) for k, _, _ in fitted]
     held = {names.index(n): float(v) for n, v in (h.split("=") for h in args.hold.split(",") if h)}
-    x1 = linear_step(stored, rows, args.radius, held, fitted)
+    extra = None
+    if args.water_bend:
+        weight, target = (float(v) for v in args.water_bend.split(","))
+        with tempfile.TemporaryDirectory(prefix="vornbend-") as work:
+            *extra, b0, grad = water_bend_row(os.path.abspath(args.vorn), x0, weight, target, work)
+    x1 = linear_step(stored, rows, args.radius, held, fitted, extra)
+    if args.water_bend:
+        print("the linear model's bend at t = 1: %+.1f%%" % (100 * (b0 + grad @ (x1 - x0))))
     lo = np.array([b[1] for b in fitted])
     hi = np.array([b[2] for b in fitted])
     ts = [float(t) for t in args.t.split(",")]
@@ -118,6 +166,7 @@ def main():
               "values": [float(v) for v in xs[best]],
               "step": {"weights": weights, "radius": args.radius, "t": ts[best],
                        "held": {names[i]: v for i, v in held.items()},
+                       "water_bend": args.water_bend,
                        "cost": costs[best]}}
     with open(args.out, "w") as f:
         json.dump(result, f, indent=1)
