@@ -364,6 +364,7 @@ def main(args):
             problem.fun(x)
             return
         result = {"names": names, "rounds": []}
+        os.makedirs(args.out, exist_ok=True)  # as fit.py does: a missing directory would lose the round
         for k in range(args.rounds or ROUNDS):
             problem.J, problem.jac_calls = None, 0
             problem.jacobian_every = args.jacobian_every

@@ -104,8 +104,9 @@ class StoredJacobian(unittest.TestCase):
         n = len(params.ELEMENT_FITTED)
         with tempfile.TemporaryDirectory() as work:
             jacobian = os.path.join(work, "j.npz")
+            out = os.path.join(work, "not", "there")  # the result's directory is made when missing
             args = argparse.Namespace(vorn="vorn", evaluate=None, start=None, log=None, rounds=1,
-                                      nfev=2, jacobian_every=10, out=work, jacobian_in=None,
+                                      nfev=2, jacobian_every=10, out=out, jacobian_in=None,
                                       jacobian_out=jacobian)
             element_fit.main(args)
             self.assertTrue(os.path.exists(jacobian))
@@ -113,7 +114,7 @@ class StoredJacobian(unittest.TestCase):
             self.assertGreaterEqual(made[-1].vectors, n)  # it computed the columns
             # the file holds the Jacobian of the round's last point, where its result stands
             args.jacobian_in, args.jacobian_out = jacobian, None
-            args.start = os.path.join(work, "result_elements.json")
+            args.start = os.path.join(out, "result_elements.json")
             element_fit.main(args)
             self.assertLess(made[-1].vectors, n)  # it took the stored one
 
