@@ -365,12 +365,45 @@ with open("result.json", "w") as f:
 """
 
 
-def survey_input(name):
+RECORD = """
+with open("result.json") as f:
+    _stored = json.load(f)
+_stored.update(%s)
+with open("result.json", "w") as f:
+    json.dump(_stored, f)
+"""
+
+
+def recorded(text, **fields):
+    """A psi4 input whose result records fields (strings) besides its own."""
+    return text + RECORD % ", ".join("%s=%s" % (k, json.dumps(v)) for k, v in fields.items())
+
+
+def survey_text(symbols, obabel, xyz, smiles):
+    """The survey input of a molecule whose optimisation starts from xyz (Angstrom); "obabel",
+    the survey's probe geometry, stays Open Babel's structure whatever psi4 starts from."""
     # (a "#" in the SMILES string goes into psi4's input escaped: psi4 reads it as a comment)
-    smiles = sets.SURVEY[name]
-    symbols, xyz = start_geometry("smiles:" + smiles, 0)
-    return SURVEY_TEMPLATE.format(atoms=atom_lines(symbols, xyz), basis=SURVEY_BASIS,
+    text = SURVEY_TEMPLATE.format(atoms=atom_lines(symbols, xyz), basis=SURVEY_BASIS,
                                   method=METHOD, smiles=json.dumps(smiles).replace("#", "\\u0023"))
+    if xyz is not obabel:
+        text = text.replace("start = np.asarray(m.geometry()).tolist()", "start = %s" % json.dumps(
+            (np.asarray(obabel) / 0.52917721067).round(8).tolist()))
+    return text
+
+
+# Survey molecules that wander from Open Babel's structure: they start from vorn's minimum and
+# optimise on the 99/590 grid, as the floppy species (proline: 150 steps in 80 minutes ended at
+# forces of 8e-5, a second run's energy still falling after 60 steps).
+FLOPPY_SURVEY = ["proline"]
+
+
+def survey_input(name):
+    smiles = sets.SURVEY[name]
+    symbols, obabel = start_geometry("smiles:" + smiles, 0)
+    if name not in FLOPPY_SURVEY:
+        return survey_text(symbols, obabel, obabel, smiles)
+    text = survey_text(symbols, obabel, vorn_minimum(symbols, obabel), smiles)
+    return recorded(fine_grid(text), grid="99/590 (optimisation)")
 
 
 # The third fit's classes (classes.py): species and dimers optimised with wB97X-D/6-31G* (a

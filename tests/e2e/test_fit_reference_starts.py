@@ -84,9 +84,11 @@ class RemediedInputs(unittest.TestCase):
             plain = elements.molecule_input("CH3F")
             survey = elements.survey_input("dimethyl methylphosphonate")
             species = mr.species_input("dipeptide C7eq")
+            proline = mr.survey_input("proline")
+            pyridazine = mr.survey_input("pyridazine")
         for label, text in (("phosphate", phosphate), ("phosphate without vorn", phosphate_without_vorn),
                             ("silane", silane), ("plain", plain), ("survey", survey),
-                            ("species", species)):
+                            ("species", species), ("proline", proline)):
             with self.subTest(label):
                 compile(python_part(text), label, "exec")
         # P=O: Cartesian coordinates only where vorn gives no start
@@ -99,7 +101,9 @@ class RemediedInputs(unittest.TestCase):
         self.assertIn("set dft_radial_points 99", silane)
         self.assertIn("set dft_radial_points 75", plain)
         self.assertIn('grid="75/302"', plain)
-        for text in (survey, species):  # the finer grid for the optimisation, the default after it
+        self.assertIn('grid="99/590 (optimisation)"', proline)
+        self.assertNotIn("dft_spherical_points", pyridazine)
+        for text in (survey, species, proline):  # the finer grid for the optimisation, the default after it
             fine, run = text.index("'dft_spherical_points': 590"), text.index("optimize('")
             default = text.index("'dft_spherical_points': 302")
             self.assertLess(fine, run)
@@ -110,10 +114,11 @@ class RemediedInputs(unittest.TestCase):
         self.assertIn("set opt_coordinates cartesian", elements.dimer_input("CF3Br ammonia"))
         self.assertNotIn("cartesian", elements.dimer_input("HF dimer"))
         # the survey keeps Open Babel's structure as its probe geometry, psi4 starts from vorn's
-        probe = np.array(json.loads(survey.split("start = ")[1].split("\n")[0])) * BOHR
-        block = survey[survey.index("0 1\n") + 4:survey.index("symmetry c1")].strip().split("\n")
-        given = np.array([[float(v) for v in line.split()[1:]] for line in block])
-        np.testing.assert_allclose(given - probe, 0.01, atol=2e-6)
+        for text in (survey, proline):
+            probe = np.array(json.loads(text.split("start = ")[1].split("\n")[0])) * BOHR
+            block = text[text.index("0 1\n") + 4:text.index("symmetry c1")].strip().split("\n")
+            given = np.array([[float(v) for v in line.split()[1:]] for line in block])
+            np.testing.assert_allclose(given - probe, 0.01, atol=2e-6)
 
 
     def test_disulfane_starts_gauche_not_at_the_planar_saddle(self):
