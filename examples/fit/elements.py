@@ -288,13 +288,6 @@ ELECTRONS = {"H": 1, "C": 6, "N": 7, "O": 8, "F": 9, "Si": 14, "P": 15, "S": 16,
 # busy machine that makes them affordable, and it moves energies by about 1e-5 Hartree and bonds
 # by less than 0.001 A. Every file records both in "grid" and "convergence".
 GRID, CONVERGENCE = (75, 302), "qchem"
-_RECORD = """
-with open("result.json") as f:
-    _stored = json.load(f)
-_stored.update(grid="%s", convergence="%s")
-with open("result.json", "w") as f:
-    json.dump(_stored, f)
-"""
 
 
 def affordable(text, grid="%d/%d" % GRID):
@@ -303,7 +296,7 @@ def affordable(text, grid="%d/%d" % GRID):
     text = text.replace("set dft_radial_points 99", "set dft_radial_points %d" % GRID[0])
     text = text.replace("set dft_spherical_points 590", "set dft_spherical_points %d" % GRID[1])
     text = text.replace("set g_convergence gau_tight", "set g_convergence " + CONVERGENCE)
-    return text + _RECORD % (grid, CONVERGENCE)
+    return mr.recorded(text, grid=grid, convergence=CONVERGENCE)
 
 
 # Molecules whose optimisation from Open Babel's structure goes astray or wanders (the remedies
@@ -312,10 +305,11 @@ def affordable(text, grid="%d/%d" % GRID):
 # Babel's structure; Cartesian steps take several times as many steps over methoxy rotors); the
 # floppy ones (methyl and methoxy rotors, siloxane chains, an amino acid) start from vorn's
 # minimum and optimise on the 99/590 grid, a molecule of molecules/ then wholly on it (its record
-# says so in "grid").
+# says so in "grid"). 2,4-D's aryloxyacetic acid chain took 5 minutes a step from Open Babel's
+# structure without settling.
 FLOPPY = ["tetramethylsilane", "trimethyl phosphate", "trimethyl phosphite",
           "dimethyl methylphosphonate", "dichlorvos", "methionine", "hexamethyldisiloxane",
-          "hexamethylcyclotrisiloxane"]
+          "hexamethylcyclotrisiloxane", "2,4-D"]
 
 
 def phosphoryl(symbols, xyz):
@@ -439,13 +433,7 @@ def survey_input(name):
     smiles = SURVEY[name]
     symbols, obabel = mr.start_geometry("smiles:" + smiles, 0)
     xyz, remedy = remedied_start(name, symbols, obabel)
-    text = mr.SURVEY_TEMPLATE.format(atoms=mr.atom_lines(symbols, xyz), basis=mr.SURVEY_BASIS,
-                                     method=mr.METHOD,
-                                     smiles=json.dumps(smiles).replace("#", "\\u0023"))
-    # "obabel" stays Open Babel's structure (the survey's probe geometry) whatever psi4 starts from
-    if xyz is not obabel:
-        text = text.replace("start = np.asarray(m.geometry()).tolist()", "start = %s" % json.dumps(
-            (obabel / 0.52917721067).round(8).tolist()))
+    text = mr.survey_text(symbols, obabel, xyz, smiles)
     return remedy(affordable(text, "99/590 (optimisation)" if name in FLOPPY else "%d/%d" % GRID))
 
 

@@ -52,7 +52,8 @@ bicyclopentane were computed again, most of them converging only in Cartesian co
 steps with their forces below 4e-5 Hartree/Bohr, flagged false), while CH3COO- (100 internal
 steps to forces of 3e-5 without meeting the displacement criteria, then a Cartesian run from the
 start that did not end in time), proline's survey file (60 steps in 40 minutes, energy still
-falling) and eight dimers still hold their starts.
+falling) and eight dimers still hold their starts. The Cartesian run now starts from the
+first run's last geometry.
 The species and dimers ran with 4 processes on a busy machine; the largest jobs run first.
 Usage: /usr/bin/python3 make_reference.py [KIND ...] [NAME ...]
 """
@@ -221,6 +222,27 @@ def cartesian(text):
     return re.sub(MAXITER, "set geom_maxiter 200\nset opt_coordinates cartesian\n", text, count=1)
 
 
+def last_geometry(data):
+    """The last geometry (Bohr) of an optimisation's result: a survey's "minimum", a species'
+    "xyz", the first point of a molecule or ion; None where the result holds none."""
+    if "minimum" in data:
+        return data["minimum"]
+    if "xyz" in data:
+        return data["xyz"]
+    points = data.get("points") or [{}]
+    return points[0].get("xyz")
+
+
+def restarted(text, xyz):
+    """A psi4 input whose optimisation starts from xyz (Bohr, the input's atoms in their order)
+    instead of its molecule block. The geometry is set just before optimize(), so what the input
+    records of its start before that (the survey's probe geometry) stays."""
+    line = "m.update_geometry()\nm.set_geometry(core.Matrix.from_array(np.array(%s)))" % (
+        json.dumps(np.round(np.asarray(xyz, dtype=float), 10).tolist()))
+    return re.sub(r"^( *)(optimize\('.*)$", lambda m: "\n".join(
+        [m[1] + l for l in line.split("\n")] + [m[0]]), text, count=1, flags=re.M)
+
+
 def fine_grid(text):
     """A psi4 input whose optimisation runs on the 99/590 DFT grid: the grid lines of an input
     that has them (the whole job then runs on it), otherwise the grid set around its optimize()
@@ -343,12 +365,45 @@ with open("result.json", "w") as f:
 """
 
 
-def survey_input(name):
+RECORD = """
+with open("result.json") as f:
+    _stored = json.load(f)
+_stored.update(%s)
+with open("result.json", "w") as f:
+    json.dump(_stored, f)
+"""
+
+
+def recorded(text, **fields):
+    """A psi4 input whose result records fields (strings) besides its own."""
+    return text + RECORD % ", ".join("%s=%s" % (k, json.dumps(v)) for k, v in fields.items())
+
+
+def survey_text(symbols, obabel, xyz, smiles):
+    """The survey input of a molecule whose optimisation starts from xyz (Angstrom); "obabel",
+    the survey's probe geometry, stays Open Babel's structure whatever psi4 starts from."""
     # (a "#" in the SMILES string goes into psi4's input escaped: psi4 reads it as a comment)
-    smiles = sets.SURVEY[name]
-    symbols, xyz = start_geometry("smiles:" + smiles, 0)
-    return SURVEY_TEMPLATE.format(atoms=atom_lines(symbols, xyz), basis=SURVEY_BASIS,
+    text = SURVEY_TEMPLATE.format(atoms=atom_lines(symbols, xyz), basis=SURVEY_BASIS,
                                   method=METHOD, smiles=json.dumps(smiles).replace("#", "\\u0023"))
+    if xyz is not obabel:
+        text = text.replace("start = np.asarray(m.geometry()).tolist()", "start = %s" % json.dumps(
+            (np.asarray(obabel) / 0.52917721067).round(8).tolist()))
+    return text
+
+
+# Survey molecules that wander from Open Babel's structure: they start from vorn's minimum and
+# optimise on the 99/590 grid, as the floppy species (proline: 150 steps in 80 minutes ended at
+# forces of 8e-5, a second run's energy still falling after 60 steps).
+FLOPPY_SURVEY = ["proline"]
+
+
+def survey_input(name):
+    smiles = sets.SURVEY[name]
+    symbols, obabel = start_geometry("smiles:" + smiles, 0)
+    if name not in FLOPPY_SURVEY:
+        return survey_text(symbols, obabel, obabel, smiles)
+    text = survey_text(symbols, obabel, vorn_minimum(symbols, obabel), smiles)
+    return recorded(fine_grid(text), grid="99/590 (optimisation)")
 
 
 # The third fit's classes (classes.py): species and dimers optimised with wB97X-D/6-31G* (a
@@ -723,15 +778,19 @@ def compute(kind, name, text, target):
         # The internal coordinates of some molecules break down (planar CH3+, the linear C=C=C
         # of an allene, small bicyclic cages): psi4 stops, or its optimisation wanders to its
         # step limit (CH3+, NH3+, CH3-, HCOO- and CH3COO- stored unconverged after 100 steps).
-        # Either way the job runs again in Cartesian coordinates, and the Cartesian result is
-        # kept unless it failed, or is unconverged where the first run converged or ended lower
-        # in energy (CH3+: 200 Cartesian steps brought the forces to 1e-5, the internal ones had
-        # wandered).
+        # Either way the job runs again in Cartesian coordinates, from the first run's last
+        # geometry (a wandering optimisation is usually near its minimum, with forces of 1e-5 to
+        # 1e-4; from the start again CH3COO- and proline ran out of time), or from the start where
+        # the first run left no result. The Cartesian result is kept unless it failed, or is
+        # unconverged where the first run converged or ended lower in energy (CH3+: 200
+        # Cartesian steps brought the forces to 1e-5, the internal ones had wandered).
         # (A dimer's unconverged optimisation is kept as it is: its interaction energies hold at
         # the geometry they are given for, and they are the dearer part of the job.)
         astray = data is None or (data.get("optimised") is False and "for factor in" not in text)
         if astray and re.search(MAXITER, text) and "opt_coordinates cartesian" not in text:
-            retry_proc, retry = _psi4(work, cartesian(text), env)
+            last = None if data is None else last_geometry(data)
+            retry_text = cartesian(text) if last is None else restarted(cartesian(text), last)
+            retry_proc, retry = _psi4(work, retry_text, env)
             if retry is not None and (data is None or retry.get("optimised") is not False or (
                     data.get("optimised") is False and not _energy(data) < _energy(retry))):
                 proc, data = retry_proc, dict(retry, coordinates="cartesian")

@@ -4,7 +4,7 @@ coordinates for P=O compounds, the finer grid for floppy molecules, the survey's
 kept as Open Babel's structure whatever psi4 starts from, a dihedral angle set where Open Babel's
 structure is a saddle point, hydrogen bonds to a terminal acceptor started off its bond's axis, the
 last geometry of an unconverged psi4 optimisation stored, and an unconverged or failed
-optimisation run again in Cartesian coordinates."""
+optimisation run again in Cartesian coordinates, from the first run's last geometry."""
 import json
 import os
 import shutil
@@ -84,9 +84,11 @@ class RemediedInputs(unittest.TestCase):
             plain = elements.molecule_input("CH3F")
             survey = elements.survey_input("dimethyl methylphosphonate")
             species = mr.species_input("dipeptide C7eq")
+            proline = mr.survey_input("proline")
+            pyridazine = mr.survey_input("pyridazine")
         for label, text in (("phosphate", phosphate), ("phosphate without vorn", phosphate_without_vorn),
                             ("silane", silane), ("plain", plain), ("survey", survey),
-                            ("species", species)):
+                            ("species", species), ("proline", proline)):
             with self.subTest(label):
                 compile(python_part(text), label, "exec")
         # P=O: Cartesian coordinates only where vorn gives no start
@@ -99,7 +101,9 @@ class RemediedInputs(unittest.TestCase):
         self.assertIn("set dft_radial_points 99", silane)
         self.assertIn("set dft_radial_points 75", plain)
         self.assertIn('grid="75/302"', plain)
-        for text in (survey, species):  # the finer grid for the optimisation, the default after it
+        self.assertIn('grid="99/590 (optimisation)"', proline)
+        self.assertNotIn("dft_spherical_points", pyridazine)
+        for text in (survey, species, proline):  # the finer grid for the optimisation, the default after it
             fine, run = text.index("'dft_spherical_points': 590"), text.index("optimize('")
             default = text.index("'dft_spherical_points': 302")
             self.assertLess(fine, run)
@@ -110,10 +114,11 @@ class RemediedInputs(unittest.TestCase):
         self.assertIn("set opt_coordinates cartesian", elements.dimer_input("CF3Br ammonia"))
         self.assertNotIn("cartesian", elements.dimer_input("HF dimer"))
         # the survey keeps Open Babel's structure as its probe geometry, psi4 starts from vorn's
-        probe = np.array(json.loads(survey.split("start = ")[1].split("\n")[0])) * BOHR
-        block = survey[survey.index("0 1\n") + 4:survey.index("symmetry c1")].strip().split("\n")
-        given = np.array([[float(v) for v in line.split()[1:]] for line in block])
-        np.testing.assert_allclose(given - probe, 0.01, atol=2e-6)
+        for text in (survey, proline):
+            probe = np.array(json.loads(text.split("start = ")[1].split("\n")[0])) * BOHR
+            block = text[text.index("0 1\n") + 4:text.index("symmetry c1")].strip().split("\n")
+            given = np.array([[float(v) for v in line.split()[1:]] for line in block])
+            np.testing.assert_allclose(given - probe, 0.01, atol=2e-6)
 
 
     def test_disulfane_starts_gauche_not_at_the_planar_saddle(self):
@@ -209,6 +214,96 @@ class UnconvergedOptimisation(unittest.TestCase):
                     continue
                 self.assertEqual(data["run"], stored)
                 self.assertEqual(data.get("coordinates"), "cartesian" if stored == 2 else None)
+
+    def test_the_cartesian_run_starts_from_the_first_runs_last_geometry(self):
+        # A table of the result each kind leaves (the last geometry under its key) and of the
+        # first run's outcome; the retry's input sets that geometry just before its optimize(),
+        # after what the input records of its start, and compiles.
+        last = [[0.0, 0.0, 0.0], [2.0, 0.0, 0.0], [-0.5, 1.9, 0.0]]
+        start = mr.atom_lines(["O", "H", "H"], np.array([[0.0, 0.0, 0.0], [1.2, 0.0, 0.0],
+                                                          [-0.3, 1.16, 0.0]]))
+        survey = mr.SURVEY_TEMPLATE.format(atoms=start, basis="sto-3g", method="hf", smiles='"O"')
+        molecule = mr.TEMPLATE.format(mulliken_spin=mr.MULLIKEN_SPIN, charge=0, mult=1,
+                                      atoms=start, basis="sto-3g", method="hf", reference="rks",
+                                      seed=1, shifts="[-0.05, 0.06]", freq=False, start="[]")
+        species = mr.fine_grid(mr.SPECIES_TEMPLATE.format(
+            mult_line="0 1", units="angstrom", mult=1, geometry="", atoms=start, optimise=True,
+            opt_basis="sto-3g", basis="sto-3g", method="hf", reference="rks"))
+        cases = [("survey", survey, {"optimised": False, "minimum": last}, last),
+                 ("molecule", molecule, {"optimised": False, "points": [{"xyz": last}]}, last),
+                 ("species", species, {"optimised": False, "xyz": last}, last),
+                 ("crash", survey, None, None)]
+        for label, text, first, want in cases:
+            with self.subTest(label):
+                inputs = []
+
+                def psi4(args, cwd, **kwargs):
+                    inputs.append(open(os.path.join(cwd, "input.dat")).read())
+                    if len(inputs) == 1 and first is None:
+                        return mock.Mock(returncode=1, stderr="")
+                    with open(os.path.join(cwd, "result.json"), "w") as f:
+                        json.dump(first if len(inputs) == 1 else {"optimised": True}, f)
+                    return mock.Mock(returncode=0, stderr="")
+                with tempfile.TemporaryDirectory() as work, \
+                        mock.patch.object(mr.subprocess, "run", side_effect=psi4):
+                    mr.compute("survey", "w", text, os.path.join(work, "w.json"))
+                self.assertEqual(len(inputs), 2)
+                retry = inputs[1]
+                self.assertIn("set opt_coordinates cartesian", retry)
+                compile(python_part(retry), label, "exec")
+                if want is None:
+                    self.assertNotIn("set_geometry(core.Matrix", retry)
+                    continue
+                given = retry.index("m.set_geometry(core.Matrix.from_array(np.array(")
+                self.assertEqual(json.loads(retry[given:].split("np.array(")[1].split(")")[0]), want)
+                self.assertLess(given, retry.index("optimize('"))
+                if label == "survey":
+                    self.assertLess(retry.index("start = np.asarray(m.geometry())"), given)
+
+    def test_psi4_continues_from_the_last_geometry(self):
+        # Water (HF/STO-3G) from O-H 1.2 A, stopped after two internal steps; the Cartesian run's
+        # first geometry in psi4's output has the bond lengths the first run ended with, and the
+        # stored records keep the start that each kind records.
+        if shutil.which("psi4") is None:
+            self.skipTest("no psi4")
+        symbols = ["O", "H", "H"]
+        start = np.array([[0.0, 0.0, 0.0], [1.2, 0.0, 0.0], [-0.3, 1.16, 0.0]])
+        survey = mr.SURVEY_TEMPLATE.format(atoms=mr.atom_lines(symbols, start), basis="sto-3g",
+                                           method="hf", smiles='"O"')
+        molecule = mr.TEMPLATE.format(mulliken_spin=mr.MULLIKEN_SPIN, charge=0, mult=1,
+                                      atoms=mr.atom_lines(symbols, start), basis="sto-3g",
+                                      method="hf", reference="rks", seed=1,
+                                      shifts="[-0.05, 0.06]", freq=False,
+                                      start=json.dumps(start.tolist()))
+        real = mr._psi4
+        for kind, text in (("survey", survey.replace("geom_maxiter 150", "geom_maxiter 2")),
+                           ("molecule", molecule.replace("geom_maxiter 100", "geom_maxiter 2"))):
+            with self.subTest(kind):
+                runs = []
+
+                def psi4(work, text, env):
+                    proc, data = real(work, text, env)
+                    runs.append((data, open(os.path.join(work, "output.dat")).read()))
+                    return proc, data
+                with tempfile.TemporaryDirectory() as work, mock.patch.object(mr, "_psi4", psi4):
+                    target = os.path.join(work, "water.json")
+                    self.assertEqual(mr.compute(kind, "water", text, target)[2], "done")
+                    stored = json.load(open(target))
+                self.assertEqual(len(runs), 2)
+                first = np.asarray(mr.last_geometry(runs[0][0])) * BOHR
+                self.assertFalse(runs[0][0]["optimised"])
+                self.assertTrue(stored["optimised"])
+                self.assertEqual(stored["coordinates"], "cartesian")
+                block = runs[1][1].split("Geometry (in Angstrom)")[1].split("-----\n")[1]
+                given = np.array([[float(v) for v in line.split()[1:4]]
+                                  for line in block.strip().split("\n")[:3]])
+                lengths = lambda xyz: bond_lengths(symbols, xyz, [(0, 1), (0, 2), (1, 2)])
+                np.testing.assert_allclose(lengths(given), lengths(first), atol=1e-6)
+                self.assertGreater(abs(lengths(first)[0] - 1.2), 0.01)
+                recorded = np.asarray(stored["obabel"]) * BOHR if kind == "survey" else \
+                    np.asarray(stored["start_angstrom"])
+                np.testing.assert_allclose(lengths(recorded), lengths(start), atol=1e-6)
+
 
 if __name__ == "__main__":
     unittest.main()
