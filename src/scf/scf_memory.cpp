@@ -9,6 +9,7 @@
 #include "dispersion/reference.hpp"
 #include "driver/bascom.hpp"
 #include "driver/refcom.hpp"
+#include "scf/lumeno_solver.hpp"
 #include "scf/scf.hpp"
 
 namespace vorn {
