@@ -220,7 +220,9 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   // transpose L = U^T is now the lower triangle of hmat.
   auto y = vorn::block(bcopy, 1, n, 1, found);
   if constexpr (std::is_same_v<T, double>) {
-    if (kept_factor && self.overlap_vectors && found >= 1 && (!inverse || self.dupper.has_extents(n, n))) {
+    if (!(kept_factor && self.overlap_vectors && found >= 1 && (!inverse || self.dupper.has_extents(n, n)))) {
+      self.doverlap.deallocate();  // none of an earlier solve stays behind
+    } else {
       // S C = U^T Y, U the factor itself or its copy beside X.
       self.doverlap.resize_for_overwrite(n, found);
       std::copy(bcopy.data(), bcopy.data() + std::int64_t{n} * found, self.doverlap.data());

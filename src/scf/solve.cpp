@@ -155,7 +155,6 @@ void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2
              farray<T, 2>& w, bool upper_only = false, int* factor_columns = nullptr, const double* sc = nullptr,
              int sc_columns = 0, farray<double, 2>* ws = nullptr) {
   if (factor_columns) *factor_columns = -1;
-  if (ws) ws->deallocate();
   if (ndim < 1) return;
   require_square(cmo, ndim, "dmat");
   require_square(pfull, ndim, "dmat");
@@ -180,6 +179,8 @@ void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2
         const double* from = sc + std::int64_t{ndim} * (i - 1);
         for (int mu = 1; mu <= ndim; ++mu) (*ws)(mu, i) = from[mu - 1] * scale;
       }
+    } else if (ws) {
+      ws->deallocate();
     }
   }
   if (rank_k) {
