@@ -282,8 +282,10 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
 }
 
 // The part of the overlap's blocks above which S C is better formed from the factor (U^T Y, n^2 k/2
-// multiplications) than by the exchange-type term (fill n^2 k).
+// multiplications) than by the exchange-type term (fill n^2 k), and the basis size from which it
+// is: below, the products take a few microseconds either way.
 constexpr double overlap_vectors_fill = 0.6;
+constexpr int overlap_vectors_order = 64;
 
 // Orbitals of w.F, their occupations and the new density w.P.
 // A failed diagonalisation stops the printing SCF ("diag error", or the eigen-solver's own stop); a
@@ -306,7 +308,7 @@ void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
     lend(w);
     // S C from the solver's factor (a triangular product) where the exchange-type term's product
     // with S would run over more than about half of the overlap's blocks.
-    w.diag.overlap_vectors = w.xs.pattern_ready && w.xs.fill > overlap_vectors_fill;
+    w.diag.overlap_vectors = w.xs.pattern_ready && w.xs.fill > overlap_vectors_fill && w.ndim >= overlap_vectors_order;
     struct hand_back {
       scf_workspace& w;
       void (*back)(scf_workspace&);
