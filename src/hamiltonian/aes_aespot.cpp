@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "common/stop.hpp"
@@ -169,25 +170,41 @@ void mmompop(int n, int ndim, int nspin, const farray<int, 1>& aoat, const farra
   // Moments of the pair (nu, mu) about atom A at R: dipole R ps - pd, second moment
   // -(pq_kl - R_k pd_l - R_l pd_k + R_k R_l ps). They are linear in ps, pd and pq, so each atom sums
   // those of its pairs first (t: ps, pd 1..3, pq 4..9) and takes its position once.
+  // The pairs of one AO mu follow one another: what they give mu's atom is summed in row before
+  // it is added to the atom's sums.
   farray<double, 2> t(10, n);
-  auto add = [&](int A, double pm, double ps, int kp) {
-    double* ta = t.ptr(1, A);
-    ta[0] += ps;
-    for (int k = 0; k < 3; ++k) ta[1 + k] += pm * d_at.at(k + 1, kp + 1);
-    for (int c = 0; c < 6; ++c) ta[4 + c] += pm * qint_at.at(c + 1, kp + 1);
+  const double* d0 = d_at.data();
+  const double* q0 = qint_at.data();
+  const std::int64_t dn = d_at.v.extent(1), qn = qint_at.v.extent(1);  // components side by side
+  double row[10] = {};
+  int row_mu = 0;
+  auto flush = [&] {
+    if (row_mu == 0) return;
+    double* ta = t.ptr(1, aoat(row_mu));
+    for (int c = 0; c < 10; ++c) ta[c] += row[c], row[c] = 0.0;
   };
-  auto pair = [&](int mu, int nu, int kp) {
+  auto pair = [&](int mu, int nu, std::int64_t kp) {
+    if (mu != row_mu) flush(), row_mu = mu;
     const double pm = pt[kp];  // P(nu, mu), packed in the order of lin
     const double ps = pm * s_at(nu, mu);
-    add(aoat(nu), pm, ps, kp);
-    if (nu != mu) add(aoat(mu), pm, ps, kp);
+    const double* d = d0 + dn * kp;
+    const double* q = q0 + qn * kp;
+    double* ta = t.ptr(1, aoat(nu));
+    ta[0] += ps;
+    for (int k = 0; k < 3; ++k) ta[1 + k] += pm * d[k];
+    for (int c = 0; c < 6; ++c) ta[4 + c] += pm * q[c];
+    if (nu == mu) return;
+    row[0] += ps;
+    for (int k = 0; k < 3; ++k) row[1 + k] += pm * d[k];
+    for (int c = 0; c < 6; ++c) row[4 + c] += pm * q[c];
   };
   if (pairs) {
-    for (const auto& [mu, nu] : *pairs) pair(mu, nu, mu * (mu - 1) / 2 + nu - 1);
+    for (const auto& [mu, nu] : *pairs) pair(mu, nu, std::int64_t{mu} * (mu - 1) / 2 + nu - 1);
   } else {
-    for (int mu = 1, kp = 0; mu <= ndim; ++mu)
-      for (int nu = 1; nu <= mu; ++nu, ++kp) pair(mu, nu, kp);
+    for (int mu = 1; mu <= ndim; ++mu)
+      for (int nu = 1; nu <= mu; ++nu) pair(mu, nu, std::int64_t{mu} * (mu - 1) / 2 + nu - 1);
   }
+  flush();
   for (int A = 1; A <= n; ++A) {
     const vec3 r = position(xyz, A);
     const double ps = t(1, A), *pd = t.ptr(2, A), *pq = t.ptr(5, A);

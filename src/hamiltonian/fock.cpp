@@ -103,35 +103,59 @@ void expand(int n, const Packed& p, farray<float, 2>& full) {
   blowsym84(n, p, full);
 }
 
+// S M (M with ncol columns; left) and M S (right, ncol = n) with the expanded overlap Sf, over the
+// non-zero blocks of S only where S has many blocks of zeros (double precision).
+template <class T>
+void overlap_product(bool left, int n, const farray<T, 2>& Sf, const exchange_scratch* blocks, T alpha, const T* m,
+                     T beta, T* c, int ncol) {
+  if constexpr (std::is_same_v<T, double>)
+    if (blocks && blocks->sparse) return blocked_product(left, n, *blocks, Sf.data(), m, alpha, beta, c, ncol);
+  const int ld = std::max(1, n);
+  if (!left) return gemm(n, alpha, m, Sf.data(), beta, c);
+  if constexpr (std::is_same_v<T, double>)
+    dsymm_("L", "L", &n, &ncol, &alpha, Sf.data(), &ld, m, &ld, &beta, c, &ld, 1, 1);
+  else
+    ssymm_("L", "L", &n, &ncol, &alpha, Sf.data(), &ld, m, &ld, &beta, c, &ld, 1, 1);
+}
+
+// The closing step of one channel from the kernel-scaled Pf = 1/2 P o W, A = (S P) o W and
+// B = 1/2 (S P S) o W: K = S Pf S + A S + B (built in B) and Fx = -f/4 (K + K^T), packed; with the
+// packed density p given, E += 1/2 sum_ij P_ij Fx_ij over the triangle.
+template <class T, class Packed, class PackedOut>
+void close_exchange(int n, const farray<T, 2>& Sf, const exchange_scratch* blocks, farray<T, 2>& Pf,
+                    farray<T, 2>& A, farray<T, 2>& B, double f, PackedOut&& fx, const Packed* p, double& e) {
+  // K = 1/2 S (P o W) S + ((S P) o W) S + 1/2 (S P S) o W, built in B
+  overlap_product(true, n, Sf, blocks, T(1), Pf.data(), T(1), A.data(), n);
+  overlap_product(false, n, Sf, blocks, T(1), A.data(), T(1), B.data(), n);
+  const farray<T, 2>& K = B;
+  // Fx = -f/4 (K + K^T), packed; E = 1/2 sum_ij P_ij Fx_ij, summed over the triangle.
+  for (int i = 1; i <= n; ++i) {
+    for (int j = 1; j < i; ++j) {
+      const int ij = lin(i, j);
+      fx(ij) = f * static_cast<double>(T(-0.25) * (K(i, j) + K(j, i)));
+      if (p) e += (*p)(ij) * fx(ij);
+    }
+    const int ii = lin(i, i);
+    fx(ii) = f * static_cast<double>(T(-0.5) * K(i, i));
+    if (p) e += 0.5 * (*p)(ii) * fx(ii);
+  }
+}
+
 // One density channel in precision T (double, or float for the single-precision twin). Sf is the
 // expanded overlap and p the packed density of the channel, Pf, A and B n x n scratch (every element
 // written before it is read); on return sp (when given) holds S P and fx (packed, overwritten) the
 // Fock term with spin factor f; the channel's energy is added to e. With a factor (double precision
 // only) the density is Y Y^T and S P and S P S come from S Y where that costs fewer operations.
+// With defer (double precision only) the energy comes from S P and S P S and the closing step is
+// left to finish_exchange_fock: fx is not written, and *defer is set.
 template <class T, class Packed, class PackedOut>
 void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf, const Packed& p, double f,
                       farray<T, 2>& Pf, farray<T, 2>& A, farray<T, 2>& B, T* sp, PackedOut&& fx, double& e,
                       const exchange_scratch* blocks = nullptr, const density_factor* factor = nullptr,
-                      double* onsite = nullptr) {
+                      double* onsite = nullptr, bool* defer = nullptr) {
   Pf.resize_for_overwrite(n, n), A.resize_for_overwrite(n, n), B.resize_for_overwrite(n, n);
-  // S M (M with ncol columns) and M S; over the non-zero blocks of S only where S has many blocks of
-  // zeros.
   const bool blocked = blocks && blocks->sparse;
-  auto left = [&](T alpha, const T* m, T beta, T* c, int ncol) {
-    if constexpr (std::is_same_v<T, double>)
-      if (blocked) return blocked_product(true, n, *blocks, Sf.data(), m, alpha, beta, c, ncol);
-    const int ld = std::max(1, n);
-    if constexpr (std::is_same_v<T, double>)
-      dsymm_("L", "L", &n, &ncol, &alpha, Sf.data(), &ld, m, &ld, &beta, c, &ld, 1, 1);
-    else
-      ssymm_("L", "L", &n, &ncol, &alpha, Sf.data(), &ld, m, &ld, &beta, c, &ld, 1, 1);
-  };
-  auto right = [&](T alpha, const T* m, T beta, T* c) {
-    if constexpr (std::is_same_v<T, double>)
-      if (blocked) return blocked_product(false, n, *blocks, Sf.data(), m, alpha, beta, c, n);
-    gemm(n, alpha, m, Sf.data(), beta, c);
-  };
-  // A = S P, B = S P S. From the factor: T = S Y (in Pf), A = T Y^T, B = T T^T, about
+  // A = S P, B = S P S. From the factor: T = S Y (in Pf, or the factor's own), A = T Y^T, B = T T^T, about
   // (2 fill + 3) n^2 k multiplications against 4 fill n^3 for the two products with S, where fill
   // is the part of S the products run over.
   bool from_factor = false;
@@ -143,21 +167,35 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
     if (from_factor) {
       const int k = factor->k, ld = std::max(1, n);
       const double one = 1.0, zero = 0.0;
-      left(1.0, factor->y, 0.0, Pf.data(), k);
-      dgemm_("N", "T", &n, &n, &k, &one, Pf.data(), &ld, factor->y, &ld, &zero, A.data(), &ld, 1, 1);
-      dsyrk_("U", "N", &n, &k, &one, Pf.data(), &ld, &zero, B.data(), &ld, 1, 1);
+      const double* t = factor->sy;
+      if (!t) {
+        overlap_product(true, n, Sf, blocks, 1.0, factor->y, 0.0, Pf.data(), k);
+        t = Pf.data();
+      }
+      dgemm_("N", "T", &n, &n, &k, &one, t, &ld, factor->y, &ld, &zero, A.data(), &ld, 1, 1);
+      dsyrk_("U", "N", &n, &k, &one, t, &ld, &zero, B.data(), &ld, 1, 1);
       for (int j = 1; j <= n; ++j)
         for (int i = j + 1; i <= n; ++i) B(i, j) = B(j, i);
     }
   }
   expand(n, p, Pf);
   if (!from_factor) {
-    left(T(1), Pf.data(), T(0), A.data(), n);
-    right(T(1), A.data(), T(0), B.data());
+    overlap_product(true, n, Sf, blocks, T(1), Pf.data(), T(0), A.data(), n);
+    overlap_product(false, n, Sf, blocks, T(1), A.data(), T(0), B.data(), n);
   }
   if (sp) std::copy(A.begin(), A.end(), sp);
   if constexpr (std::is_same_v<T, double>)
     if (onsite) copy_onsite(A, onsite);
+  // The energy -f/4 sum_ij P_ij K_ij with K as below: the products with S of P o W and (S P) o W
+  // enter it as traces, sum_ij W_ij (P_ij (S P S)_ij + (S P)_ij (S P)_ji) (W, P and S symmetric).
+  if constexpr (std::is_same_v<T, double>) {
+    if (defer) {
+      double t = 0.0;
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) t += W(i, j) * (Pf(i, j) * B(i, j) + A(i, j) * A(j, i));
+      e += -0.25 * f * t;
+    }
+  }
   // Element-wise kernel products, each formed in double precision:
   //   B = 1/2 (S P S) o W,  A = (S P) o W,  Pf = 1/2 P o W
   for (int j = 1; j <= n; ++j)
@@ -167,21 +205,11 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
       A(i, j) = static_cast<T>(static_cast<double>(A(i, j)) * w);
       Pf(i, j) = static_cast<T>(0.5 * static_cast<double>(Pf(i, j)) * w);
     }
-  // K = 1/2 S (P o W) S + ((S P) o W) S + 1/2 (S P S) o W, built in B
-  left(T(1), Pf.data(), T(1), A.data(), n);
-  right(T(1), A.data(), T(1), B.data());
-  const farray<T, 2>& K = B;
-  // Fx = -f/4 (K + K^T), packed; E = 1/2 sum_ij P_ij Fx_ij, summed over the triangle.
-  for (int i = 1; i <= n; ++i) {
-    for (int j = 1; j < i; ++j) {
-      const int ij = lin(i, j);
-      fx(ij) = f * static_cast<double>(T(-0.25) * (K(i, j) + K(j, i)));
-      e += p(ij) * fx(ij);
-    }
-    const int ii = lin(i, i);
-    fx(ii) = f * static_cast<double>(T(-0.5) * K(i, i));
-    e += 0.5 * p(ii) * fx(ii);
+  if (defer) {
+    *defer = true;
+    return;
   }
+  close_exchange(n, Sf, blocks, Pf, A, B, f, fx, &p, e);
 }
 
 }  // namespace
@@ -207,10 +235,22 @@ void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const f
   if (!scratch.pattern_ready) find_overlap_blocks(n, scratch);
   if (scratch.onsite_only && !scratch.onsite.has_extents(onsite_size(), nspin))
     scratch.onsite.resize_for_overwrite(onsite_size(), nspin);
+  scratch.fock_pending = false;
+  const bool defer = scratch.defer_fock && nspin == 1;
   for (int s = 1; s <= nspin; ++s)
     exchange_channel(n, W, scratch.Sf, column(P, s), f, scratch.Pf, scratch.A, scratch.B,
                      scratch.onsite_only ? nullptr : X.ptr(1, 1, s), column(Fx, s), E, &scratch,
-                     factors ? &factors[s - 1] : nullptr, scratch.onsite_only ? scratch.onsite.ptr(1, s) : nullptr);
+                     factors ? &factors[s - 1] : nullptr, scratch.onsite_only ? scratch.onsite.ptr(1, s) : nullptr,
+                     defer ? &scratch.fock_pending : nullptr);
+  scratch.pending_f = f;
+}
+
+void finish_exchange_fock(farray<double, 2>& Fx, exchange_scratch& scratch) {
+  if (!scratch.fock_pending) return;
+  scratch.fock_pending = false;
+  double unused = 0.0;
+  close_exchange(bascom::ndim, scratch.Sf, &scratch, scratch.Pf, scratch.A, scratch.B, scratch.pending_f,
+                 column(Fx, 1), static_cast<const farray_view<const double, 1>*>(nullptr), unused);
 }
 
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,

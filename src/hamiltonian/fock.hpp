@@ -40,6 +40,13 @@ struct exchange_scratch {
   double fill = 1.0;  // the part of the blocks that hold a non-zero element
   bool pattern_ready = false;
   void new_overlap() { pattern_ready = false; }
+  // With defer_fock and one channel, setfock_mat forms the energy and the kernel-scaled matrices
+  // (in Pf, A and B) but leaves the two closing products with S and the packing of Fx to
+  // finish_exchange_fock: the last density of an SCF needs its energy only. fock_pending says that
+  // Pf, A and B hold such matrices (with spin factor pending_f) and Fx is not yet written.
+  bool defer_fock = false;
+  bool fock_pending = false;
+  double pending_f = 0.0;
 };
 
 // The on-site blocks of an n x n matrix, atom by atom (bascom::aostart..aoend), each block column-major:
@@ -55,16 +62,25 @@ inline constexpr int overlap_panel = 32;
 struct density_factor {
   const double* y = nullptr;
   int k = 0;
+  const double* sy = nullptr;  // S Y, the same layout, where the caller has it (null: formed here)
 };
 
 // setfock_mat with the caller's scratch; scratch.Sf must hold the expanded S. With factors (one per
 // channel, P(:, s) the packed Y_s Y_s^T) S P and S P S are formed from S Y where that takes fewer
 // operations than the two products with S (fewer occupied orbitals than about 4/5 of the basis in
-// a dense overlap); the results agree to rounding. With scratch.onsite_only X is neither read nor
-// written, and scratch.onsite receives the on-site blocks of S P instead.
+// a dense overlap), from the factors' S Y where they carry it; the results agree to rounding.
+// With scratch.onsite_only X is neither read nor
+// written, and scratch.onsite receives the on-site blocks of S P instead. With scratch.defer_fock
+// and one channel, Fx is left to finish_exchange_fock and E is formed from S P and S P S alone,
+// E = -f/4 sum_ij W_ij (P_ij (S P S)_ij + (S P)_ij (S P)_ji), the same energy to rounding.
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
                  farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
                  const density_factor* factors = nullptr);
+
+// Writes the deferred Fock term of the last setfock_mat call into Fx(:, 1) (packed, overwritten)
+// when one is pending (scratch.fock_pending), and clears the mark; nothing otherwise. Fx is then
+// what setfock_mat without deferral writes, bit for bit.
+void finish_exchange_fock(farray<double, 2>& Fx, exchange_scratch& scratch);
 
 // The same for one density in single-precision products, without X and with f = 1: Fx is the
 // single-precision -1/4 (K + K^T). P and Fx are packed (ndim(ndim+1)/2).

@@ -30,7 +30,7 @@ double pair_constant(int la, int lb, int z) {
 // The term over the on-site blocks of S P: x(A, s, i, j) is element (i, j) (0-based within the atom)
 // of atom A's block of channel s.
 template <class OnSite>
-void one_centre(const farray<double, 1>& S, OnSite x, farray<double, 2>& Fx, double& E) {
+void one_centre(const farray<double, 1>& S, OnSite x, farray<double, 2>& Fx, double& E, bool fock = true) {
   const int ndim = bascom::ndim;
   const int nspin = bascom::nspin;
   const double f = nspin == 1 ? 0.5 : 1.0;  // spin factor
@@ -77,6 +77,7 @@ void one_centre(const farray<double, 1>& S, OnSite x, farray<double, 2>& Fx, dou
         }
       }
     }
+    if (!fock) continue;
     // The Fock term is the derivative of the energy with respect to the density, dM = 1/2 (S dP +
     // dP S): F = S D + D S with D block-diagonal by atoms. Element (a, b) collects (D S)_ab + (D S)_ba,
     // the diagonal element 2 (D S)_aa. Between atoms B < A, (D S)_ba is added before (D S)_ab, as
@@ -133,7 +134,7 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
 }
 
 void setfock_indo_onsite(const farray<double, 1>& S, const farray<double, 2>& blocks, farray<double, 2>& Fx,
-                         double& E) {
+                         double& E, bool fock) {
   std::vector<std::int64_t> start(static_cast<std::size_t>(std::max(bascom::n, 0)) + 1, 0);
   for (int A = 1; A <= bascom::n; ++A) {
     const std::int64_t m = bascom::aoend(A) - bascom::aostart(A) + 1;
@@ -142,7 +143,7 @@ void setfock_indo_onsite(const farray<double, 1>& S, const farray<double, 2>& bl
   one_centre(S, [&](int A, int s, int i, int j) {
     const std::int64_t m = bascom::aoend(A) - bascom::aostart(A) + 1;
     return blocks(start[static_cast<std::size_t>(A) - 1] + i + m * j + 1, s);
-  }, Fx, E);
+  }, Fx, E, fock);
 }
 
 }  // namespace vorn

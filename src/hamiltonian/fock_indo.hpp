@@ -23,8 +23,9 @@ void setfock_indo(const farray<double, 1>& S, const farray<double, 3>& X, const 
                   farray<double, 2>& Fx, double& E);
 
 // The same from the on-site blocks of S P_s alone (blocks(:, s), atom by atom, each block
-// column-major, as exchange_scratch::onsite holds them): the same values, bit for bit.
+// column-major, as exchange_scratch::onsite holds them): the same values, bit for bit. Without
+// fock only E is set and Fx is left as it is.
 void setfock_indo_onsite(const farray<double, 1>& S, const farray<double, 2>& blocks, farray<double, 2>& Fx,
-                         double& E);
+                         double& E, bool fock = true);
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "common/blas_lapack.hpp"
 #include "common/fortran_format.hpp"
@@ -158,6 +159,7 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
       lumeno_lapack_potrf::wrap_dpotrf(factor.view(), info, 'U');
     lumeno_lapack_sygvr::handle_info(info);
     if constexpr (std::is_same_v<T, double>) {
+      if (inverse && self.overlap_vectors) copy_matrix(std::as_const(factor).view(), self.dupper);
       if (inverse) {
         const char uplo = 'U', unit = 'N';
         dtrtri_(&uplo, &unit, &n, factor.data(), &n, &info, 1, 1);
@@ -217,6 +219,17 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   // C = U^-1 Y for the columns found: the product with X, or the solve with the parked factor, whose
   // transpose L = U^T is now the lower triangle of hmat.
   auto y = vorn::block(bcopy, 1, n, 1, found);
+  if constexpr (std::is_same_v<T, double>) {
+    if (!(kept_factor && self.overlap_vectors && found >= 1 && (!inverse || self.dupper.has_extents(n, n)))) {
+      self.doverlap.deallocate();  // none of an earlier solve stays behind
+    } else {
+      // S C = U^T Y, U the factor itself or its copy beside X.
+      self.doverlap.resize_for_overwrite(n, found);
+      std::copy(bcopy.data(), bcopy.data() + std::int64_t{n} * found, self.doverlap.data());
+      auto sy = vorn::block(self.doverlap, 1, n, 1, found);
+      vrn_la_level3::la_trmm((inverse ? self.dupper : factor).view(), sy, 'L', 'U', 'T', 'N');
+    }
+  }
   if (inverse) {
     vrn_la_level3::la_trmm(factor.view(), y, 'L', 'U', 'N', 'N');
   } else {

@@ -88,6 +88,13 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   bool keep_factor = false;
   bool factor_ready = false;
   vorn::farray<double, 2> dfactor;   // the kept factor U of S = U^T U, or X (upper triangle)
+  // With overlap_vectors as well (double precision, kept factor), every solve also leaves the
+  // products of S with the eigenvectors it found in doverlap (n x found): S C = U^T U U^-1 Y = U^T Y,
+  // a triangular product in place of a product with the full S. dupper keeps U where dfactor
+  // holds X.
+  bool overlap_vectors = false;
+  vorn::farray<double, 2> doverlap;
+  vorn::farray<double, 2> dupper;
   // Scratch of dc_length reals that the caller lends for the next double-precision solve (null: none):
   // with at least divide_and_conquer_scratch(n) of them, the divide-and-conquer step works there and
   // dwork holds no room of its own for it.

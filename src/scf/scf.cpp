@@ -281,6 +281,12 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   w.F = w.Fold;
 }
 
+// The part of the overlap's blocks above which S C is better formed from the factor (U^T Y, n^2 k/2
+// multiplications) than by the exchange-type term (fill n^2 k), and the basis size from which it
+// is: below, the products take a few microseconds either way.
+constexpr double overlap_vectors_fill = 0.6;
+constexpr int overlap_vectors_order = 64;
+
 // Orbitals of w.F, their occupations and the new density w.P.
 // A failed diagonalisation stops the printing SCF ("diag error", or the eigen-solver's own stop); a
 // silent one ends with scf_breakdown, for its caller to start it again or to name its geometry.
@@ -300,6 +306,9 @@ void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
       std::swap(w.diag.sfull, w.xs.B), std::swap(w.diag.vectors, w.xs.A), std::swap(w.diag.dc_scratch, w.xs.Pf);
     };
     lend(w);
+    // S C from the solver's factor (a triangular product) where the exchange-type term's product
+    // with S would run over more than about half of the overlap's blocks.
+    w.diag.overlap_vectors = w.xs.pattern_ready && w.xs.fill > overlap_vectors_fill && w.ndim >= overlap_vectors_order;
     struct hand_back {
       scf_workspace& w;
       void (*back)(scf_workspace&);
@@ -717,6 +726,10 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   // S P in full only where the spin contamination reads it (two channels); a closed shell keeps its
   // on-site blocks for the one-centre term.
   w.xs.onsite_only = nspin == 1;
+  // The Fock terms of a density wait for the next Fock matrix: the last density of the SCF needs
+  // its energy only.
+  w.xs.defer_fock = w.xs.onsite_only;
+  w.xs.fock_pending = false;
   if (w.xs.onsite_only)
     w.SP.deallocate();
   else
@@ -749,11 +762,14 @@ void scf_density_terms(scf_workspace& w, bool from_orbitals) {
   for (int s = 1; s <= w.nspin; ++s) {
     const int k = w.diag.factor_columns[s - 1];
     factored = factored && k >= 1;
-    if (factored) factors[s - 1] = {w.diag.scaled[s - 1].data(), k};
+    if (factored) {
+      const farray<double, 2>& sy = w.diag.scaled_overlap[s - 1];
+      factors[s - 1] = {w.diag.scaled[s - 1].data(), k, sy.has_extents(w.ndim, k) ? sy.data() : nullptr};
+    }
   }
   setfock_mat(w.W, S, w.P, w.SP, w.X, w.ex, w.xs, factored ? factors : nullptr);
   if (w.xs.onsite_only)
-    setfock_indo_onsite(S, w.xs.onsite, w.X, w.eindo);
+    setfock_indo_onsite(S, w.xs.onsite, w.X, w.eindo, !w.xs.fock_pending);
   else
     setfock_indo(S, w.SP, w.P, w.X, w.eindo);
   jov_aespot::mmompop(w.n, w.ndim, w.nspin, bascom::aoat, bascom::xyz, w.P, intcom::s_at, intcom::d_at,
@@ -763,6 +779,11 @@ void scf_density_terms(scf_workspace& w, bool from_orbitals) {
 void scf_build_fock(scf_workspace& w) {
   const int n = w.n, ndim = w.ndim, nspin = w.nspin, npk = w.npk;
   const farray<double, 1>& S = intcom::s;
+  // The exchange-type and one-centre Fock terms that the density terms left for this matrix.
+  if (w.xs.fock_pending) {
+    finish_exchange_fock(w.X, w.xs);
+    setfock_indo_onsite(S, w.xs.onsite, w.X, w.eindo);
+  }
   // Potentials of the current charges, moments and magnetisation.
   set1espot(w.gab, w.refpop, w.qsh, w.q, w.cn, w.V1s, w.V1a);
   setespot(w.gab, w.qsh, w.V2);
@@ -875,6 +896,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   if (prt) {
     w.fhist.deallocate(), w.rhist.deallocate(), w.ehist.deallocate(), w.E.deallocate();
     w.xs.Pf.deallocate(), w.xs.A.deallocate(), w.xs.B.deallocate();
+    w.xs.fock_pending = false;
     for (auto& y : w.diag.scaled) y.deallocate();
     w.diag.factor_columns = {-1, -1};
   }

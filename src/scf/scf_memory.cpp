@@ -9,6 +9,7 @@
 #include "dispersion/reference.hpp"
 #include "driver/bascom.hpp"
 #include "driver/refcom.hpp"
+#include "scf/lumeno_solver.hpp"
 #include "scf/scf.hpp"
 
 namespace vorn {
@@ -74,6 +75,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   // exchange term's matrices, one of them 5 columns wider), the eigen-solver's kept Cholesky factor,
   // its workspaces (at most 65 n reals, 12 n integers) and the factor's diagonal.
   t.add(nspin, nn), t.add(1, nn), t.add(1, 70 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
+  // Where the overlap is dense: the solver's S C of its vectors and the scaled columns of it, and up
+  // to 256 functions the factor beside its inverse (counted whatever the overlap).
+  t.add(2, nn);
+  if (nao <= static_cast<std::uint64_t>(lumeno_lapack_sygvr::inverse_factor_order)) t.add(1, nn);
   // The level-shift route's full Fock matrix, scratch and previous orbitals.
   if (bascom::lshift > 0.0) t.add(2, nn), t.add(1, nn * nspin);
   // The reference orbitals of a restart.

@@ -88,13 +88,15 @@ void scf_setup(scf_workspace& w, int mode, int ngen);
 // The terms of the density w.P: shell populations and charges, the exchange-type and one-centre
 // Fock terms with their energies, the atomic multipoles. from_orbitals: w.P is the density the last
 // diagonalisation formed (w.diag holds its scaled orbitals), from which the exchange-type term's
-// products may start.
+// products may start. With one channel the Fock terms in w.X are completed by the next
+// scf_build_fock (w.xs.fock_pending), which is their only reader; the energies are set here.
 // Records: reads bascom, intcom, com.
 void scf_density_terms(scf_workspace& w, bool from_orbitals = false);
 
 // The Fock matrix w.F of the current terms: shell potentials of the charges, anisotropic
 // potentials of the charges and moments, dispersion potential, spin potential, and
-// F = -1/2 S_mu,nu (V_mu + V_nu) + H1 + X + h0 per channel (spin potential -/+ for alpha/beta).
+// F = -1/2 S_mu,nu (V_mu + V_nu) + H1 + X + h0 per channel (spin potential -/+ for alpha/beta),
+// after it has completed the Fock terms in X that scf_density_terms left pending.
 // Records: reads bascom, intcom, parcom.
 void scf_build_fock(scf_workspace& w);
 

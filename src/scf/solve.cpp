@@ -147,10 +147,13 @@ void max_overlap_occupations(int ndim, int s, const farray<double, 1>& spk, cons
 // W(:, i) = f_i C(:, i). Each scaled coefficient is formed in double precision.
 // With upper_only (the SCF step, which packs the upper triangle) the mirroring is left out. The
 // scaled coefficients go to w, which the SCF step keeps from one call to the next; factor_columns
-// (when given) is set to k when P = W W^T, to -1 otherwise.
+// (when given) is set to k when P = W W^T, to -1 otherwise. With sc (ndim x sc_columns, the
+// products S C of the first orbitals) and P = W W^T over k <= sc_columns orbitals, ws receives
+// S W, the columns of sc scaled alike; else ws is emptied.
 template <class T>
 void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2> cmo, farray_view<T, 2> pfull,
-             farray<T, 2>& w, bool upper_only = false, int* factor_columns = nullptr) {
+             farray<T, 2>& w, bool upper_only = false, int* factor_columns = nullptr, const double* sc = nullptr,
+             int sc_columns = 0, farray<double, 2>* ws = nullptr) {
   if (factor_columns) *factor_columns = -1;
   if (ndim < 1) return;
   require_square(cmo, ndim, "dmat");
@@ -168,6 +171,18 @@ void density(int ndim, farray_view<const double, 1> occv, farray_view<const T, 2
   const char uplo = 'U', notrans = 'N', trans = 'T';
   const T one = 1, zero = 0;
   if (rank_k && factor_columns) *factor_columns = k;
+  if constexpr (std::is_same_v<T, double>) {
+    if (rank_k && ws && sc && k >= 1 && k <= sc_columns) {
+      ws->resize_for_overwrite(ndim, k);
+      for (int i = 1; i <= k; ++i) {
+        const double scale = std::sqrt(occv(i));
+        const double* from = sc + std::int64_t{ndim} * (i - 1);
+        for (int mu = 1; mu <= ndim; ++mu) (*ws)(mu, i) = from[mu - 1] * scale;
+      }
+    } else if (ws) {
+      ws->deallocate();
+    }
+  }
   if (rank_k) {
     if constexpr (std::is_same_v<T, float>)
       ssyrk_(&uplo, &notrans, &ndim, &k, &one, w.data(), &ndim, &zero, pfull.data(), &ndim, 1, 1);
@@ -238,6 +253,7 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
         }
         // A solver that keeps the overlap's factor from an earlier call does not read the overlap.
         auto& sygvr = static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver);
+        sygvr.overlap_vectors = kept && ws.overlap_vectors && !mom;  // occupations by overlap flip signs of C
         if (!kept || !sygvr.factor_ready) blowsym(ndim, spk, sfull);
         // A solver that keeps the factor forms its eigenvectors in the step's scratch matrix and
         // works in its scratch for the divide-and-conquer step; both are handed back however the
@@ -313,9 +329,18 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
   if (nspin == 1)
     for (int i = 1; i <= ndim; ++i) focc(i, 1) += focc(i, 2);
   ws.factor_columns = {-1, -1};
+  // S C of this step's orbitals, where the kept solver formed it (not on the level-shift route).
+  const farray<double, 2>* sc = nullptr;
+  if (kept && solver && !shift_route && diag_kind != 0) {
+    const auto& kept_solver = static_cast<const lumeno_lapack_sygvr::sygvr_solver&>(*solver);
+    if (kept_solver.overlap_vectors && kept_solver.doverlap.extent(1) == ndim) sc = &kept_solver.doverlap;
+  }
   for (int s = 1; s <= nspin && ndim > 0; ++s) {
+    // The solver's S C is that of the last channel solved: the first channel's is gone with two.
+    const bool own = sc && (nspin == 1 || s == nspin);
     density<double>(ndim, column(focc, s), channel(cmo, s), pfull.view(), ws.scaled[s - 1], true,
-                    &ws.factor_columns[s - 1]);  // dmat, upper triangle
+                    &ws.factor_columns[s - 1], own ? sc->data() : nullptr,
+                    own ? static_cast<int>(sc->extent(2)) : 0, &ws.scaled_overlap[s - 1]);  // dmat, upper triangle
     packsym(ndim, pfull, column(ppk, s));
   }
   allroots = m == ndim;

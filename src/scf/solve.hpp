@@ -30,6 +30,11 @@ struct solve_workspace {
   // the channel's density is the product of the scaled orbitals with their transpose (-1 otherwise).
   std::array<farray<double, 2>, 2> scaled;
   std::array<int, 2> factor_columns{-1, -1};
+  // With overlap_vectors (set by the caller) the kept solver also forms S C by a triangular
+  // product, and scaled_overlap[s] holds the same columns of S C as scaled[s], scaled alike (empty
+  // otherwise): the exchange-type term's S Y where a product with S would cost more.
+  bool overlap_vectors = false;
+  std::array<farray<double, 2>, 2> scaled_overlap;
   lumeno_scf_solver::solver_slot solver;  // the selected-eigenpair solver, both spin channels
   int solver_order = -1, solver_count = -1;
   void new_metric() { solver.reset(), solver_order = solver_count = -1; }

@@ -37,6 +37,18 @@ exchange_result run_setfock_mat(const farray<double, 2>& W, const farray<double,
   return r;
 }
 
+// A random packed overlap of n AOs with a unit diagonal that vanishes between AOs more than band
+// apart, as between distant atoms of a long molecule (band n: dense).
+farray<double, 1> banded_overlap(int n, int band, std::mt19937& rng) {
+  farray<double, 1> S = vorn_test::random_packed(n, rng, 0.2);
+  for (int i = 1; i <= n; ++i) {
+    S(lin(i, i)) = 1.0;
+    for (int j = 1; j < i; ++j)
+      if (i - j > band) S(lin(i, j)) = 0.0;
+  }
+  return S;
+}
+
 // Exchange matrix Kx_mu,nu = sum_lambda,sigma P_lambda,sigma (mu lambda|nu sigma) with
 // (ab|cd) = 1/4 S_ab S_cd (W_ac + W_ad + W_bc + W_bd), each integral built explicitly.
 farray<double, 2> brute_force_exchange(const farray<double, 2>& S, const farray<double, 2>& W,
@@ -159,12 +171,7 @@ TEST(ExchangeTermOfALargeMolecule, OverlapBlocksOfZerosAreSkippedWithoutChanging
   const int n = 400;
   bascom::ndim = n, bascom::nspin = 1;
   std::mt19937 rng(17);
-  farray<double, 1> S = vorn_test::random_packed(n, rng, 0.2);
-  for (int i = 1; i <= n; ++i) {
-    S(lin(i, i)) = 1.0;
-    for (int j = 1; j < i; ++j)
-      if (i - j > 40) S(lin(i, j)) = 0.0;
-  }
+  farray<double, 1> S = banded_overlap(n, 40, rng);
   const farray<double, 2> W = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.5, 0.8));
   const farray<double, 1> p = vorn_test::random_packed(n, rng, 0.3, 0.5);
   farray<double, 2> P(vorn::packed_size(n), 1), Fx(vorn::packed_size(n), 1);
@@ -213,12 +220,7 @@ TEST(ExchangeTermFromOrbitals, TheFactorsOfTheDensityGiveTheSameTermToRounding) 
     const int n = c.n, nspin = static_cast<int>(c.k.size());
     bascom::ndim = n, bascom::nspin = nspin;
     std::mt19937 rng(23);
-    farray<double, 1> S = vorn_test::random_packed(n, rng, 0.2);
-    for (int i = 1; i <= n; ++i) {
-      S(lin(i, i)) = 1.0;
-      for (int j = 1; j < i; ++j)
-        if (i - j > c.band) S(lin(i, j)) = 0.0;
-    }
+    farray<double, 1> S = banded_overlap(n, c.band, rng);
     const farray<double, 2> W = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.5, 0.8));
     std::uniform_real_distribution<double> u(-0.5, 0.5);
     std::vector<farray<double, 2>> Y;
@@ -257,6 +259,56 @@ TEST(ExchangeTermFromOrbitals, TheFactorsOfTheDensityGiveTheSameTermToRounding) 
     for (vorn::index_t k = 0; k < plain.X.size(); ++k)
       ASSERT_NEAR(factored.X.data()[k], plain.X.data()[k], 1e-13 * xmax) << k;
     EXPECT_NEAR(factored.E, plain.E, 1e-13 * std::fabs(plain.E));
+  }
+}
+
+TEST(ExchangeTermDeferred, TheFinishedTermIsTheTermAndItsEnergyAgreesToRounding) {
+  // With the Fock term deferred (one channel), the energy comes from S P and S P S before the
+  // closing products, and finish_exchange_fock then writes the very Fx of the call without
+  // deferral: for a dense and a banded overlap (whose products skip blocks of zeros), from the
+  // packed density and from its factor. With two channels nothing is deferred.
+  const struct {
+    int n, band, k, nspin;
+  } cases[] = {{7, 7, 0, 1}, {7, 7, 3, 1}, {200, 20, 0, 1}, {200, 20, 30, 1}, {100, 100, 25, 1}, {7, 7, 0, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "n " << c.n << " band " << c.band << " k " << c.k << " nspin " << c.nspin);
+    vorn_test::reset_all_records();
+    const int n = c.n;
+    bascom::ndim = n, bascom::nspin = c.nspin;
+    std::mt19937 rng(29);
+    farray<double, 1> S = banded_overlap(n, c.band, rng);
+    const farray<double, 2> W = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.5, 0.8));
+    farray<double, 2> Y(n, std::max(c.k, 1)), P(vorn::packed_size(n), c.nspin);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    for (double& v : Y) v = u(rng);
+    for (int s = 1; s <= c.nspin; ++s)
+      for (int i = 1; i <= n; ++i)
+        for (int j = 1; j <= i; ++j) {
+          double p = c.k > 0 ? 0.0 : u(rng);
+          for (int l = 1; l <= c.k; ++l) p += Y(i, l) * Y(j, l);
+          P(lin(i, j), s) = p;
+        }
+    const vorn::density_factor factor[2] = {{Y.data(), c.k}, {Y.data(), c.k}};
+    auto term = [&](bool defer) {
+      exchange_result r;
+      r.X.allocate(n, n, c.nspin);
+      r.Fx.allocate(vorn::packed_size(n), c.nspin);
+      vorn::exchange_scratch scratch;
+      scratch.Sf = vorn_test::unpack(n, S);
+      scratch.defer_fock = defer;
+      vorn::setfock_mat(W, S, P, r.X, r.Fx, r.E, scratch, c.k > 0 ? factor : nullptr);
+      EXPECT_EQ(scratch.fock_pending, defer && c.nspin == 1);
+      const farray<double, 2> before = r.Fx;
+      vorn::finish_exchange_fock(r.Fx, scratch);
+      EXPECT_FALSE(scratch.fock_pending);
+      if (!defer || c.nspin == 2)
+        for (vorn::index_t k = 0; k < r.Fx.size(); ++k) EXPECT_EQ(r.Fx.data()[k], before.data()[k]) << k;
+      return r;
+    };
+    const exchange_result plain = term(false), deferred = term(true);
+    for (vorn::index_t k = 0; k < plain.Fx.size(); ++k) ASSERT_EQ(deferred.Fx.data()[k], plain.Fx.data()[k]) << k;
+    EXPECT_NEAR(deferred.E, plain.E, 1e-13 * std::fabs(plain.E));
+    EXPECT_NE(plain.E, 0.0);
   }
 }
 
@@ -533,7 +585,8 @@ TEST_F(OneCentreTerm, AddsToWhatTheExchangeTermLeftAndResetsTheEnergy) {
 }
 
 // A closed shell keeps of S P only the on-site blocks: the exchange and one-centre terms are those
-// of the whole S P bit for bit, with one and with two channels.
+// of the whole S P bit for bit, with one and with two channels; asked for its energy alone, the
+// one-centre term gives the same energy and leaves the Fock matrix as it was.
 TEST_F(OneCentreTerm, OnSiteBlocksAloneGiveTheTermsOfTheWholeOverlapDensityProduct) {
   std::mt19937 rng(9);
   const farray<double, 2> W = vorn_test::unpack(n, vorn_test::random_packed(n, rng, 0.5, 0.8));
@@ -563,9 +616,14 @@ TEST_F(OneCentreTerm, OnSiteBlocksAloneGiveTheTermsOfTheWholeOverlapDensityProdu
         for (int j = bascom::aostart(A); j <= bascom::aoend(A); ++j)
           for (int i = bascom::aostart(A); i <= bascom::aoend(A); ++i) ASSERT_EQ(blocks.onsite(++k, s), X(i, j, s));
     }
+    const farray<double, 2> exchange_only = fx2;
+    double e_alone = 0.0;
+    vorn::setfock_indo_onsite(intcom::s, blocks.onsite, fx2, e_alone, false);
+    for (vorn::index_t k = 0; k < fx2.size(); ++k) ASSERT_EQ(fx2.data()[k], exchange_only.data()[k]) << k;
     vorn::setfock_indo(intcom::s, X, P, fx1, e1);
     vorn::setfock_indo_onsite(intcom::s, blocks.onsite, fx2, e2);
     EXPECT_EQ(e1, e2);
+    EXPECT_EQ(e_alone, e2);
     for (vorn::index_t k = 0; k < fx1.size(); ++k) ASSERT_EQ(fx1.data()[k], fx2.data()[k]) << k;
   }
 }

@@ -214,7 +214,8 @@ TEST(eigen_solvers, a_reused_object_gives_the_results_of_fresh_ones) {
 // that metric as fresh solvers do: below and above the order at which it inverts the factor, for
 // every eigenpair and for a subset, reading only the upper triangle of each Fock matrix (the lower
 // one holds garbage here). Eigenvalues to rounding, the vectors as residuals and the density of the
-// wanted vectors, which does not depend on their signs.
+// wanted vectors, which does not depend on their signs. Asked for them, it leaves S C of the
+// vectors it found, formed from the factor.
 TEST(eigen_solvers, a_kept_factor_solves_every_fock_matrix_of_its_metric) {
   const int inverted = lumeno_lapack_sygvr::inverse_factor_order;
   for (const int n : {1, 7, inverted, inverted + 1})
@@ -226,6 +227,7 @@ TEST(eigen_solvers, a_kept_factor_solves_every_fock_matrix_of_its_metric) {
       lumeno_lapack_sygvr::sygvr_solver kept;
       lumeno_lapack_sygvr::new_sygvr(kept, n, nev);
       kept.keep_factor = true;
+      kept.overlap_vectors = true;
       for (const auto* p : {&p1, &p2, &p1}) {
         farray<double, 2> c = p->h;
         for (int j = 1; j <= n; ++j)
@@ -248,6 +250,13 @@ TEST(eigen_solvers, a_kept_factor_solves_every_fock_matrix_of_its_metric) {
         EXPECT_LT(most, 1e-10);
         for (int j = nev + 1; j <= n; ++j)
           for (int i = 1; i <= n; ++i) ASSERT_EQ(c(i, j), 0.0) << i << ", " << j;
+        ASSERT_TRUE(kept.doverlap.has_extents(n, nev));
+        for (int j = 1; j <= nev; ++j)
+          for (int i = 1; i <= n; ++i) {
+            double sc = 0.0;
+            for (int l = 1; l <= n; ++l) sc += p->s(i, l) * c(l, j);
+            ASSERT_NEAR(kept.doverlap(i, j), sc, 1e-10 * std::max(1.0, std::fabs(sc))) << i << ", " << j;
+          }
       }
     }
 }
