@@ -571,13 +571,16 @@ std::array<double, 3> centre_of_mass() {
   return c;
 }
 
+// The molecules of fewer atoms than this get the bond-order table.
+constexpr int bond_order_atoms = 20;
+
 // The results printout after the population rows: spin lines, bond orders, dipole, gaps, the
 // energy decomposition.
 void print_results(const scf_workspace& w, double gap, const farray<double, 2>& wbo, const farray<double, 1>& dip) {
   const int ndim = w.ndim, ihomo = bascom::ihomo;
   const int ilumo = std::min(ihomo + 1, ndim), ih = std::max(ihomo, 1);
   if (w.nspin > 1) print_spin_lines(w.psh, w.SP);
-  if (w.n < 20) prwbo(wbo);
+  if (w.n < bond_order_atoms) prwbo(wbo);
   // The dipole of a charged molecule depends on the origin: it is given about the centre of mass,
   // which moves with the molecule.
   const double q = total_charge(w.psh);
@@ -909,9 +912,13 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   farray<double, 2> wbo;
   farray<double, 1> cnp;
   if (prt) {
-    wbo.allocate(n, n);
+    // The bond orders are printed for fewer than bond_order_atoms atoms and read nowhere else: a
+    // larger molecule does not form them (for 1000 atoms, a product of order 2000).
+    if (n < bond_order_atoms) {
+      wbo.allocate(n, n);
+      wiberg(w.P, intcom::s, wbo);
+    }
     cnp.allocate(n);
-    wiberg(w.P, intcom::s, wbo);
     ncoord_d3erf(n, bascom::at, bascom::rab, cnp);
     print(iter, " scf iterations");
     const int ihomo = bascom::ihomo, ndim = w.ndim;
