@@ -50,34 +50,45 @@ void find_overlap_blocks(int n, exchange_scratch& x) {
 }
 
 // C = alpha S M + beta C (left) or alpha M S + beta C (right) over the non-zero blocks of S only,
-// S n x n, M and C n x ncol (left) or n x n (right, ncol = n), leading dimension n; block sums by
-// DGEMM.
+// S n x n, M and C n x ncol (left) or n x n (right, ncol = n), leading dimension n. The blocks of a
+// panel that follow one another without a gap are summed by one DGEMM: a banded overlap then costs
+// one product per panel, whose inner dimension spans the band, instead of one per block.
 void blocked_product(bool left, int n, const exchange_scratch& x, const double* S, const double* M, double alpha,
                      double beta, double* C, int ncol) {
   const int np = x.panels, ld = std::max(1, n);
   auto first = [](int P) { return P * overlap_panel; };
-  auto size = [&](int P) { return std::min(n, first(P) + overlap_panel) - first(P); };
+  auto end = [&](int P) { return std::min(n, first(P) + overlap_panel); };  // one past the panel's last AO
   for (int P = 0; P < np; ++P) {  // the row panel of C (left) or its column panel (right)
+    const int mp = end(P) - first(P);
     double b = beta;
-    for (int Q = 0; Q < np; ++Q) {
-      const std::size_t blk = left ? static_cast<std::size_t>(P) + static_cast<std::size_t>(Q) * np
-                                   : static_cast<std::size_t>(Q) + static_cast<std::size_t>(P) * np;
-      if (!x.nonzero_blocks[blk]) continue;
-      int mp = size(P), mq = size(Q);
+    // block (P, Q) of S (left) or (Q, P) (right)
+    auto nonzero = [&](int Q) {
+      return x.nonzero_blocks[left ? static_cast<std::size_t>(P) + static_cast<std::size_t>(Q) * np
+                                   : static_cast<std::size_t>(Q) + static_cast<std::size_t>(P) * np] != 0;
+    };
+    for (int Q = 0; Q < np;) {
+      if (!nonzero(Q)) {
+        ++Q;
+        continue;
+      }
+      int last = Q;
+      while (last + 1 < np && nonzero(last + 1)) ++last;
+      const int q0 = first(Q), mq = end(last) - q0;
       if (left) {
-        // C(P, :) += alpha S(P, Q) M(Q, :)
-        dgemm_("N", "N", &mp, &ncol, &mq, &alpha, S + first(P) + std::size_t(first(Q)) * ld, &ld, M + first(Q), &ld, &b,
+        // C(P, :) += alpha S(P, Q..last) M(Q..last, :)
+        dgemm_("N", "N", &mp, &ncol, &mq, &alpha, S + first(P) + std::size_t(q0) * ld, &ld, M + q0, &ld, &b,
                C + first(P), &ld, 1, 1);
       } else {
-        // C(:, P) += alpha M(:, Q) S(Q, P)
-        dgemm_("N", "N", &n, &mp, &mq, &alpha, M + std::size_t(first(Q)) * ld, &ld,
-               S + first(Q) + std::size_t(first(P)) * ld, &ld, &b, C + std::size_t(first(P)) * ld, &ld, 1, 1);
+        // C(:, P) += alpha M(:, Q..last) S(Q..last, P)
+        dgemm_("N", "N", &n, &mp, &mq, &alpha, M + std::size_t(q0) * ld, &ld, S + q0 + std::size_t(first(P)) * ld, &ld,
+               &b, C + std::size_t(first(P)) * ld, &ld, 1, 1);
       }
       b = 1.0;
+      Q = last + 1;
     }
     if (b != 1.0) {  // no block of S reaches this panel: C there is beta C
-      for (int k = 0; k < (left ? ncol : size(P)); ++k)
-        for (int r = 0; r < (left ? size(P) : n); ++r) {
+      for (int k = 0; k < (left ? ncol : mp); ++k)
+        for (int r = 0; r < (left ? mp : n); ++r) {
           double& c = left ? C[first(P) + r + std::size_t(k) * ld] : C[r + std::size_t(first(P) + k) * ld];
           c = beta == 0.0 ? 0.0 : beta * c;
         }

@@ -4,8 +4,10 @@
 // P. Pulay, Chem. Phys. Lett. 73, 393 (1980); J. Comput. Chem. 3, 556 (1982).
 //
 // Matrices are packed (npack = ndim(ndim+1)/2) with a last dimension of nspin channels; the
-// histories are (npack, maxgen, nspin), column 1 the newest iteration. F + R of a column is that
-// iteration's output Fock matrix.
+// histories are (npack, maxgen, nspin) rings of slots: column 1, the newest iteration, is in slot
+// `newest` and column k in slot history_slot(k, newest, maxgen), the one before it (slot maxgen
+// before slot 1), so that a new iteration takes the oldest one's slot and no column moves. F + R
+// of a column is that iteration's output Fock matrix.
 // Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
 
@@ -17,7 +19,8 @@ namespace vorn {
 // its residual R = F_out - F and error vector E (the density before iteration icomm, the
 // commutator S P F - F P S from then on):
 // - iter < idiis: F + damp R; nothing is stored.
-// - otherwise the iteration enters the histories (ngen counts the valid columns, at most maxgen;
+// - otherwise the iteration enters the histories in the slot after `newest`, which becomes the
+//   newest (ngen counts the valid columns, at most maxgen;
 //   the columns beyond them keep what they held; at iter = icomm the stored densities become
 //   commutators), and
 //   - iter < idiis2: F + F + damp R (the input matrix counted twice),
@@ -29,9 +32,14 @@ namespace vorn {
 // given it does not: the history is cut back to the newest iteration, whose output Fock matrix
 // F + R is the extrapolation of a one-column history, and *singular is set (false otherwise).
 void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2, int idiis, int icomm, int& ngen,
-              const farray<double, 1>& S, farray<double, 2>& F, const farray<double, 2>& P, const farray<double, 2>& R,
+              int& newest, const farray<double, 1>& S, farray<double, 2>& F, const farray<double, 2>& P,
+              const farray<double, 2>& R,
               const farray<double, 2>& E, farray<double, 3>& ehist, farray<double, 3>& fhist, farray<double, 3>& rhist,
               bool* singular = nullptr);
+
+// The slot of history column k (1 = newest) when the newest column is in slot newest of maxgen
+// (column 0 gives the slot after the newest).
+int history_slot(int column, int newest, int maxgen);
 
 // The bordered DIIS system A x = b of order n: b becomes the solution, A its LU factors; an exactly
 // singular A prints "Error in DIIS matrix equation solver!" and "Error code" with the LAPACK code

@@ -137,6 +137,7 @@ struct scf_control {
   int ngen = 0, itmax = 0;          // DIIS generations, iteration limit
   double damp = double(0.1f);       // mixing of the first iterations
   int ndiisv = 1;                   // valid DIIS columns
+  int diis_newest = 1;              // the history slot of the newest DIIS column
   bool ls = false;                  // level shift on
   double lshift = 0.0;              // the level shift, Hartree (used while ls is on)
   double tel = 0.0;                 // electronic temperature of the occupations, Kelvin
@@ -256,8 +257,10 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
     w.E.allocate(w.npk, w.nspin);
     // The conversion at icomm runs over every column: those not stored in this SCF hold zeros.
     for (int s = 1; s <= w.nspin; ++s)
-      for (int k = c.ndiisv + 1; k <= w.ngen; ++k)
-        for (int l = 1; l <= w.npk; ++l) w.fhist(l, k, s) = w.rhist(l, k, s) = 0.0;
+      for (int k = c.ndiisv + 1; k <= w.ngen; ++k) {
+        const int slot = history_slot(k, c.diis_newest, w.ngen);
+        for (int l = 1; l <= w.npk; ++l) w.fhist(l, slot, s) = w.rhist(l, slot, s) = 0.0;
+      }
   }
   if (!w.E.empty()) {
     if (iter < icomm)
@@ -272,8 +275,8 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   // whose caller may start it again).
   bool singular = false;
   const bool just_reset = c.diis_reset > 0 && iter - c.diis_reset <= 2;
-  diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, icomm, c.ndiisv, intcom::s, w.Fold, w.Pin, w.dF,
-           w.E, w.ehist, w.fhist, w.rhist, just_reset && c.prt ? nullptr : &singular);
+  diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, icomm, c.ndiisv, c.diis_newest, intcom::s, w.Fold,
+           w.Pin, w.dF, w.E, w.ehist, w.fhist, w.rhist, just_reset && c.prt ? nullptr : &singular);
   if (singular && just_reset)
     throw scf_breakdown("the SCF's DIIS system is singular again at iteration " + std::to_string(iter) +
                         ", two iterations after its history was cut");
@@ -571,13 +574,16 @@ std::array<double, 3> centre_of_mass() {
   return c;
 }
 
+// The molecules of fewer atoms than this get the bond-order table.
+constexpr int bond_order_atoms = 20;
+
 // The results printout after the population rows: spin lines, bond orders, dipole, gaps, the
 // energy decomposition.
 void print_results(const scf_workspace& w, double gap, const farray<double, 2>& wbo, const farray<double, 1>& dip) {
   const int ndim = w.ndim, ihomo = bascom::ihomo;
   const int ilumo = std::min(ihomo + 1, ndim), ih = std::max(ihomo, 1);
   if (w.nspin > 1) print_spin_lines(w.psh, w.SP);
-  if (w.n < 20) prwbo(wbo);
+  if (w.n < bond_order_atoms) prwbo(wbo);
   // The dipole of a charged molecule depends on the origin: it is given about the centre of mass,
   // which moves with the molecule.
   const double q = total_charge(w.psh);
@@ -909,9 +915,13 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   farray<double, 2> wbo;
   farray<double, 1> cnp;
   if (prt) {
-    wbo.allocate(n, n);
+    // The bond orders are printed for fewer than bond_order_atoms atoms and read nowhere else: a
+    // larger molecule does not form them (for 1000 atoms, a product of order 2000).
+    if (n < bond_order_atoms) {
+      wbo.allocate(n, n);
+      wiberg(w.P, intcom::s, wbo);
+    }
     cnp.allocate(n);
-    wiberg(w.P, intcom::s, wbo);
     ncoord_d3erf(n, bascom::at, bascom::rab, cnp);
     print(iter, " scf iterations");
     const int ihomo = bascom::ihomo, ndim = w.ndim;
