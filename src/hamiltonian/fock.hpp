@@ -69,9 +69,9 @@ struct density_factor {
 // channel, P(:, s) the packed Y_s Y_s^T) S P and S P S are formed from S Y where that takes fewer
 // operations than the two products with S (fewer occupied orbitals than about 4/5 of the basis in
 // a dense overlap), from the factors' S Y where they carry it; the results agree to rounding.
-// With scratch.onsite_only X is neither read nor
-// written, and scratch.onsite receives the on-site blocks of S P instead. With scratch.defer_fock
-// and one channel, Fx is left to finish_exchange_fock and E is formed from S P and S P S alone,
+// With scratch.onsite_only X is neither read nor written, and scratch.onsite receives the on-site
+// blocks of S P instead. With scratch.defer_fock and one channel, Fx is left to
+// finish_exchange_fock and E is formed from S P and S P S alone,
 // E = -f/4 sum_ij W_ij (P_ij (S P S)_ij + (S P)_ij (S P)_ji), the same energy to rounding.
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
                  farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,

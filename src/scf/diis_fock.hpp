@@ -33,9 +33,8 @@ namespace vorn {
 // F + R is the extrapolation of a one-column history, and *singular is set (false otherwise).
 void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2, int idiis, int icomm, int& ngen,
               int& newest, const farray<double, 1>& S, farray<double, 2>& F, const farray<double, 2>& P,
-              const farray<double, 2>& R,
-              const farray<double, 2>& E, farray<double, 3>& ehist, farray<double, 3>& fhist, farray<double, 3>& rhist,
-              bool* singular = nullptr);
+              const farray<double, 2>& R, const farray<double, 2>& E, farray<double, 3>& ehist,
+              farray<double, 3>& fhist, farray<double, 3>& rhist, bool* singular = nullptr);
 
 // The slot of history column k (1 = newest) when the newest column is in slot newest of maxgen
 // (column 0 gives the slot after the newest).
