@@ -43,8 +43,8 @@ PARAMETER_FILES = (".vorn", ".basisq", ".eeq")
 
 
 class Step:
-    """One step: a script and its arguments, given a function that names a file (made earlier
-    in --out, or stored); what it makes in --out, and the stored file that holds the same."""
+    """One step: a script and its arguments (a function of the rerun's Files, so that each step
+    names the files as they stand when it runs), the files it needs and the one it makes in --out."""
 
     def __init__(self, name, what, script, arguments, needs=(), makes=None, time=""):
         self.name, self.what, self.script, self.arguments = name, what, script, arguments
