@@ -4,7 +4,7 @@ CHECK_BUILD ?= build-check
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all build deps run check check-sanitize fuzz bench clean
+.PHONY: all build deps run check check-sanitize fuzz bench install uninstall clean
 
 all: build
 
@@ -18,6 +18,16 @@ build: deps
 # Runs vorn on the bundled example in a scratch copy of examples/.
 run: build
 	@bash scripts/run-example.sh $(BUILD)/vorn
+
+# vorn into PREFIX/bin and the bundled parameter files into PREFIX/share/vorn, where the installed
+# binary finds them when VORNHOME and HOME hold none; uninstall removes what the last install put
+# in place (its manifest in the build directory).
+PREFIX ?= /usr/local
+install: build
+	cmake --install $(BUILD) --component vorn --prefix $(PREFIX)
+
+uninstall:
+	cmake -DMANIFEST=$(BUILD)/install_manifest_vorn.txt -P cmake/Uninstall.cmake
 
 # Bounds-checked build with warnings, then the whole test suite.
 check: deps

@@ -1,7 +1,8 @@
 """The fit of the elements F, Si, P, S, Cl and Br with the values of H, C, N and O held.
 
 `fit.py --elements` runs it: the values of params.ELEMENT_FITTED vary, every other value is the
-one of result.json (H to O) or of the element start (params.add_elements). The reference data are
+one of the H to O result held (result.json, or fit.py --held FILE) or of the element start
+(params.add_elements). The reference data are
 those of elements.py (reference/elements/); only the training parts enter. Residual groups, with
 the weights of the H to O fit (fit.py):
 - dipole, gradient: the ".data" pairs of the training molecules and ions at their minima and
@@ -16,7 +17,9 @@ the weights of the H to O fit (fit.py):
 - failed runs: a run that does not converge or ends in an unphysical solution.
 Data that do not exist yet (reference files still being computed) are left out, and the count of
 each group is printed, so the fit runs on whatever part of the data is there.
-Writes result_elements.json (names and values of params.ELEMENT_FITTED), which params.py reads.
+Writes result_elements.json (names and values of params.ELEMENT_FITTED), which params.py reads,
+after every round into fit.py's --out directory (rerun/ by default) with the three parameter files
+made from it; with --bundle into this directory and the bundled files of examples/.
 """
 import json
 import os
@@ -36,8 +39,7 @@ import params
 import survey
 import vornrun
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-RESULT = os.path.join(HERE, "result_elements.json")
+RESULT = params.ELEMENTS_RESULT
 ROUNDS, NFEV = 4, 8
 W_DIMER = 1.0   # per kcal/mol, as the H to O dimers
 # The electron affinities of the lone halogen atoms weigh this many times the other vertical
@@ -56,9 +58,9 @@ def record(kind, name):
     return vornrun.load(path) if os.path.exists(path) else None
 
 
-def held_values():
-    """The H to O values of result.json."""
-    with open(os.path.join(HERE, "result.json")) as f:
+def held_values(result=params.RESULT):
+    """The H to O values of a stored result (the bundled set's by default)."""
+    with open(result) as f:
         return params.values_by_name(json.load(f))
 
 
@@ -346,9 +348,12 @@ def main(args):
     """fit.py --elements: args.vorn, args.evaluate (a result file or None), args.start, args.log,
     args.rounds, args.nfev and args.jacobian_every (None: this file's rounds and evaluations),
     args.jacobian_out and args.jacobian_in (a stored forward-difference Jacobian: written after
-    every Jacobian; the first round starts from it where it belongs to the start and the rows)."""
+    every Jacobian; the first round starts from it where it belongs to the start and the rows),
+    args.out (the result's directory), args.held (the H to O result held; default result.json)
+    and args.bundle (the parameter files into examples/ instead of args.out)."""
     t0 = time.time()
-    held = held_values()
+    held_result = getattr(args, "held", None) or params.RESULT
+    held = held_values(held_result)
     lo = np.array([b[1] for b in params.ELEMENT_FITTED])
     hi = np.array([b[2] for b in params.ELEMENT_FITTED])
     names = [params.key_name(k) for k, _, _ in params.ELEMENT_FITTED]
@@ -380,6 +385,6 @@ def main(args):
             with open(os.path.join(args.out, "result_elements.json"), "w") as f:
                 json.dump(result, f, indent=1)
                 f.write("\n")
-    if args.out == HERE:
-        params.write_bundled()
+    params.write_bundled(params.EXAMPLES if getattr(args, "bundle", False) else args.out,
+                         held_result, os.path.join(args.out, "result_elements.json"))
     print("element fit took %.1f minutes" % ((time.time() - t0) / 60))

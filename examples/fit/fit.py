@@ -25,18 +25,26 @@ Residual groups (weights below):
 
 Optimiser: SciPy's least_squares (trust-region reflective, bounds from params.FITTED, a robust
 loss), with a forward-difference Jacobian whose columns run in parallel, one vorn process per core,
-renewed every few steps and updated by Broyden's formula in between. The fit starts from
-start.json, the values of the first fit of this set (its result.json, which itself started from a
-trial fit on eleven small molecules), with the values freed since at the rule-based start of
-params.start(), moved to the best point of a grid over the first-order shell term and the shell
-hardnesses (charge_term_start); then the rounds of STAGES[1]. From start.json it is deterministic,
-so rerunning it reproduces result.json, and `params.py` then the committed files.
+renewed every few steps and updated by Broyden's formula in between. Without --start the fit
+starts from history/start.json, the values of the first fit of this set (which itself started
+from a trial fit on eleven small molecules), with the values freed since at the rule-based start
+of params.start(), moved to the best point of a grid over the first-order shell term and the
+shell hardnesses (charge_term_start); then the rounds of STAGES[1]. That command made the second
+fit (history/result_second.json) when the residuals were the second fit's and 71 values varied;
+with the residuals and values of today (the third fit's classes, 82 values, coordination numbers
+that act) it makes another fit. No single run of this script reproduces result.json: the bundled
+values come from rounds and long steps (step.py) from stored Jacobians, which rerun.py repeats
+from the last stored sets before them (history/MANIFEST.md says how each stored file was made),
+and params.py writes the bundled files from the stored values.
 
 Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate [RESULT]] [--start RESULT] [--stages 1]
   --evaluate  only evaluates a result file (default result.json) and prints the residual summary;
-  --start     starts from the values of a result file instead of start.json (and no grid);
+  --start     starts from the values of a result file instead of history/start.json (and no grid);
   --stages    the stages to run, in order (2: a stage without the survey, for trials);
-  --out       the directory of result.json and the parameter files (default: here and examples/);
+  --out       the directory of the result (result.json; result_elements.json with --elements) and
+              of the three parameter files made from it (default: rerun/ here);
+  --bundle    writes the result here (result.json or result_elements.json) and the parameter files
+              into examples/, over the bundled set; without it nothing bundled is written;
   --rounds, --nfev, --jacobian-every  a shorter run: rounds per stage, evaluations per round,
               accepted steps between forward-difference Jacobians;
   --weights   a JSON file of weights in place of this file's (e.g. {"W_DIPOLE": 6.0}), for the
@@ -44,7 +52,8 @@ Usage: /usr/bin/python3 fit.py [--vorn PATH] [--evaluate [RESULT]] [--start RESU
   --jacobian-out, --jacobian-in  store each forward-difference Jacobian, with the weight of each
               row; start the first round from a stored one, rescaled to the present weights;
   --log       appends every evaluated parameter vector with its cost to a file;
-  --elements  fits the elements F to Br with the H to O values held (element_fit.py).
+  --elements  fits the elements F to Br with the H to O values held (element_fit.py);
+  --held      with --elements: the result file of the H to O values held (default result.json).
 It runs about 35 minutes on 8 cores (the time is printed at the end).
 """
 import argparse
@@ -540,9 +549,9 @@ def charge_term_start(problem, x):
 
 
 def start_values():
-    """The start of the fit: the first fit's values (start.json) where this fit varies them too,
-    and the rule-based values of params.start() for the values freed since."""
-    stored = json.load(open(os.path.join(HERE, "start.json")))
+    """The start of the fit: the first fit's values (history/start.json) where this fit varies
+    them too, and the rule-based values of params.start() for the values freed since."""
+    stored = json.load(open(os.path.join(params.HISTORY, "start.json")))
     first = dict(zip(stored["names"], stored["values"]))
     p = params.start()
     x0 = [min(max(first.get(params.key_name(key), params.get(p, key)), lo), hi)
@@ -550,13 +559,18 @@ def start_values():
     return np.array(x0, dtype=float)
 
 
-def main():
-    parser = argparse.ArgumentParser()
+def argument_parser():
+    parser = argparse.ArgumentParser(
+        description="Fits the bundled parameter set to the reference data; writes into --out "
+                    "(default rerun/ here) and over the bundled files only with --bundle.")
     parser.add_argument("--vorn", default=os.path.join(TOP, "build", "vorn"))
-    parser.add_argument("--evaluate", nargs="?", const=os.path.join(HERE, "result.json"))
+    parser.add_argument("--evaluate", nargs="?", const=params.RESULT)
     parser.add_argument("--start", help="start from the values of this result file")
     parser.add_argument("--stages", default="1", help="the stages to run (2: without the survey)")
-    parser.add_argument("--out", default=HERE, help="directory of result.json (default: here)")
+    params.add_place_options(parser, "directory of the result and its parameter files (default: "
+                             "rerun/ here)", "write the result here (result.json, or "
+                             "result_elements.json with --elements) and the parameter files into "
+                             "examples/, over the bundled set")
     parser.add_argument("--rounds", type=int, help="rounds of each stage (default: the stage's)")
     parser.add_argument("--nfev", type=int, help="residual evaluations per round (default: the stage's)")
     parser.add_argument("--jacobian-every", type=int, default=FULL_JACOBIAN_EVERY,
@@ -570,14 +584,23 @@ def main():
     parser.add_argument("--elements", action="store_true",
                         help="fit the elements F, Si, P, S, Cl, Br with the H to O values held "
                              "(element_fit.py; --evaluate then reads result_elements.json)")
+    parser.add_argument("--held", default=params.RESULT,
+                        help="with --elements: the H to O values held (default result.json)")
+    return parser
+
+
+def main():
+    parser = argument_parser()
     args = parser.parse_args()
+    params.refuse_out_with_bundle(parser, args)
+    args.out = HERE if args.bundle else args.out or params.RERUN
     if args.weights:
         with open(args.weights) as f:
             apply_weights(json.load(f))
     if args.elements:
         import element_fit
-        if args.evaluate == os.path.join(HERE, "result.json"):
-            args.evaluate = element_fit.RESULT
+        if args.evaluate == params.RESULT:
+            args.evaluate = params.ELEMENTS_RESULT
         return element_fit.main(args)
     t0 = time.time()
     lo = np.array([b[1] for b in params.FITTED])
@@ -625,10 +648,8 @@ def main():
     with open(os.path.join(args.out, "result.json"), "w") as f:
         json.dump(result, f, indent=1)
         f.write("\n")
-    if args.out == HERE:
-        params.write_bundled()
-    else:
-        params.write_bundled(os.path.join(args.out, "result.json"), args.out)
+    params.write_bundled(params.EXAMPLES if args.bundle else args.out,
+                         os.path.join(args.out, "result.json"))
     print("fit took %.1f minutes" % ((time.time() - t0) / 60))
 
 

@@ -2,8 +2,16 @@
 
 `start()` gives the values the fit starts from (simple documented rules, listed below); `FITTED`
 names the values the fit varies, with their bounds; `write(values, directory)` writes the three
-files. fit.py stores the fitted values in result.json, and `write_bundled()` turns that file into
-the committed files of examples/ (tests/e2e/test_bundled_params.py checks that they agree).
+files. The bundled set's values are stored in result.json (H, C, N, O) and result_elements.json
+(F to Br), and `write_bundled()` turns them into the three files (tests/e2e/test_bundled_params.py
+checks that those of examples/ are what it writes).
+
+Usage: /usr/bin/python3 params.py (--out DIR | --bundle) [--result FILE] [--elements-result FILE]
+  --out     writes the three files into DIR;
+  --bundle  writes them into examples/, over the bundled set (nothing else here does that unless
+            told so by its own --bundle);
+  --result, --elements-result  the stored values to write (default: result.json and
+            result_elements.json here).
 
 Starting values:
 - Basis: the valence shells of the published STO-3G basis for H, C, N and O (Hehre, Stewart,
@@ -22,12 +30,19 @@ Starting values:
 - Repulsion: effective core charge = valence electrons, exponent 1.5; D4 with a1 = 1, s8 = 1.
 - .eeq: electronegativity = Pauling / 2, the program's hardness and covalent radii.
 """
+import argparse
 import json
 import os
 import re
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 EXAMPLES = os.path.dirname(HERE)
+# The stored values of the bundled set, the earlier sets and intermediate results (history/, its
+# MANIFEST.md says what each file is), and the default directory of everything a rerun makes.
+RESULT = os.path.join(HERE, "result.json")
+ELEMENTS_RESULT = os.path.join(HERE, "result_elements.json")
+HISTORY = os.path.join(HERE, "history")
+RERUN = os.path.join(HERE, "rerun")
 DATA = os.path.join(EXAMPLES, "..", "data")
 BOHR_PER_ANGSTROM = 1.889725949
 EV = 27.211386  # eV per Hartree
@@ -193,10 +208,10 @@ def write(p, directory):
             f.write(" ".join(f"{v:10.6f}" for v in row) + "\n")
 
 
-def write_bundled(result=os.path.join(HERE, "result.json"), directory=EXAMPLES,
-                  elements_result=os.path.join(HERE, "result_elements.json")):
-    """Writes the committed parameter files from the stored fit result, with the elements F to
-    Br added from their own fit result (or at their start where that does not exist yet)."""
+def write_bundled(directory, result=RESULT, elements_result=ELEMENTS_RESULT):
+    """Writes the three parameter files into directory (EXAMPLES for the bundled ones) from the
+    stored H to O values, with the elements F to Br added from their own result (or at their
+    start where that does not exist)."""
     with open(result) as f:
         stored = json.load(f)
     p = with_element_values(with_values(values_by_name(stored)), elements_result)
@@ -329,7 +344,7 @@ ELEMENT_FITTED = (
 )
 
 
-def with_element_values(p, elements_result=os.path.join(HERE, "result_elements.json")):
+def with_element_values(p, elements_result=ELEMENTS_RESULT):
     """p (a set of H to O values) with the elements F to Br added at their start and, where
     elements_result exists, the element fit's values put in."""
     add_elements(p)
@@ -350,5 +365,41 @@ def element_values_by_name(stored, p):
     return _stored_values(stored, ELEMENT_FITTED, p, "the stored element result")
 
 
+def add_place_options(parser, out_help, bundle_help):
+    """The two places a script can write to: --out (another place) and --bundle (the bundled
+    set); refuse_out_with_bundle refuses both at once."""
+    parser.add_argument("--out", help=out_help)
+    parser.add_argument("--bundle", action="store_true", help=bundle_help)
+
+
+def refuse_out_with_bundle(parser, args):
+    """--bundle writes the bundled set, --out another place: a script takes one of them."""
+    if args.bundle and args.out:
+        parser.error("--bundle writes the bundled set; --out names another place: give one of them")
+
+
+def argument_parser():
+    parser = argparse.ArgumentParser(description="Writes .vorn, .basisq and .eeq from stored values.")
+    add_place_options(parser, "the directory to write the three files into",
+                      "write them into examples/, over the bundled parameter files")
+    parser.add_argument("--result", default=RESULT, help="the H to O values (default result.json)")
+    parser.add_argument("--elements-result", default=ELEMENTS_RESULT,
+                        help="the F to Br values (default result_elements.json)")
+    return parser
+
+
+def main(argv=None):
+    parser = argument_parser()
+    args = parser.parse_args(argv)
+    refuse_out_with_bundle(parser, args)
+    if not args.bundle and not args.out:
+        parser.error("name the place: --out DIR, or --bundle for the bundled files of examples/")
+    directory = EXAMPLES if args.bundle else args.out
+    os.makedirs(directory, exist_ok=True)
+    write_bundled(directory, args.result, args.elements_result)
+    print("parameter files from %s and %s written to %s" % (args.result, args.elements_result,
+                                                            directory))
+
+
 if __name__ == "__main__":
-    write_bundled()
+    main()

@@ -8,12 +8,17 @@ a step along its solution. This script solves the linear model of `fit.py --jaco
 the weights given (soft_l1 loss, the bounds of params.FITTED, a penalty of 1/RADIUS per unit of
 the scaled step, the scale of fit.py's x_scale), evaluates the points x0 + t (x1 - x0) for the
 fractions t given in one parallel pool, prints the raw errors by residual group of each, and
-writes the point of lowest cost under those weights as a result file that fit.py --start,
-validate.py and params.write_bundled read.
+writes the point of lowest cost under those weights as a result file that fit.py --start and
+params.py read.
 
 Usage: /usr/bin/python3 step.py JACOBIAN.npz --weights W.json [--radius 2] [--t 0.7,1.0]
                                 [--hold NAME=VALUE,...] [--water-bend WEIGHT,TARGET]
-                                [--out result.json] [--vorn PATH] [--elements]
+                                [--out FILE | --bundle] [--vorn PATH] [--elements] [--held FILE]
+  --out       the result file (default: rerun/result.json, rerun/result_elements.json with
+              --elements);
+  --bundle    writes the result as the bundled set's (result.json, result_elements.json with
+              --elements) and the bundled parameter files of examples/ from it; without it
+              nothing bundled is written
   --hold      values set to VALUE and kept out of the step
   --water-bend  one more row of the linear model: WEIGHT times the relative deviation of water's
               bending frequency (at vorn's minimum, validate.py's study) from the experimental
@@ -23,6 +28,7 @@ Usage: /usr/bin/python3 step.py JACOBIAN.npz --weights W.json [--radius 2] [--t 
   --elements  a Jacobian of `fit.py --elements --jacobian-out`: the step of the element values
               (params.ELEMENT_FITTED, the H to O values held), evaluated by element_fit.py, and a
               result file as result_elements.json
+  --held      with --elements: the H to O result whose values are held (default result.json)
 """
 import argparse
 import json
@@ -109,19 +115,35 @@ def group_errors(vector, rows, valid):
             for k, v in out.items()}
 
 
-def main():
-    parser = argparse.ArgumentParser()
+def argument_parser():
+    parser = argparse.ArgumentParser(
+        description="A long Gauss-Newton step from a stored Jacobian; writes its result into --out "
+                    "(default rerun/) and the bundled set only with --bundle.")
     parser.add_argument("jacobian")
     parser.add_argument("--weights", required=True)
     parser.add_argument("--radius", type=float, default=2.0)
     parser.add_argument("--t", default="0.7,1.0")
     parser.add_argument("--hold", default="", help="values set and kept out of the step, as "
                         "glob16=0,glob17=0")
-    parser.add_argument("--out", default=os.path.join(HERE, "result.json"))
+    params.add_place_options(parser, "the result file (default: rerun/result.json, or "
+                             "rerun/result_elements.json with --elements)", "write the result as "
+                             "the bundled set's (result.json or result_elements.json here) and the "
+                             "bundled parameter files of examples/ from it")
     parser.add_argument("--vorn", default=os.path.join(fit.TOP, "build", "vorn"))
     parser.add_argument("--elements", action="store_true", help="a step of the element values")
+    parser.add_argument("--held", default=params.RESULT,
+                        help="with --elements: the H to O values held (default result.json)")
     parser.add_argument("--water-bend", help="WEIGHT,TARGET: water's bend as one more row")
+    return parser
+
+
+def main():
+    parser = argument_parser()
     args = parser.parse_args()
+    params.refuse_out_with_bundle(parser, args)
+    stored_name = "result_elements.json" if args.elements else "result.json"
+    out = os.path.join(HERE, stored_name) if args.bundle else (
+        args.out or os.path.join(params.RERUN, stored_name))
     if args.elements and args.water_bend:
         parser.error("--water-bend is a row of the H to O step")
     fitted = params.ELEMENT_FITTED if args.elements else params.FITTED
@@ -151,7 +173,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vornstep-") as work:
         if args.elements:
             import element_fit
-            problem = element_fit.ElementProblem(os.path.abspath(args.vorn), work, element_fit.held_values())
+            problem = element_fit.ElementProblem(os.path.abspath(args.vorn), work,
+                                                 element_fit.held_values(args.held))
         else:
             problem = fit.Problem(os.path.abspath(args.vorn), work)
         results = problem.evaluate(xs)
@@ -168,10 +191,17 @@ def main():
                        "held": {names[i]: v for i, v in held.items()},
                        "water_bend": args.water_bend,
                        "cost": costs[best]}}
-    with open(args.out, "w") as f:
+    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
+    with open(out, "w") as f:
         json.dump(result, f, indent=1)
         f.write("\n")
-    print("t %.2f written to %s" % (ts[best], args.out))
+    print("t %.2f written to %s" % (ts[best], out))
+    if args.bundle:
+        if args.elements:
+            params.write_bundled(params.EXAMPLES, args.held, out)
+        else:
+            params.write_bundled(params.EXAMPLES, out)
+        print("the bundled parameter files of %s written from it" % params.EXAMPLES)
 
 
 if __name__ == "__main__":

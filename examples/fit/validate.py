@@ -16,11 +16,13 @@ frequencies at that minimum and the SCF printout the dipole moment. Compared wit
   spin populations, the lone atoms and their ions (atoms.py), and the survey (survey.py) with
   every probe of survey.PROBE_TEMPERATURES.
 Statistics are given for the validation subsets (held out of the fit) and for the training sets.
-The bundled coord (in --params) becomes water at the minimum found here.
 Usage: /usr/bin/python3 validate.py [--vorn PATH] [--params DIR] [--out FILE] [--molecules A,B]
-                                    [--first FILE] [--tables]
-  --first   validation.json of an earlier set (fit/validation_second.json: the second fit), whose
-            figures stand beside the new ones;
+                                    [--first FILE] [--tables] [--bundle]
+  --params  the parameter directory (default examples/, the bundled set);
+  --first   validation.json of an earlier set (history/validation_second.json: the second fit),
+            whose figures stand beside the new ones;
+  --bundle  also writes water at the minimum found here as the coord of --params (the bundled
+            example's examples/coord by default); without it no coord is written;
   --tables  only prints the tables of --out (and --first), running nothing;
   --elements FILE  the elements F to Br against their data and MOPAC PM7 (element_validate.py).
 It runs about five minutes on 8 cores.
@@ -467,7 +469,7 @@ def dimer_markdown(found):
                             "reference (uncorrected)", "CCSD(T), S22"], rows))
 
 
-def main():
+def argument_parser():
     parser = argparse.ArgumentParser()
     parser.add_argument("--vorn", default=os.path.join(TOP, "build", "vorn"))
     parser.add_argument("--params", default=os.path.join(HERE, ".."))
@@ -483,7 +485,13 @@ def main():
                         help="only prints the tables from --out (and --first), running nothing")
     parser.add_argument("--elements", metavar="FILE", help="only the elements F to Br "
                         "(element_validate.py), into FILE; with --tables only its tables")
-    args = parser.parse_args()
+    parser.add_argument("--bundle", action="store_true", help="also write water at its minimum "
+                        "as the coord of --params (examples/coord by default)")
+    return parser
+
+
+def main():
+    args = argument_parser().parse_args()
     if args.elements:
         import element_validate
         return element_validate.main(args)
@@ -547,7 +555,7 @@ def main():
     with open(args.out, "w") as f:
         json.dump(summary, f, indent=1)
         f.write("\n")
-    if not args.molecules:
+    if args.bundle and not args.molecules:
         # The bundled example: water at this parameter set's minimum.
         water = results["H2O"]  # (a failure here is a failure of the whole validation)
         with open(os.path.join(args.params, "coord"), "w") as f:

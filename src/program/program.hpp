@@ -44,12 +44,20 @@ struct run_settings {
 // the parameter directory of the fit mode.
 int run_program(int argc, char** argv, std::string_view fit_dir = default_fit_dir);
 
+// The directory of the installed parameter files, ending in "/": share/vorn beside the bin
+// directory of the running binary (the path from the one to the other is fixed when the build is
+// configured), where make install puts the bundled set; empty when the binary's path cannot be read.
+std::string installed_parameter_prefix();
+
 // Start-up: floating-point mode, clocks, the linear algebra's work buffer, defaults, parameter paths,
 // options, control files, banner.
+// The parameter directory is VORNHOME's, else HOME's, else the working directory; one that holds
+// none of the three files gives way to installed_prefix when that holds all three.
 // With -fit the parameter files are taken from fit_dir (ending in "/").
 // Records: writes bascom (scf_tel, lshift, nspin, and chrg, nopen from ".CHRG" and ".UHF"), refcom
 // (raman, polgrad), molsym (ntrans) and parcom (omega_fx).
-void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir = default_fit_dir);
+void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir = default_fit_dir,
+             const std::string& installed_prefix = installed_parameter_prefix());
 
 // The calculation after start-up, in its fixed order, up to the normal end.
 void run_calculation(run_settings& rs);

@@ -1,5 +1,8 @@
 // Start-up of a run: floating-point mode, clocks, defaults, the parameter directory, the options,
 // the one-line control files and the banner.
+#ifndef VORN_INSTALLED_PARAMETERS
+#define VORN_INSTALLED_PARAMETERS "../share/vorn"
+#endif
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
@@ -125,7 +128,28 @@ scan_result scan_control_line(const char* file) {
   return r;
 }
 
-void set_parameter_paths(run_settings& rs) {
+// How many of the three parameter files the directory of prefix (ending in "/") holds.
+int parameter_files_in(const std::string& prefix) {
+  int count = 0;
+  for (const char* name : {".vorn", ".basisq", ".eeq"}) {
+    std::error_code ec;
+    count += std::filesystem::exists(prefix + name, ec) ? 1 : 0;
+  }
+  return count;
+}
+
+}  // namespace
+
+std::string installed_parameter_prefix() {
+  std::error_code ec;
+  const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || binary.empty()) return {};
+  return (binary.parent_path() / VORN_INSTALLED_PARAMETERS).lexically_normal().string() + "/";
+}
+
+namespace {
+
+void set_parameter_paths(run_settings& rs, const std::string& installed_prefix) {
   std::string prefix;
   if (usable_env("VORNHOME", rs.basepath) || usable_env("HOME", rs.basepath)) {
     auto first = rs.basepath.find_first_not_of(' ');
@@ -141,6 +165,10 @@ void set_parameter_paths(run_settings& rs) {
     prefix.resize(last + 1);
     if (prefix.back() != '/') prefix += '/';
   }
+  // A directory that holds none of the three files gives way to the installed copy of the
+  // bundled set (share/vorn beside the bin directory of an installed binary, make install).
+  if (!installed_prefix.empty() && parameter_files_in(prefix) == 0 && parameter_files_in(installed_prefix) == 3)
+    prefix = installed_prefix;
   rs.prefix = prefix;
   rs.bname = prefix + ".basisq";
   rs.hname = prefix + ".eeq";
@@ -264,7 +292,8 @@ void print_banner() {
 
 }  // namespace
 
-void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir) {
+void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir,
+             const std::string& installed_prefix) {
   // Denormal results flush to zero and denormal operands read as zero, for the whole run.
   _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
   _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
@@ -281,7 +310,7 @@ void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir) 
   molsym::ntrans = 1;
   parcom::omega_fx = 0.0;
 
-  set_parameter_paths(rs);
+  set_parameter_paths(rs, installed_prefix);
   parse_options(argc, argv, rs);
   worker_count();  // a VORN_WORKERS that is not a number of processes stops the run before it starts
 

@@ -37,12 +37,13 @@ class startup_env : public vorn_test::scratch_dir {
     if (slot) ::setenv(name, slot->c_str(), 1); else ::unsetenv(name);
   }
 
-  vorn::run_settings start(std::initializer_list<const char*> words = {}) {
+  vorn::run_settings start(std::initializer_list<const char*> words = {},
+                           const std::string& installed = vorn::installed_parameter_prefix()) {
     std::vector<char*> argv{const_cast<char*>("vorn")};
     for (auto w : words) argv.push_back(const_cast<char*>(w));
     vorn::run_settings rs;
     ::testing::internal::CaptureStdout();
-    vorn::startup(static_cast<int>(argv.size()), argv.data(), rs);
+    vorn::startup(static_cast<int>(argv.size()), argv.data(), rs, vorn::default_fit_dir, installed);
     printed_ = ::testing::internal::GetCapturedStdout();
     return rs;
   }
@@ -68,6 +69,43 @@ TEST_F(startup_env, parameter_directory_follows_vornhome_then_home_then_the_work
     const auto rs = start();
     EXPECT_EQ(rs.pname, r.pname) << "VORNHOME=" << (r.vornhome ? r.vornhome : "(unset)");
   }
+}
+
+TEST_F(startup_env, a_parameter_directory_that_holds_none_of_the_files_gives_way_to_the_installed_set) {
+  namespace fs = std::filesystem;
+  const fs::path installed = dir() / "prefix" / "share" / "vorn", user = dir() / "user";
+  fs::create_directories(installed);
+  fs::create_directories(user / "empty");
+  fs::create_directories(user / "partial");
+  for (const char* name : {".vorn", ".basisq", ".eeq"}) write(installed / name, "");
+  write(user / "partial" / ".vorn", "");
+  const std::string from_installed = installed.string() + "/";
+  struct row {
+    const char* vornhome;  // below user/; nullptr: VORNHOME and HOME unset (the working directory)
+    std::string installed_prefix;
+    std::string prefix;
+  };
+  const row rows[] = {
+      {"empty", from_installed, from_installed},
+      {nullptr, from_installed, from_installed},
+      {"partial", from_installed, (user / "partial").string() + "/"},  // one file: the user's directory
+      {"empty", (installed.parent_path() / "none").string() + "/", (user / "empty").string() + "/"},
+      {"empty", "", (user / "empty").string() + "/"},  // no installed directory known
+      {nullptr, "", "./"},
+  };
+  ::unsetenv("HOME");
+  for (const auto& r : rows) {
+    if (r.vornhome) ::setenv("VORNHOME", (user / r.vornhome).c_str(), 1); else ::unsetenv("VORNHOME");
+    const auto rs = start({}, r.installed_prefix);
+    EXPECT_EQ(rs.pname, r.prefix + ".vorn") << (r.vornhome ? r.vornhome : "(unset)") << " " << r.installed_prefix;
+    EXPECT_EQ(rs.bname, r.prefix + ".basisq");
+    EXPECT_EQ(rs.hname, r.prefix + ".eeq");
+  }
+  // An option still names its own file; the others come from the installed set.
+  ::setenv("VORNHOME", (user / "empty").c_str(), 1);
+  const auto rs = start({"-p", "mine.vorn"}, from_installed);
+  EXPECT_EQ(rs.pname, "mine.vorn");
+  EXPECT_EQ(rs.bname, from_installed + ".basisq");
 }
 
 TEST_F(startup_env, a_directory_variable_longer_than_its_buffer_falls_back_to_home) {
