@@ -10,6 +10,7 @@ packages=(
   libint2-dev libeigen3-dev libboost-dev
   python3 python3-numpy python3-ase python3-openbabel openbabel python3-cclib
   python3-pymatgen
+  jmol
   nlohmann-json3-dev
   python3-mpmath
 )

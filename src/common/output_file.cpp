@@ -12,7 +12,9 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -64,10 +66,10 @@ class output_file::fd_buffer : public std::streambuf {
 
 namespace {
 
-// The temporaries of this process's open result files, by absolute path, for the handler of an
-// interrupt or a termination request, which removes them before the process ends. The handler
-// reads the table as it stands; a slot is filled before it is marked used and unmarked before it
-// is reused, with the two signals blocked while the table and the files change together.
+// The temporaries of this process's open result files, by absolute path, for the handler of the
+// signals that end a run, which removes them before the process ends. The handler reads the table
+// as it stands; a slot is filled before it is marked used and unmarked before it is reused, with
+// those signals blocked while the table and the files change together.
 constexpr int temporary_slots = 64;
 struct temporary_slot {
   volatile std::sig_atomic_t used = 0;
@@ -76,14 +78,23 @@ struct temporary_slot {
 };
 temporary_slot temporaries[temporary_slots];
 
-// Blocks SIGINT and SIGTERM for its lifetime.
+// The set of the signals that end a run.
+sigset_t ending_signal_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int sig : ending_signals) sigaddset(&set, sig);
+  return set;
+}
+
+// Whether the handler below is installed for a signal (one that the process was started with
+// ignored keeps being ignored).
+volatile std::sig_atomic_t handled[NSIG] = {};
+
+// Blocks the signals that end a run for its lifetime.
 class termination_signals_blocked {
  public:
   termination_signals_blocked() {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    const sigset_t set = ending_signal_set();
     ::pthread_sigmask(SIG_BLOCK, &set, &old_);
   }
   ~termination_signals_blocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
@@ -112,8 +123,9 @@ void forget_temporary(int slot) {
   if (slot >= 0) temporaries[slot].used = 0;
 }
 
-// SIGINT, SIGTERM: the temporaries this process created are removed, and the signal ends the
-// process as it would have without the handler, so the caller sees the signal's conventional status.
+// A signal that ends a run: the temporaries this process created are removed, and the signal ends
+// the process as it would have without the handler, so the caller sees the signal's conventional
+// status.
 void remove_temporaries_and_end(int sig) {
   const int saved = errno;
   const pid_t self = ::getpid();
@@ -130,14 +142,71 @@ fs::path temporary_name(const fs::path& path, unsigned n) {
          ("." + path.filename().string() + "." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp");
 }
 
-// Creates the file `p`, which must not exist yet; its descriptor, or -1 with the reason in error.
+// A write lock on the whole of a temporary, held by its open file description: the kernel (or
+// the file server) releases it when the last descriptor of the owner closes, also when the owner
+// is killed, so a lock that is still held marks a temporary of a live run, on any machine that
+// shares the directory.
+struct flock whole_file_lock(short type) {
+  struct flock l {};
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = 0;
+  l.l_len = 0;
+  return l;
+}
+
+// Creates the file `p`, which must not exist yet, and locks it (where the file system keeps no
+// locks the temporary goes without); its descriptor, or -1 with the reason in error.
 int create_exclusive(const fs::path& p, int& error) {
   int fd = -1;
   do {
     fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    struct flock l = whole_file_lock(F_WRLCK);
+    ::fcntl(fd, F_OFD_SETLK, &l);
+  }
   return fd;
+}
+
+// The process id of a temporary's name ".<name>.<pid>-<n>.tmp" for one of `names`, or 0 when the
+// name has another form.
+pid_t temporary_owner(std::string_view file, const std::vector<std::string>& names) {
+  for (const auto& name : names) {
+    const std::string head = "." + name + ".";
+    if (!file.starts_with(head) || !file.ends_with(".tmp")) continue;
+    const std::string_view rest = file.substr(head.size(), file.size() - head.size() - 4);
+    const auto dash = rest.find('-');
+    if (dash == std::string_view::npos) continue;
+    const std::string_view pid = rest.substr(0, dash), serial = rest.substr(dash + 1);
+    const auto digits = [](std::string_view d) {
+      return !d.empty() && d.size() <= 9 && d.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(pid) || !digits(serial)) continue;
+    const long id = std::stol(std::string(pid));
+    if (id > 0) return static_cast<pid_t>(id);
+  }
+  return 0;
+}
+
+// Whether the process `pid` exists (also one of another user, which cannot be signalled).
+bool process_exists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// Whether a live process holds the lock of the temporary at `p`; also true when the file cannot be
+// opened as a regular file or its lock not asked for, so that a file in doubt stays.
+bool held_or_in_doubt(const fs::path& p) {
+  int fd = -1;
+  do {
+    fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return true;
+  struct stat st {};
+  struct flock l = whole_file_lock(F_WRLCK);
+  const bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_OFD_GETLK, &l) == 0 &&
+                    l.l_type == F_UNLCK;
+  ::close(fd);
+  return !free;
 }
 
 }  // namespace
@@ -221,10 +290,40 @@ void output_file::commit() {
 void remove_temporaries_on_termination_signals() {
   struct sigaction sa {};
   sa.sa_handler = remove_temporaries_and_end;
-  sigemptyset(&sa.sa_mask);
-  sigaddset(&sa.sa_mask, SIGINT);
-  sigaddset(&sa.sa_mask, SIGTERM);
-  for (const int sig : {SIGINT, SIGTERM}) ::sigaction(sig, &sa, nullptr);
+  sa.sa_mask = ending_signal_set();
+  for (const int sig : ending_signals) {
+    struct sigaction old {};
+    // A signal ignored from the start (nohup, a background job of a shell without job control)
+    // stays ignored: the run was asked not to end by it.
+    if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    if (::sigaction(sig, &sa, nullptr) == 0) handled[sig] = 1;
+  }
+}
+
+void end_on_signals_without_removing_temporaries() {
+  for (const int sig : ending_signals) {
+    if (!handled[sig]) continue;
+    ::signal(sig, SIG_DFL);
+    handled[sig] = 0;
+  }
+}
+
+void remove_stale_temporaries(const std::vector<fs::path>& files) {
+  std::map<fs::path, std::vector<std::string>> names_in;
+  for (const auto& f : files) names_in[f.parent_path()].push_back(f.filename().string());
+  for (const auto& [dir, names] : names_in) {
+    std::error_code ec;
+    fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      const fs::path p = dir / it->path().filename();
+      const pid_t owner = temporary_owner(it->path().filename().string(), names);
+      // A live process's temporary stays, whatever it holds: a pid in use again (by another
+      // program, or by a run that reused it) keeps an old temporary until that process is gone too.
+      if (owner == 0 || process_exists(owner) || held_or_in_doubt(p)) continue;
+      std::error_code gone;
+      fs::remove(p, gone);
+    }
+  }
 }
 
 void write_whole_file(const fs::path& path, std::string_view content, output_file::mode m) {

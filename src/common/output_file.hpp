@@ -10,6 +10,7 @@
 // temporary alone (only the process that opened a file finishes or removes it).
 #pragma once
 
+#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -67,9 +69,24 @@ class output_file {
   int slot_ = -1;     // its entry in the table of the termination-signal handler
 };
 
-// Makes SIGINT and SIGTERM remove the temporaries of the result files this process has open (the
-// fit data among them) before the signal ends the process with its conventional status.
+// The signals that end a run from outside: a hang-up, an interrupt, a quit, a termination request,
+// the two user signals, an alarm and the CPU-time limit.
+inline constexpr int ending_signals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU};
+
+// Makes the signals that end a run remove the temporaries of the result files this process has
+// open (the fit data among them) before the signal ends the process with its conventional status
+// (128 plus its number to a shell). A signal the process was started with ignored stays ignored.
 void remove_temporaries_on_termination_signals();
+
+// In a worker process, which holds no temporary of its own: the signals that end a run end it at
+// once, with their default action.
+void end_on_signals_without_removing_temporaries();
+
+// Removes the temporaries (".<name>.<pid>-<n>.tmp", beside each of `files`) that earlier runs
+// killed outright left behind: only those whose process is gone and whose lock no process holds.
+// A temporary of a live process, of this machine or (where the file system keeps locks) of another
+// that shares the directory, is never touched, nor is any file of another form.
+void remove_stale_temporaries(const std::vector<std::filesystem::path>& files);
 
 // Writes `content` as the file `path` through an output_file (replaced, or appended to what the
 // file holds), whole or not at all.

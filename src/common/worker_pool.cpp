@@ -26,6 +26,7 @@
 #include "common/blas_threads.hpp"
 #include "common/fortran_format.hpp"
 #include "common/memory.hpp"
+#include "common/output_file.hpp"
 
 namespace vorn {
 
@@ -177,10 +178,9 @@ task_outcome run_task(int k, const task_pool::task_fn& task, const task_pool::de
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != parent) ::_exit(0);
   worker_process = true;
-  // An interrupt or a termination request ends a worker at once (the parent's handler, which
-  // removes the parent's temporary files, is not the worker's).
-  ::signal(SIGINT, SIG_DFL);
-  ::signal(SIGTERM, SIG_DFL);
+  // A signal that ends a run ends a worker at once (the parent's handler, which removes the
+  // parent's temporary files, is not the worker's).
+  end_on_signals_without_removing_temporaries();
   // The linear algebra has the parent's count of one thread and no thread pool in this process;
   // setting the count here would start the pool anew.
   try {

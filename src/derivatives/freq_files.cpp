@@ -87,6 +87,9 @@ void g98fake(const std::string& name, int n, const farray<int, 1>& at, const far
     }
     start += 3;
   } while (start < nsel);
+  // A Gaussian job's output ends with this line; readers of the layout (Jmol's among them) take
+  // the frequency job as finished only when they meet it.
+  f << " Normal termination of Gaussian 98.\n";
   file.commit();
 }
 

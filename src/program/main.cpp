@@ -1,5 +1,7 @@
 // The vorn executable: one run of the main program with the command-line words.
 #include <csignal>
+#include <filesystem>
+#include <vector>
 
 #include "common/blas_threads.hpp"
 #include "common/output_file.hpp"
@@ -19,6 +21,13 @@ namespace {
 void before_the_libraries_start(int argc, char** argv, char** envp) {
   vorn::choose_blas_threads_before_start(argc, argv, envp);
   vorn::choose_heap_pages_before_start(argc, argv, envp);
+}
+
+// The files a run writes, in its working directory or below it, each through a temporary beside it.
+std::vector<std::filesystem::path> result_files() {
+  return {"energy",       "vornrestart", "molden.input", ".data",         "gradient",
+          "vibspec",      "ramanspec",   "g98.out",      "g98_TM_RAMAN.out", "TZ/ramanspectrum",
+          "NOT_CONVERGED", ".PROBLEM",   "fort.99"};
 }
 
 [[gnu::section(".preinit_array"), gnu::used]] void (*const preinit)(int, char**, char**) = &before_the_libraries_start;
@@ -43,9 +52,13 @@ int main(int argc, char** argv) {
   // killing the process half-way through a result file: the run stops naming the file (or the
   // standard output) and removes the temporary of the file it was writing.
   std::signal(SIGXFSZ, SIG_IGN);
-  // An interrupt (SIGINT) or a termination request (SIGTERM) ends the run with the signal's
-  // conventional status, and leaves no temporary behind: neither the fit data of the run nor a
-  // result file half-written. The worker processes end with the program.
+  // A signal that ends the run from outside (a hang-up, an interrupt, a quit, a termination request,
+  // a user signal, an alarm, the CPU-time limit) ends it with the signal's conventional status, and
+  // leaves no temporary behind: neither the fit data of the run nor a result file half-written. The
+  // worker processes end with the program.
   vorn::remove_temporaries_on_termination_signals();
+  // A run that was killed outright (SIGKILL, a crash, the machine gone) could remove nothing: its
+  // temporaries go now, those of runs still going in this directory stay.
+  vorn::remove_stale_temporaries(result_files());
   return vorn::run_program(argc, argv);
 }

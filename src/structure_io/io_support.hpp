@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "common/fortran_input.hpp"
 #include "dispersion/env_error.hpp"
 #include "dispersion/structure.hpp"
+#include "structure_io/utils.hpp"
 
 namespace zavo_io_support {
 
@@ -89,6 +91,14 @@ inline bool real_field(std::string_view line, std::size_t first, std::size_t wid
 
 inline bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
+// Every reader's start: the error slot cleared, the structure reset to the empty default, and a
+// byte-order mark before the first line passed over.
+inline void start_reading(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
+  error.reset();
+  mol = zavo_io_structure::structure_type{};
+  zavo_io_utils::skip_byte_order_mark(unit);
+}
+
 // Every reader's last check of the structure it built: coordinates or lattice vectors that are not
 // finite numbers ("inf", "nan", or a value that overflows once converted to Bohr) are refused with
 // the reader's error, and the record is left empty. True when refused.
@@ -98,6 +108,37 @@ inline bool refuse_non_finite(zavo_io_structure::structure_type& mol, error_slot
   zavo_env_error::fatal_error(error, atom != 0 ? "Coordinates of atom " + std::to_string(atom) +
                                                      " are not finite numbers"
                                                : std::string("Lattice vectors are not finite numbers"));
+  mol = zavo_io_structure::structure_type{};
+  return true;
+}
+
+// A number in as few characters as it needs (15 significant digits at most): 2147483647, -0.5.
+inline std::string number_text(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", x);
+  return text;
+}
+
+// The last check of a reader whose format carries a charge: the electron count N = sum Z - charge
+// must lie in 0 .. 2 sum Z (no structure loses more electrons than it has, nor binds more extra
+// electrons than its nuclei hold), and the unpaired electrons in 0 .. N. Refused with the reader's
+// error, the record left empty. True when refused.
+inline bool refuse_impossible_charge(zavo_io_structure::structure_type& mol, error_slot& error) {
+  long long nuclear = 0;
+  for (int i = 1; i <= mol.atom_count; ++i) nuclear += mol.species_number(mol.species_index(i));
+  const double electrons = static_cast<double>(nuclear) - mol.charge;
+  std::string message;
+  if (!(electrons >= 0.0 && electrons <= 2.0 * static_cast<double>(nuclear))) {
+    message = "Total charge " + number_text(mol.charge) + " is outside -" + std::to_string(nuclear) +
+              " to " + std::to_string(nuclear) + ", the range that a nuclear charge of " + std::to_string(nuclear) +
+              " allows";
+  } else if (mol.unpaired_electrons < 0 || mol.unpaired_electrons > electrons) {
+    message = "Number of unpaired electrons " + std::to_string(mol.unpaired_electrons) + " is outside 0 to " +
+              number_text(electrons) + ", the electrons of the structure";
+  } else {
+    return false;
+  }
+  zavo_env_error::fatal_error(error, message);
   mol = zavo_io_structure::structure_type{};
   return true;
 }

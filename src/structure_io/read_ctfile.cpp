@@ -35,8 +35,7 @@ bool apply_charge_line(const std::string& line, vorn::farray<zavo_io_structure_i
 }  // namespace
 
 void read_molfile(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
-  error.reset();
-  mol = zavo_io_structure::structure_type{};
+  zavo_io_support::start_reading(mol, unit, error);
   const auto fail = [&](const std::string& message) { zavo_env_error::fatal_error(error, message); };
 
   std::string name, line;
@@ -99,6 +98,14 @@ void read_molfile(zavo_io_structure::structure_type& mol, std::istream& unit, er
     bool ok = true;
     for (int k = 0; k < 7 && ok; ++k) ok = int_field(line, 1 + 3 * static_cast<std::size_t>(k), 3, b[k]);
     if (!ok) return fail("Cannot read topology from connection table");
+    // A bond joins two different atoms of the atom block.
+    for (const int a : {b[0], b[1]}) {
+      if (a < 1 || a > n) {
+        return fail("Bond " + std::to_string(ibd) + " refers to atom " + std::to_string(a) +
+                    ", which is not in the connection table of " + std::to_string(n) + " atoms");
+      }
+    }
+    if (b[0] == b[1]) return fail("Bond " + std::to_string(ibd) + " joins atom " + std::to_string(b[0]) + " to itself");
     bond(1, ibd) = b[0];
     bond(2, ibd) = b[1];
     bond(3, ibd) = b[2];
@@ -117,7 +124,7 @@ void read_molfile(zavo_io_structure::structure_type& mol, std::istream& unit, er
   double charge = 0.0;
   for (const auto& r : sdf) charge += r.charge;
   zavo_io_structure::new_structure_sym(mol, sym, xyz, charge, std::nullopt, nullptr, nullptr, &info, &bond);
-  if (zavo_io_support::refuse_non_finite(mol, error)) return;
+  if (zavo_io_support::refuse_non_finite(mol, error) || zavo_io_support::refuse_impossible_charge(mol, error)) return;
   mol.sdf_records = std::move(sdf);
   if (!name.empty()) mol.comment = name;
 }

@@ -14,8 +14,7 @@ using zavo_io_support::int_field;
 using zavo_io_support::real_field;
 
 void read_gaussian_external(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
-  error.reset();
-  mol = zavo_io_structure::structure_type{};
+  zavo_io_support::start_reading(mol, unit, error);
   const auto fail = [&](const char* message) { zavo_env_error::fatal_error(error, message); };
 
   std::string line;
@@ -40,7 +39,8 @@ void read_gaussian_external(zavo_io_structure::structure_type& mol, std::istream
     bool ok = stat == 0 && int_field(line, 1, 10, iat);
     for (int j = 0; j < 4 && ok; ++j) ok = real_field(line, 11 + 20 * static_cast<std::size_t>(j), 20, 12, x[j]);
     if (!ok) return fail("Could not read geometry from Gaussian file");
-    if (iat < 1) return fail("Invalid atomic number");
+    // Elements run from 1 to 118.
+    if (iat < 1 || iat > 118) return fail("Invalid atomic number");
     if (k == at.size()) {
       zavo_io_resize::resize_int(at);
       zavo_io_resize::resize_real_2d(xyz);
@@ -53,7 +53,8 @@ void read_gaussian_external(zavo_io_structure::structure_type& mol, std::istream
   zavo_io_resize::resize_int(at, n);
   zavo_io_resize::resize_real_2d(xyz, n);
   zavo_io_structure::new_structure_num(mol, at, xyz, static_cast<double>(chrg), spin);
-  zavo_io_support::refuse_non_finite(mol, error);
+  if (zavo_io_support::refuse_non_finite(mol, error)) return;
+  zavo_io_support::refuse_impossible_charge(mol, error);
 }
 
 }  // namespace zavo_io_read_gaussian

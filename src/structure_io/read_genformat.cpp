@@ -32,8 +32,7 @@ void next_line(std::istream& unit, std::string& line, int& stat) {
 }  // namespace
 
 void read_genformat(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
-  error.reset();
-  mol = zavo_io_structure::structure_type{};
+  zavo_io_support::start_reading(mol, unit, error);
   const auto fail = [&](const char* message) { zavo_env_error::fatal_error(error, message); };
 
   std::string line;

@@ -38,6 +38,19 @@ bool convert_atom(const std::string& line, zavo_io_structure_info::pdb_data& rec
   return ok;
 }
 
+// The charge columns 79-80: a digit followed by its sign ("2+", "1-"; a blank sign is +), or two
+// blanks for none. False for anything else ("9x", " 1", "+1"), which names no charge.
+bool charge_field(const std::string& field, int& q) {
+  const char digit = field[0], sign = field[1];
+  if (digit == ' ' && sign == ' ') {
+    q = 0;
+    return true;
+  }
+  if (digit < '0' || digit > '9' || (sign != '+' && sign != '-' && sign != ' ')) return false;
+  q = sign == '-' ? -(digit - '0') : digit - '0';
+  return true;
+}
+
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The element that an atom name (columns 13-16) gives by the PDB convention, or nothing: columns
@@ -62,8 +75,7 @@ std::string element_from_name(const std::string& name) {
 }  // namespace
 
 void read_pdb(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
-  error.reset();
-  mol = zavo_io_structure::structure_type{};
+  zavo_io_support::start_reading(mol, unit, error);
 
   vorn::farray<std::string, 1> sym(1000);
   sym.fill(std::string(4, ' '));
@@ -98,9 +110,11 @@ void read_pdb(zavo_io_structure::structure_type& mol, std::istream& unit, error_
     if (!convert_atom(line, rec, sym(n), charge, x)) return fail();
     for (int k = 1; k <= 3; ++k) xyz(k, n) = x[k - 1];
     if (zavo_io_symbols::to_number(sym(n)) > 0) {
-      // The charge is a digit followed by its sign; a first character that is no digit gives 0.
       int q = 0;
-      if (zavo_io_support::int_field(charge, 1, 1, q) && charge[1] == '-') q = -q;
+      if (!charge_field(charge, q)) {
+        zavo_env_error::fatal_error(error, "invalid charge field '" + charge + "' of atom " + std::to_string(n));
+        return;
+      }
       rec.charge = q;
     } else {
       // No element in the element columns: the element the atom name gives, else the first of
@@ -135,7 +149,11 @@ void read_pdb(zavo_io_structure::structure_type& mol, std::istream& unit, error_
   }
   bool hydrogen = false;
   for (int k = 1; k <= mol.species_count; ++k) hydrogen = hydrogen || mol.species_number(k) == 1;
-  if (!hydrogen) zavo_env_error::fatal_error(error, "You get no calculation today, please add hydrogen atoms first");
+  if (!hydrogen) {
+    zavo_env_error::fatal_error(error, "You get no calculation today, please add hydrogen atoms first");
+    return;
+  }
+  zavo_io_support::refuse_impossible_charge(mol, error);
 }
 
 }  // namespace zavo_io_read_pdb

@@ -3,6 +3,7 @@
 // buffer, so the input never needs to seek (it may be a pipe).
 #include "structure_io/read_turbomole.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <string>
 
@@ -49,6 +50,28 @@ class line_source {
 
 double deg_to_rad(double deg) { return deg * pi / 180.0; }
 
+// The length unit of a "$lattice" or "$cell" line: the words after the group's keyword may name
+// Bohr ("bohr") or Angstrom ("angs", "angstrom"), in either case. Returns the first word that names
+// no unit, empty when every word does.
+std::string lattice_unit(std::string_view line, bool& bohr) {
+  constexpr std::string_view blanks = " \t";
+  bohr = true;
+  std::size_t p = line.find_first_of(blanks);
+  while (p != std::string_view::npos) {
+    const std::size_t b = line.find_first_not_of(blanks, p);
+    if (b == std::string_view::npos) break;
+    p = line.find_first_of(blanks, b);
+    const std::string word(line.substr(b, p == std::string_view::npos ? std::string_view::npos : p - b));
+    std::string folded = word;
+    for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (folded == "angs" || folded == "angstrom" || folded == "angstroms")
+      bohr = false;
+    else if (folded != "bohr")
+      return word;
+  }
+  return {};
+}
+
 }  // namespace
 
 void select_unit(std::string_view line, bool& bohr, bool* cartesian) {
@@ -80,8 +103,7 @@ vorn::farray<double, 2> cell_to_dlat(const std::array<double, 6>& cellpar) {
 }
 
 void read_coord(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
-  error.reset();
-  mol = zavo_io_structure::structure_type{};
+  zavo_io_support::start_reading(mol, unit, error);
 
   vorn::farray<std::string, 1> sym(100);
   sym.fill(std::string(4, ' '));
@@ -92,12 +114,23 @@ void read_coord(zavo_io_structure::structure_type& mol, std::istream& unit, erro
   std::string lattice_text, cell_text, line;
   int lattice_lines = 0, stat = 0;
   line_source src(unit);
+  // The first group that appears a second time, and the first word of a "$lattice" or "$cell" line
+  // that names no unit, with its group.
+  std::string repeated, unknown_unit, unit_group;
+  const auto seen_before = [&](bool seen, std::string_view group) {
+    if (seen && repeated.empty()) repeated = group;
+    return seen;
+  };
+  const auto take_lattice_unit = [&](std::string_view group) {
+    const std::string word = lattice_unit(line, lattice_in_bohr);
+    if (!word.empty() && unknown_unit.empty()) unknown_unit = word, unit_group = group;
+  };
 
   for (;;) {
     src.next(line, stat);
     if (starts_with(line, "$")) {
       if (starts_with(line, "$end")) break;
-      if (starts_with(line, "$coord") && !has_coord) {
+      if (starts_with(line, "$coord") && !seen_before(has_coord, "$coord")) {
         select_unit(line, coord_in_bohr, &cartesian);
         has_coord = true;
         if (stat != 0) break;
@@ -125,13 +158,13 @@ void read_coord(zavo_io_structure::structure_type& mol, std::istream& unit, erro
           }
         }
         if (unreadable) break;
-      } else if (starts_with(line, "$periodic") && !has_periodic) {
+      } else if (starts_with(line, "$periodic") && !seen_before(has_periodic, "$periodic")) {
         has_periodic = true;
         const std::string_view rest = line.size() > 9 ? std::string_view(line).substr(9) : std::string_view{};
         stat = vorn::ff::list_reader(rest).read_items(periodic) ? 0 : 1;
-      } else if (starts_with(line, "$lattice") && !has_lattice) {
+      } else if (starts_with(line, "$lattice") && !seen_before(has_lattice, "$lattice")) {
         has_lattice = true;
-        select_unit(line, lattice_in_bohr);
+        take_lattice_unit("$lattice");
         lattice_text.clear();
         lattice_lines = 0;
         if (stat != 0) break;
@@ -151,17 +184,22 @@ void read_coord(zavo_io_structure::structure_type& mol, std::istream& unit, erro
           }
         }
         if (ended) break;
-      } else if (starts_with(line, "$cell") && !has_cell) {
+      } else if (starts_with(line, "$cell") && !seen_before(has_cell, "$cell")) {
         has_cell = true;
-        select_unit(line, lattice_in_bohr);
+        take_lattice_unit("$cell");
         src.next(cell_text, stat);
       }
     }
     if (stat != 0) break;
   }
 
-  const auto fail = [&](const char* message) { zavo_env_error::fatal_error(error, message); };
+  const auto fail = [&](const std::string& message) { zavo_env_error::fatal_error(error, message); };
   if (!has_coord || natoms == 0) return fail("coordinates not present, cannot work without coordinates");
+  // A second group of a kind would be dropped unread, and a unit this reader does not know would be
+  // taken for Bohr.
+  if (!repeated.empty()) return fail("the " + repeated + " group is given more than once");
+  if (!unknown_unit.empty())
+    return fail("unknown unit '" + unknown_unit + "' in the " + unit_group + " line");
   if (has_cell && has_lattice) return fail("both lattice and cell group are present");
   if (!has_periodic && (has_cell || has_lattice))
     return fail("cell and lattice definition is present, but periodicity is not given");
@@ -193,6 +231,14 @@ void read_coord(zavo_io_structure::structure_type& mol, std::istream& unit, erro
       case 2: cellpar = {v[0] * f, v[1] * f, 1.0, right_angle, right_angle, deg_to_rad(v[2])}; break;
       default: cellpar = {v[0] * f, v[1] * f, v[2] * f, deg_to_rad(v[3]), deg_to_rad(v[4]), deg_to_rad(v[5])};
     }
+    // Edges are lengths, and the angles must close a cell: each between 0 and 180 degrees, and
+    // together of positive volume (an angle that is the sum of the other two flattens the cell).
+    const int lengths = periodic == 2 ? 2 : periodic;
+    for (int k = 0; k < lengths; ++k)
+      if (!(v[k] > 0.0)) return fail("cell lengths must be positive");
+    for (int k = lengths; k < p_ncp[periodic - 1]; ++k)
+      if (!(v[k] > 0.0 && v[k] < 180.0)) return fail("cell angles do not form a cell");
+    if (!(cell_to_dvol(cellpar) > 0.0)) return fail("cell angles do not form a cell");
     lattice = cell_to_dlat(cellpar);
   }
   if (has_lattice) {

@@ -50,6 +50,26 @@ bool read_flags(const std::string& line, int (&flags)[3]) {
   return true;
 }
 
+// The words at the start of a line that are numbers (separated by blanks, tabs or commas), up to
+// three, in v; their count.
+int leading_numbers(std::string_view line, double (&v)[3]) {
+  constexpr std::string_view separators_or_comma = " \t,";
+  int n = 0;
+  std::size_t p = 0;
+  while (n < 3) {
+    const std::size_t b = line.find_first_not_of(separators_or_comma, p);
+    if (b == std::string_view::npos) break;
+    p = line.find_first_of(separators_or_comma, b);
+    try {
+      v[n] = vorn::ff::read_fixed(line.substr(b, p == std::string_view::npos ? p : p - b), 0);
+    } catch (const vorn::ff::read_error&) {
+      break;
+    }
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 void parse_line(std::string_view line, vorn::farray<std::string, 1>& args, int& nargs) {
@@ -71,8 +91,7 @@ void parse_line(std::string_view line, vorn::farray<std::string, 1>& args, int& 
 }
 
 void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
-  error.reset();
-  mol = zavo_io_structure::structure_type{};
+  zavo_io_support::start_reading(mol, unit, error);
   const auto fail = [&](const std::string& message) { zavo_env_error::fatal_error(error, message); };
 
   std::string line, title;
@@ -87,9 +106,17 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
 
   zavo_io_utils::getline(unit, line, stat);
   if (stat != 0) return fail("Unexpected end of input encountered");
-  double scale = 0.0;
-  // A scale of 0 would collapse the cell; it is no scaling factor.
-  if (!vorn::ff::list_reader(line).read_items(scale) || scale == 0.0) return fail("Cannot read scaling factor from input");
+  // One scaling factor of every length, or three, one per Cartesian axis (x, y, z components of the
+  // lattice vectors and of Cartesian positions). A scale of 0 would collapse the cell, and a line
+  // of two numbers is neither form.
+  double scale = 0.0, factor[3] = {0.0, 0.0, 0.0};
+  const int nfactors = leading_numbers(line, factor);
+  if (!vorn::ff::list_reader(line).read_items(scale) || scale == 0.0 || nfactors == 2)
+    return fail("Cannot read scaling factor from input");
+  const bool per_axis = nfactors == 3;
+  if (per_axis && !(factor[0] > 0.0 && factor[1] > 0.0 && factor[2] > 0.0))
+    return fail("Scaling factors of the three axes must be positive");
+  if (per_axis) scale = 1.0;
 
   vorn::farray<double, 2> lattice(3, 3);
   for (int k = 1; k <= 3; ++k) {
@@ -97,7 +124,7 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
     if (stat != 0) return fail("Unexpected end of lattice vectors encountered");
     double v[3];
     if (!read_three(line, v)) return fail("Cannot read lattice vectors from input");
-    for (int r = 1; r <= 3; ++r) lattice(r, k) = v[r - 1];
+    for (int r = 1; r <= 3; ++r) lattice(r, k) = per_axis ? v[r - 1] * factor[r - 1] : v[r - 1];
   }
   // A negative scaling factor is the cell volume in cubic Angstrom, with its sign flipped: the
   // lattice is scaled by the factor that gives it that volume.
@@ -108,6 +135,9 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
   }
   const double s = scale * zavo_io_support::aatoau;
   for (double& x : lattice) x *= s;
+  // What a Cartesian position's components are multiplied by to give Bohr.
+  const double axis_scale[3] = {per_axis ? factor[0] * s : s, per_axis ? factor[1] * s : s,
+                                per_axis ? factor[2] * s : s};
 
   zavo_io_utils::getline(unit, line, stat);
   if (stat != 0) return fail("Unexpected end of input encountered");
@@ -182,7 +212,8 @@ void read_vasp(zavo_io_structure::structure_type& mol, std::istream& unit, error
     ++in_block;
     sym(iat) = zavo_io_support::fixed(zavo_io_support::trim_right(species(block)), 4);
     for (int r = 1; r <= 3; ++r) {
-      xyz(r, iat) = cartesian ? c[r - 1] * s : lattice(r, 1) * c[0] + lattice(r, 2) * c[1] + lattice(r, 3) * c[2];
+      xyz(r, iat) = cartesian ? c[r - 1] * axis_scale[r - 1]
+                              : lattice(r, 1) * c[0] + lattice(r, 2) * c[1] + lattice(r, 3) * c[2];
     }
   }
   zavo_io_resize::resize_char(sym, iat);

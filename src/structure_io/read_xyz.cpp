@@ -11,8 +11,7 @@ namespace zavo_io_read_xyz {
 using zavo_io_support::error_slot;
 
 void read_xyz(zavo_io_structure::structure_type& mol, std::istream& unit, error_slot& error) {
-  error.reset();
-  mol = zavo_io_structure::structure_type{};
+  zavo_io_support::start_reading(mol, unit, error);
 
   int n = 0;
   {
@@ -56,19 +55,17 @@ void read_xyz(zavo_io_structure::structure_type& mol, std::istream& unit, error_
     }
     std::string chdum = zavo_io_support::fixed(item, 4);
     if (zavo_io_symbols::to_number(chdum) <= 0) {
+      // An atomic number names the element. One of 0 or below is quoted as the symbol it gives
+      // ("--"); elements end at 118, and a larger number is quoted as written.
       int z = 0;
-      vorn::ff::list_reader number(chdum);
-      if (!number.read_items(z)) {
+      const bool number = vorn::ff::list_reader(chdum).read_items(z);
+      if (number && z <= 0) chdum = zavo_io_support::fixed(zavo_io_symbols::to_symbol(z), 4);
+      if (!number || z <= 0 || z > 118) {
         zavo_env_error::fatal_error(
             error, "Unknown element symbol: '" + std::string(zavo_io_support::trim_right(chdum)) + "'");
         return;
       }
       chdum = zavo_io_support::fixed(zavo_io_symbols::to_symbol(z), 4);
-      if (z <= 0) {
-        zavo_env_error::fatal_error(
-            error, "Unknown element symbol: '" + std::string(zavo_io_support::trim_right(chdum)) + "'");
-        return;
-      }
     }
     if (iat == sym.size()) {
       zavo_io_resize::resize_char(sym);

@@ -20,4 +20,16 @@ void getline(std::istream& unit, std::string& line, int& iostat, std::string* io
   }
 }
 
+void skip_byte_order_mark(std::istream& unit) {
+  constexpr unsigned char mark[] = {0xEF, 0xBB, 0xBF};
+  int taken = 0;
+  while (taken < 3 && unit.peek() == mark[taken]) {
+    unit.get();
+    ++taken;
+  }
+  // The first bytes of a character that is no mark go back to the input (a pipe's buffer holds them).
+  if (taken < 3)
+    while (taken-- > 0) unit.unget();
+}
+
 }  // namespace zavo_io_utils

@@ -12,4 +12,8 @@ namespace zavo_io_utils {
 // On a nonzero status iomsg, when given, receives "end of file" or "read error".
 void getline(std::istream& unit, std::string& line, int& iostat, std::string* iomsg = nullptr);
 
+// Passes over a UTF-8 byte-order mark at the input's current position, which some editors write
+// before the first line of a text file; any other bytes are left to be read.
+void skip_byte_order_mark(std::istream& unit);
+
 }  // namespace zavo_io_utils

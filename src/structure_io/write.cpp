@@ -77,6 +77,8 @@ bool molfile_fits(const structure_type& mol) {
   for (int j = 1; j <= mol.bond_count; ++j) {
     for (int r = 1; r <= rows; ++r) {
       if (!fits_i(mol.bonds(r, j), 3)) return false;
+      // A bond joins atoms of the atom block.
+      if (r <= 2 && (mol.bonds(r, j) < 1 || mol.bonds(r, j) > mol.atom_count)) return false;
     }
   }
   if (!fits_rounded(mol.charge, 3)) return false;

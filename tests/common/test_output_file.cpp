@@ -1,8 +1,10 @@
 // Result files written whole or not at all: the earlier file stays until the new one is complete,
-// a file that is not committed leaves nothing behind, appending keeps the old content, and only the
-// process that opened a file removes its temporary.
+// a file that is not committed leaves nothing behind, appending keeps the old content, only the
+// process that opened a file removes its temporary, and the temporaries of runs killed outright go
+// at the next run while those of live runs stay.
 #include "common/output_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -122,6 +124,65 @@ TEST_F(output_files, a_forked_copy_leaves_the_file_to_the_process_that_opened_it
   ASSERT_TRUE(fs::exists(f.temporary()));
   f.commit();
   EXPECT_EQ(read("molden.input"), "[Molden Format]\n");
+}
+
+// The id of a process that has ended (a child that exited and was collected).
+pid_t ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(output_files, temporaries_of_runs_killed_outright_go_and_those_of_live_runs_stay) {
+  const std::string dead = std::to_string(ended_process()), self = std::to_string(::getpid());
+  const std::string locked = ".vibspec." + dead + "-2.tmp";
+  const struct {
+    std::string name;
+    bool stays;
+  } files[] = {
+      {".molden.input." + dead + "-1.tmp", false},
+      {".energy." + dead + "-0.tmp", false},
+      {"..data." + dead + "-12.tmp", false},
+      {"TZ/.ramanspectrum." + dead + "-0.tmp", false},
+      {".gradient." + self + "-0.tmp", true},  // this process is alive
+      {".gradient.1-0.tmp", true},             // the first process of the system
+      // Its process id is free here, but a live process holds its lock: a run on another machine.
+      {locked, true},
+      // Other forms, or names that are not the run's files.
+      {".molden.input.tmp", true},
+      {".notes." + dead + "-1.tmp", true},
+      {"molden.input." + dead + "-1.tmp", true},
+      {".energy." + dead + "-x.tmp", true},
+      {".energy." + dead + "-1.tmp.bak", true},
+      {".energy." + dead + ".tmp", true},
+      {".g98.out." + dead + "-1.tmp", false},
+  };
+  for (const auto& f : files) write(f.name, "x");
+  // A directory and a link of the pattern are not temporaries of a run.
+  fs::create_directory(".ramanspec." + dead + "-1.tmp");
+  fs::create_symlink("elsewhere", ".vornrestart." + dead + "-1.tmp");
+  const int fd = ::open(locked.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &l), 0);
+  // A file this process is writing now.
+  output_file open_now("vibspec");
+
+  vorn::remove_stale_temporaries({"energy", "gradient", "vibspec", "ramanspec", "g98.out", "molden.input",
+                                  "vornrestart", ".data", "TZ/ramanspectrum"});
+  for (const auto& f : files) EXPECT_EQ(fs::exists(f.name), f.stays) << f.name;
+  EXPECT_TRUE(fs::is_directory(".ramanspec." + dead + "-1.tmp"));
+  EXPECT_TRUE(fs::is_symlink(".vornrestart." + dead + "-1.tmp"));
+  EXPECT_TRUE(fs::exists(open_now.temporary()));
+  ::close(fd);
+  // Once nobody holds the lock, the temporary of the other machine's run goes too.
+  vorn::remove_stale_temporaries({"vibspec"});
+  EXPECT_FALSE(fs::exists(locked));
+  EXPECT_TRUE(fs::exists(open_now.temporary()));
 }
 
 }  // namespace

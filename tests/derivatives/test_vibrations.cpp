@@ -197,7 +197,8 @@ TEST_F(FrequencyFiles, BlocksOfThreeModesAndTheEmptyCase) {
   for (int m = 1; m <= 6; ++m) freq(m) = nu[m - 1], ir(m) = 10.0 * m, modes(m, m) = 1.0, mu(m) = 0.5 * m, k(m) = -m;
   vorn::g98fake("g98.out", 2, at, xyz, freq, ir, ram, mu, k, modes);
   const auto lines = read_lines("g98.out");
-  ASSERT_EQ(lines.size(), 19u + 2 * 11u);
+  ASSERT_EQ(lines.size(), 19u + 2 * 11u + 1u);
+  EXPECT_EQ(lines.back(), " Normal termination of Gaussian 98.");
   EXPECT_EQ(lines[19], "                      1                      2                      3");
   EXPECT_EQ(lines[21], " Frequencies --    -0.6000              1000.0000              2000.0000");
   EXPECT_EQ(lines[30], "                      4");
@@ -214,7 +215,8 @@ TEST_F(FrequencyFiles, BlocksOfThreeModesAndTheEmptyCase) {
   farray<double, 1> f1(3), z1(3);
   vorn::g98fake("g98.out", 1, one, x1, f1, z1, z1, z1, z1, m1);
   const auto empty = read_lines("g98.out");
-  ASSERT_EQ(empty.size(), 18u + 10u);
+  ASSERT_EQ(empty.size(), 18u + 10u + 1u);
+  EXPECT_EQ(empty.back(), " Normal termination of Gaussian 98.");
   EXPECT_EQ(empty[18], "");
   EXPECT_EQ(empty[19], "");
   EXPECT_EQ(empty[20], " Frequencies --");

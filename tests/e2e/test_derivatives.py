@@ -3,6 +3,7 @@ tools: pymatgen's point-group analyser, ASE's finite differences and Turbomole-g
 the Gaussian readers of cclib and Open Babel."""
 import os
 import re
+import shutil
 import subprocess
 import unittest
 
@@ -38,6 +39,19 @@ def g98_values(path, label):
     """The values of every line of a Gaussian-layout frequency file that starts with `label`."""
     with open(path) as f:
         return np.array([float(v) for l in f if l.startswith(label) for v in l[len(label):].split()])
+
+
+# Debian's Jmol without a window: the package's data-only application runs scripts headless.
+JMOL_DATA = "/usr/share/jmol/JmolData.jar"
+EXAMPLES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples")
+
+# Loads a file and prints, per model, its name and the displacement of every atom.
+JMOL_MODES = """load "g98.out"
+n = getProperty("modelInfo.modelCount")
+for (var m = 1; m <= n; m++) {
+  print "MODE|" + getProperty("modelInfo.models[" + m + "].name") + "|" + {model=m}.vxyz.all.join(" ")
+}
+"""
 
 
 # Water in the standard orientation: molecular plane xz, two-fold axis on z (Bohr).
@@ -290,6 +304,42 @@ class Hessian(VornTestCase):
                 np.testing.assert_array_equal(raman[rigid, 1:], 0.0)
                 data = cclib.parser.Gaussian(os.path.join(self.work, "g98.out"), loglevel=50).parse()
                 self.assertEqual(len(data.vibfreqs), n3 - 5)
+
+    def test_jmol_loads_every_mode_of_g98_out(self):
+        """Jmol's Gaussian reader (Debian's jmol, headless) takes "g98.out" as a finished frequency
+        job: the geometry and one model per written mode, with the wavenumber of "vibspec" and the
+        displacements of the file. The bundled parameters give water wavenumbers of a real molecule."""
+        java = shutil.which("java")
+        if java is None or not os.path.exists(JMOL_DATA):
+            self.skipTest("Jmol is not installed (Debian package jmol)")
+        for name in (".vorn", ".basisq", ".eeq"):
+            shutil.copy(os.path.join(EXAMPLES, name), self.home)
+        self.write("coord", coord_text(*WATER))
+        r = self.run_vorn("-hess", env=ONE_THREAD)
+        self.assertEqual(r.status, 0, r.stdout + r.stderr)
+        spec = np.loadtxt(os.path.join(self.work, "vibspec"))
+        nu = spec[np.abs(spec[:, 0]) > 0.5, 0]
+        self.assertEqual(len(nu), 3)
+        self.assertTrue(np.all(nu > 1000.0), nu)
+
+        script = self.write("modes.spt", JMOL_MODES)
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home}
+        out = subprocess.run([java, "-Xmx256m", "-Djava.awt.headless=true", "-jar", JMOL_DATA, "-n", "-o", "-x",
+                              "-s", script], cwd=self.work, env=env, capture_output=True, text=True, timeout=120,
+                             stdin=subprocess.DEVNULL)
+        text = out.stdout + out.stderr
+        self.assertEqual(out.returncode, 0, text)
+        for fault in ("Exception", "Reader error", "ERROR"):
+            self.assertNotIn(fault, text)
+        models = [l.split("|")[1:] for l in out.stdout.splitlines() if l.startswith("MODE|")]
+        self.assertEqual(len(models), 1 + len(nu), text)
+        np.testing.assert_allclose([float(m[0].split()[1]) for m in models[1:]], nu, atol=1e-4)
+        rows = []
+        with open(os.path.join(self.work, "g98.out")) as f:
+            rows = [[float(v) for v in l.split()[2:]] for l in f if re.match(r"^ {3}\d {3}\d ", l)]
+        for k, (_, vectors) in enumerate(models[1:]):
+            got = [float(v) for v in re.findall(r"-?\d+\.\d*", vectors)]
+            np.testing.assert_allclose(got, [v for row in rows for v in row[3 * k:3 * k + 3]], atol=1e-6)
 
     def test_g98_modes_match_numpy_from_the_same_hessian(self):
         """The modes of "g98.out" (the program's Hessian, which ".data" carries back when reference

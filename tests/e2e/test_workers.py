@@ -1,9 +1,11 @@
 """Derivative runs in worker processes (VORN_WORKERS): the gradient, Hessian and Raman files are the
 same byte for byte for any number of workers, a worker that dies stops the run naming the geometry
-it was computing and leaves no result file, an interrupted run ends by its signal with its workers
-and leaves no temporary file, and a worker count that is not a number from 1 to 4096 is refused."""
+it was computing and leaves no result file, a run ended by a signal ends with its workers and leaves
+no temporary file (and one killed outright leaves temporaries that the next run removes), and a
+worker count that is not a number from 1 to 4096 is refused."""
 import os
 import re
+import resource
 import signal
 import subprocess
 import time
@@ -65,13 +67,13 @@ class Workers(VornTestCase):
                 for name in RESULT_FILES:
                     self.assertEqual(files[name], serial_files[name], name)
 
-    def start_hessian_with_workers(self):
+    def start_hessian_with_workers(self, preexec_fn=None):
         """A Hessian of benzene with two workers, returned once its workers run (with their ids)."""
         self.write("coord", BENZENE)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/",
                "VORN_WORKERS": "2"}
         proc = subprocess.Popen([VORN, "-hess"], cwd=self.work, env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+                                stderr=subprocess.PIPE, text=True, preexec_fn=preexec_fn)
         children = []
         deadline = time.time() + 120
         while not children and time.time() < deadline and proc.poll() is None:
@@ -95,12 +97,16 @@ class Workers(VornTestCase):
         for name in ("vibspec", "g98.out", "ramanspec"):
             self.assertFalse(os.path.exists(os.path.join(self.work, name)), name)
 
-    def test_an_interrupted_run_ends_by_its_signal_and_leaves_no_temporary(self):
-        for sig in (signal.SIGINT, signal.SIGTERM):
+    def test_a_run_ended_by_a_signal_ends_by_it_and_leaves_no_temporary(self):
+        # Every signal that ends a run from outside; quit and the CPU-time limit would leave a core
+        # dump, which the test's limit forbids.
+        no_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        for sig in (signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM, signal.SIGUSR1, signal.SIGUSR2,
+                    signal.SIGALRM, signal.SIGXCPU):
             with self.subTest(signal=sig.name):
                 for name in os.listdir(self.work):
                     os.remove(os.path.join(self.work, name))
-                proc, children = self.start_hessian_with_workers()
+                proc, children = self.start_hessian_with_workers(no_core)
                 time.sleep(0.2)
                 proc.send_signal(sig)
                 proc.communicate(timeout=60)
@@ -108,6 +114,7 @@ class Workers(VornTestCase):
                 self.assertEqual(proc.returncode, -sig)
                 left = set(os.listdir(self.work))
                 self.assertEqual({n for n in left if n.endswith(".tmp") or n.startswith(".data")}, set(), left)
+                self.assertNotIn("core", left)
                 self.assertFalse({"vibspec", "g98.out"} & left)
                 # The workers end with it.
                 deadline = time.time() + 5
@@ -122,6 +129,34 @@ class Workers(VornTestCase):
                             alive.discard(c)
                     time.sleep(0.05)
                 self.assertEqual(alive, set(), "workers still running after the run ended")
+
+    def test_a_signal_ignored_from_the_start_stays_ignored(self):
+        # As nohup starts a run (a hang-up does not end it), and a shell without job control a
+        # background job (nor does an interrupt).
+        def ignore():
+            for sig in (signal.SIGHUP, signal.SIGINT):
+                signal.signal(sig, signal.SIG_IGN)
+        proc, _ = self.start_hessian_with_workers(ignore)
+        time.sleep(0.2)
+        for sig in (signal.SIGHUP, signal.SIGINT):
+            proc.send_signal(sig)
+        out, _ = proc.communicate(timeout=600)
+        self.assertEqual(proc.returncode, 0, out[-2000:])
+        self.assertTrue(os.path.exists(os.path.join(self.work, "vibspec")))
+
+    def test_the_temporaries_of_a_run_killed_outright_go_at_the_next_run(self):
+        proc, _ = self.start_hessian_with_workers()
+        time.sleep(0.2)
+        proc.kill()
+        proc.communicate(timeout=60)
+        left = {n for n in os.listdir(self.work) if n.endswith(".tmp")}
+        self.assertTrue(any(n.startswith(f"..data.{proc.pid}-") for n in left), left)
+        # A temporary of a run that is still going (this test's process stands in for it) stays.
+        live = f".molden.input.{os.getpid()}-1.tmp"
+        self.write(live, "[Molden Format]\n")
+        r = self.run_vorn("-eeq")
+        self.assertEqual(r.status, 0, r.stdout)
+        self.assertEqual({n for n in os.listdir(self.work) if n.endswith(".tmp")}, {live})
 
     def test_a_worker_count_that_is_not_a_number_is_refused(self):
         self.write("coord", WATER)

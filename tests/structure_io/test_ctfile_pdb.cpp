@@ -62,8 +62,9 @@ TEST(MolfileReader, AtomsBondsAndChargeLines) {
 }
 
 TEST(MolfileReader, ChargeCodesAndRefusals) {
+  // Nitrogen: every charge of the code table (+3 .. -3) is one its atom can carry.
   const auto one_atom = [](const std::string& ccc) {
-    return "    0.0000    0.0000    0.0000 H   0" + ccc + "  0  0  0  0  0  0  0  0  0  0\n";
+    return "    0.0000    0.0000    0.0000 N   0" + ccc + "  0  0  0  0  0  0  0  0  0  0\n";
   };
   const struct {
     const char* ccc;

@@ -157,6 +157,8 @@ TEST_F(FrontEnds, WritingRefusalsLeaveFilesAsTheyWere) {
       {"far.pdb", "PDB", [](auto& m) { m.xyz(1, 1) = 20000.0; }},
       {"far.mol", "molfile", [](auto& m) { m.xyz(2, 2) = -1e6; }},
       {"far.sdf", "SDF", [](auto& m) { m.charge = 1000.0; }},
+      // A bond to an atom the table does not hold.
+      {"bond.mol", "molfile", [](auto& m) { m.bonds.allocate(3, 1), m.bonds(1, 1) = 1, m.bonds(2, 1) = 9, m.bond_count = 1; }},
       {"far.ein", "Gaussian external", [](auto& m) { m.charge = std::nan(""); }},
       {"far.vasp", "POSCAR", [](auto& m) { m.xyz(3, 3) = -1e5; }},
       // 20 characters fill the field: the number would run into the one before it.

@@ -30,6 +30,8 @@ TEST(XyzReader, RefusesBrokenFilesWithTheirMessages) {
       {"1\n\nO 0 0\n", "Could not parse coordinates from xyz file"},
       {"1\n\n0 0 0 0\n", "Unknown element symbol: '--'"},
       {"1\n\nXx 0 0 0\n", "Unknown element symbol: 'Xx'"},
+      // Elements end at 118.
+      {"1\n\n119 0 0 0\n", "Unknown element symbol: '119'"},
       // An announced count far beyond the lines costs no memory: the lines are counted.
       {"2000000000\n\nH 0 0 0\n", "Atom number missmatch in xyz file"},
   };
@@ -38,13 +40,13 @@ TEST(XyzReader, RefusesBrokenFilesWithTheirMessages) {
 
 TEST(XyzReader, ElementItemsAndComment) {
   zavo_io_structure::structure_type mol;
-  ASSERT_EQ(read_text(mol, "\n 5 atoms\n  a comment \n6 0 0 0\ncl 1 0 0\nCL 1.5,2,3 x\nCarbon 0 0 1\n200 0 0 0\nextra\n",
+  ASSERT_EQ(read_text(mol, "\n 5 atoms\n  a comment \n6 0 0 0\ncl 1 0 0\nCL 1.5,2,3 x\nCarbon 0 0 1\n118 0 0 0\nextra\n",
                       filetype.xyz),
             "");
   ASSERT_EQ(mol.atom_count, 5);
   EXPECT_EQ(*mol.comment, "  a comment ");
-  const char* symbols[] = {"C   ", "cl  ", "CL  ", "Carb", "--  "};
-  const int numbers[] = {6, 17, 17, 20, 0};  // four letters of Carbon name calcium
+  const char* symbols[] = {"C   ", "cl  ", "CL  ", "Carb", "Og  "};
+  const int numbers[] = {6, 17, 17, 20, 118};  // four letters of Carbon name calcium
   for (int i = 1; i <= 5; ++i) {
     EXPECT_EQ(mol.species_symbol(mol.species_index(i)), symbols[i - 1]);
     EXPECT_EQ(mol.species_number(mol.species_index(i)), numbers[i - 1]);
