@@ -1,6 +1,7 @@
 // Numerical Hessian and its vibrational analysis.
 #include "derivatives/hessian.hpp"
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,7 +13,7 @@
 #include "derivatives/report_line.hpp"
 #include "common/stop.hpp"
 #include "derivatives/freq_files.hpp"
-#include "common/worker_pool.hpp"
+#include "derivatives/derivative_tasks.hpp"
 #include "derivatives/displaced.hpp"
 #include "derivatives/numgrad.hpp"
 #include "derivatives/polarizability.hpp"
@@ -91,6 +92,23 @@ void write_g98(const std::string& name, int n, const farray<double, 1>& freq, co
   cartesian_modes(n, bascom::at, modes, freq, disp, redmass, frc);
   g98fake(name, n, bascom::at, bascom::xyz, freq, irint, ramact, redmass, frc, disp);
 }
+
+// What the task of one displaced geometry hands back: the dipole moment there, with Raman the
+// polarizability (xx, yy, zz, xy, xz, yz), and the gradient (3n, coordinate order) unless the
+// reference supplies the polarizability derivatives; a part not computed is empty.
+struct displaced_geometry_record {
+  std::array<double, 3> dipole{};
+  std::vector<double> alpha;
+  std::vector<double> gradient;
+  silent_counts counts;
+  template <class F>
+  void fields(F&& f) {
+    f(dipole);
+    f(alpha);
+    f(gradient);
+    f(counts);
+  }
+};
 
 }  // namespace
 
@@ -195,46 +213,42 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
   // Each displaced geometry moves one atom, and its gradient one more.
   const kept_pair_integrals kept_dipole(runenergy2_cutoff), kept_gradient(runenergy_cutoff);
   auto geometry = [](int k) { return displacement{k / 6 + 1, k / 2 % 3 + 1, k % 2 == 0 ? 1 : -1}; };
-  task_pool pool(
+  derivative_tasks<displaced_geometry_record> tasks(
       6 * n,
       [&](int k) {
-        return counted_task([&] {
-          const displacement d = geometry(k);
-          const displaced_coordinates at(d, step);
-          const displacement_scope scope(d.text(step));
-          farray<double, 2> pwork = p;
-          farray<double, 1> dip(3), alp(6);
-          double e = 0.0;
-          runenergy2(pwork, e, dip);
-          std::vector<double> v(dip.begin(), dip.end());
-          if (refcom::raman) {
-            field_polarizability(pwork, alp);
-            v.insert(v.end(), alp.begin(), alp.end());
-          }
-          if (!refcom::polgrad) {
-            numgrad2(pwork);
-            v.insert(v.end(), bascom::grad.begin(), bascom::grad.end());
-          }
-          return v;
-        });
+        const displacement d = geometry(k);
+        const displaced_coordinates at(d, step);
+        const displacement_scope scope(d.text(step));
+        farray<double, 2> pwork = p;
+        farray<double, 1> dip(3), alp(6);
+        double e = 0.0;
+        displaced_geometry_record r;
+        runenergy2(pwork, e, dip);
+        r.dipole = {dip(1), dip(2), dip(3)};
+        if (refcom::raman) {
+          field_polarizability(pwork, alp);
+          r.alpha.assign(alp.begin(), alp.end());
+        }
+        if (!refcom::polgrad) {
+          numgrad2(pwork);
+          r.gradient.assign(bascom::grad.begin(), bascom::grad.end());
+        }
+        return r;
       },
-      [&](int k) { return geometry(k).text(step); }, derivative_worker_memory());
+      [&](int k) { return geometry(k).text(step); });
 
   for (int i = 1; i <= n; ++i) {
     put_line(ff::list("num deriv atom ", i));
     for (int c = 1; c <= 3; ++c) {
       const int k = 3 * (i - 1) + c;
-      const std::vector<double> plus = take_counts(pool.result(2 * k - 2));
-      const std::vector<double> minus = take_counts(pool.result(2 * k - 1));
-      const double* gplus = plus.data() + (refcom::raman ? 9 : 3);
-      const double* gminus = minus.data() + (refcom::raman ? 9 : 3);
+      const displaced_geometry_record plus = tasks.result(2 * k - 2), minus = tasks.result(2 * k - 1);
       if (refcom::raman) {
         const int order[6] = {1, 4, 2, 5, 6, 3};
-        for (int q = 1; q <= 6; ++q) alpd(q, k) = (plus[2 + order[q - 1]] - minus[2 + order[q - 1]]) * factor;
+        for (int q = 1; q <= 6; ++q) alpd(q, k) = (plus.alpha[order[q - 1] - 1] - minus.alpha[order[q - 1] - 1]) * factor;
       }
       if (!refcom::polgrad) {
-        for (int a = 1; a <= 3; ++a) dipd(a, k) = (plus[a - 1] - minus[a - 1]) * factor;
-        for (int j = 1; j <= n3; ++j) hmw(j, k) = (gplus[j - 1] - gminus[j - 1]) * factor;
+        for (int a = 1; a <= 3; ++a) dipd(a, k) = (plus.dipole[a - 1] - minus.dipole[a - 1]) * factor;
+        for (int j = 1; j <= n3; ++j) hmw(j, k) = (plus.gradient[j - 1] - minus.gradient[j - 1]) * factor;
       }
     }
   }
