@@ -1,6 +1,7 @@
 // Numerical Hessian and its vibrational analysis.
 #include "derivatives/hessian.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -110,7 +111,36 @@ struct displaced_geometry_record {
   }
 };
 
+// "the numerical Hessian is not symmetric: H(14, 1) = 0.4793 and H(1, 14) = -3.6693 Hartree/Bohr^2
+// differ by 4.1486, beyond the noise of its displacements (0.0096); 2 of 4824 of its silent SCF
+// runs needed another start; no frequencies were computed and no frequency file was written"
+std::string asymmetry_text(const hessian_asymmetry& a, const farray<double, 2>& hmw, const silent_counts& scfs) {
+  std::string t = "the numerical Hessian is not symmetric: H(" + std::to_string(a.i) + ", " + std::to_string(a.j) +
+                  ") = " + fixed_text(hmw(a.i, a.j), 4) + " and H(" + std::to_string(a.j) + ", " +
+                  std::to_string(a.i) + ") = " + fixed_text(hmw(a.j, a.i), 4) + " Hartree/Bohr^2 differ by " +
+                  fixed_text(a.size, 4) + ", beyond the noise of its displacements (" + fixed_text(a.bound, 4) + ")";
+  if (scfs.runs > 0)
+    t += "; " + std::to_string(scfs.restarted) + " of " + std::to_string(scfs.runs) +
+         " of its silent SCF runs needed another start";
+  return t + "; no frequencies were computed and no frequency file was written";
+}
+
 }  // namespace
+
+hessian_asymmetry largest_asymmetry(const farray<double, 2>& hmw) {
+  hessian_asymmetry a;
+  const int n3 = static_cast<int>(hmw.extent(1));
+  double largest = 0.0;
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) {
+      largest = std::max(largest, std::fabs(hmw(i, j)));
+      if (i <= j) continue;
+      const double d = std::fabs(hmw(i, j) - hmw(j, i));
+      if (a.i == 0 || d > a.size) a.i = i, a.j = j, a.size = d;
+    }
+  a.bound = asymmetry_floor + asymmetry_fraction * largest;
+  return a;
+}
 
 int mass_weighted_modes(int n, const farray<int, 1>& at, const farray<double, 1>& hpack, farray<double, 2>& hmw,
                         farray<double, 1>& freq) {
@@ -126,7 +156,8 @@ int mass_weighted_modes(int n, const farray<int, 1>& at, const farray<double, 1>
 }
 
 void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<double, 2>& dipd,
-                          const farray<double, 2>& alpd, bool raman, farray<double, 2>& hess) {
+                          const farray<double, 2>& alpd, bool raman, farray<double, 2>& hess,
+                          const silent_counts& scfs) {
   const int n = bascom::n, n3 = 3 * n;
   stop_unless_finite("numerical Hessian", hmw, "element");
   stop_unless_finite("dipole derivative", dipd, "component, coordinate");
@@ -137,6 +168,8 @@ void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<doub
       hpack(i * (i - 1) / 2 + j) = (hmw(i, j) + hmw(j, i)) * 0.5;
       if (std::fabs(hmw(i, j) - hmw(j, i)) > 0.01) put_line(ff::list("Hess ", i, j, " not sym. ", hmw(i, j), hmw(j, i)));
     }
+  const hessian_asymmetry a = largest_asymmetry(hmw);
+  if (!(a.size <= a.bound)) stop(asymmetry_text(a, hmw, scfs), exit_hessian_not_symmetric);
   per_coordinate_masses(n, bascom::at, rsqm, rsqmau);
   // Translations and rotations about the unweighted centre leave the Hessian: six motions, five for
   // a linear molecule (whose rotation about its line moves no atom).
@@ -237,11 +270,16 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
       },
       [&](int k) { return geometry(k).text(step); });
 
+  // The gradient at the geometry itself: (g(x + h e_k) + g(x - h e_k)) / 2 is g(x) up to h^2, for
+  // every coordinate k; the mean over them.
+  farray<double, 1> g0(n3);
   for (int i = 1; i <= n; ++i) {
     put_line(ff::list("num deriv atom ", i));
     for (int c = 1; c <= 3; ++c) {
       const int k = 3 * (i - 1) + c;
       const displaced_geometry_record plus = tasks.result(2 * k - 2), minus = tasks.result(2 * k - 1);
+      for (std::size_t j = 0; j < plus.gradient.size(); ++j)
+        g0(static_cast<int>(j) + 1) += (plus.gradient[j] + minus.gradient[j]) / (2.0 * n3);
       if (refcom::raman) {
         const int order[6] = {1, 4, 2, 5, 6, 3};
         for (int q = 1; q <= 6; ++q) alpd(q, k) = (plus.alpha[order[q - 1] - 1] - minus.alpha[order[q - 1] - 1]) * factor;
@@ -254,8 +292,18 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
   }
   warn_unconverged(before);
   if (refcom::polgrad) return;
+  const silent_tally after;
+  const silent_counts scfs{after.runs - before.runs, after.restarted - before.restarted, after.smeared - before.smeared};
 
-  vibrational_analysis(linear, hmw, dipd, alpd, refcom::raman, hess);
+  double norm = 0.0;
+  for (double v : g0) norm += v * v;
+  norm = std::sqrt(norm);
+  if (norm > stationary_gradient_bound)
+    put_line(ff::list(" warning: the geometry is not a stationary point: its gradient norm is " + fixed_text(norm, 5) +
+                      " Hartree/Bohr (beyond " + fixed_text(stationary_gradient_bound, 5) +
+                      "), and its frequencies are not those of a minimum or a transition state"));
+
+  vibrational_analysis(linear, hmw, dipd, alpd, refcom::raman, hess, scfs);
 
   if (refcom::href && std::filesystem::exists("TZ/polgrad")) {
     farray<double, 1> rsqm(n3), rsqmau(n3), freq(n3), irint(n3), ramact(n3), intensity(n3);

@@ -9,6 +9,7 @@
 #include "common/stop.hpp"
 #include "derivatives/derivative_tasks.hpp"
 #include "derivatives/molsym.hpp"
+#include "derivatives/report_line.hpp"
 #include "driver/bascom.hpp"
 #include "driver/elem.hpp"
 #include "driver/rdcoord.hpp"
@@ -269,9 +270,8 @@ void numgrad2(const farray<double, 2>& p) {
 
 std::string displacement::text(double step) const {
   static const char* const axis[3] = {"x", "y", "z"};
-  std::string length = ff::F(step, 10, 4);
-  length.erase(0, length.find_first_not_of(' '));
-  return "atom " + std::to_string(i) + " displaced by " + (sign > 0 ? "+" : "-") + length + " Bohr along " + axis[c - 1];
+  return "atom " + std::to_string(i) + " displaced by " + (sign > 0 ? "+" : "-") + fixed_text(step, 4) + " Bohr along " +
+         axis[c - 1];
 }
 
 displaced_coordinates::displaced_coordinates(const displacement& d, double step)
