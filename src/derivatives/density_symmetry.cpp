@@ -1,5 +1,5 @@
-// The symmetry operations that the converged SCF density keeps, and the symmetry record reduced
-// to them.
+// How far the converged SCF density departs from each symmetry operation of its nuclei, and the
+// symmetry record left without symmetry when the density breaks one.
 #include "derivatives/density_symmetry.hpp"
 
 #include <algorithm>

@@ -25,14 +25,14 @@ struct operation_departure {
 // The largest departure that still counts as a symmetry of the density: the floor plus the slope
 // times the nuclei's own departure from the operation (the point-group finder takes a geometry as
 // symmetric within its threshold, 0.01 Bohr by default, and the density then follows the nuclei).
-// Evidence: a converged density of a state with the symmetry of its nuclei departs by the rounding
-// of the SCF at an exactly symmetric geometry (1e-15 to 1e-11 for water, formaldehyde, methane,
-// ethylene, acetylene, benzene; 3e-7 for ammonia and ethane, whose written coordinates stand 1e-6
-// Bohr off their groups), also when the SCF starts from the density of a distorted geometry, and by
-// up to 1.2e-4 where the SCF stops short along a soft direction (the atomic dipoles of planar
-// cyclooctatetraene's charge wave under its mirror planes); at
-// geometries moved off their groups by up to 0.008 Bohr the populations depart by at most 0.31, the
-// atomic dipoles by 0.65 and the quadrupoles by 0.84 times the nuclei's departure (benzene, ethane,
+// Evidence, with the bundled parameters: a converged density of a state with the symmetry of its
+// nuclei departs by the rounding of the SCF at an exactly symmetric geometry (1e-15 to 1e-11 for
+// water, formaldehyde, methane, ethylene, acetylene, benzene; 3e-7 for ammonia and ethane, whose
+// written coordinates stand 1e-6 Bohr off their groups), also when the SCF starts from the density
+// of a distorted geometry, and by up to 1.2e-4 where the SCF stops short along a soft direction (the
+// atomic dipoles of planar cyclooctatetraene's charge wave under its mirror planes). At geometries
+// moved off their groups by up to 0.008 Bohr the populations depart by at most 0.31, the atomic
+// dipoles by 0.65 and the quadrupoles by 0.84 times the nuclei's departure (benzene, ethane,
 // ammonia, ethylene, formaldehyde, methane). The symmetry-broken states depart by 0.37 (the benzene
 // cation at D6h, its hole spread over two opposite carbons), 0.58 (the cyclopentadienyl radical at
 // D5h) and 0.63 (planar cyclooctatetraene at D8h, a charge wave over alternate carbons) in their

@@ -140,9 +140,12 @@ void silent_scf(int mode, farray<double, 2>& p, double& etot, farray<double, 1>&
        1);
 }
 
+silent_counts counts_since(const silent_tally& before) {
+  return {silent_runs() - before.runs, unconverged_runs() - before.restarted, smeared_runs() - before.smeared};
+}
+
 silent_counts take_counts_since(const silent_tally& before) {
-  const silent_counts c{silent_runs() - before.runs, unconverged_runs() - before.restarted,
-                        smeared_runs() - before.smeared};
+  const silent_counts c = counts_since(before);
   silent_runs() = before.runs, unconverged_runs() = before.restarted, smeared_runs() = before.smeared;
   return c;
 }

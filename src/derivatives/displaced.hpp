@@ -81,6 +81,9 @@ struct silent_tally : silent_counts {
   silent_tally() : silent_counts{silent_runs(), unconverged_runs(), smeared_runs()} {}
 };
 
+// The counts of the silent SCFs run since `before`.
+silent_counts counts_since(const silent_tally& before);
+
 // The counts of the silent SCFs run since `before`, with this process's counters put back to it:
 // a task hands them back as a field of its record (derivatives/derivative_tasks.hpp), and the
 // caller adds them once (add_counts), whether the task ran in this process or in a worker.

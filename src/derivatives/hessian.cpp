@@ -292,8 +292,7 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
   }
   warn_unconverged(before);
   if (refcom::polgrad) return;
-  const silent_tally after;
-  const silent_counts scfs{after.runs - before.runs, after.restarted - before.restarted, after.smeared - before.smeared};
+  const silent_counts scfs = counts_since(before);
 
   double norm = 0.0;
   for (double v : g0) norm += v * v;

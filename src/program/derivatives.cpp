@@ -1,5 +1,6 @@
-// The derivative steps of the main program: the symmetry probe, the polarizability, the point group
-// for the gradient, the gradient, the Hessian and their fit-data pairs.
+// The derivative steps of the main program: the symmetry probe, the removal of an earlier run's
+// derivative files, the polarizability, the point group for the gradient, the gradient, the Hessian
+// and their fit-data pairs.
 #include <cmath>
 #include <filesystem>
 #include <string>

@@ -122,8 +122,9 @@ void symmetry_probe(const run_settings& rs);
 // Records: as vorn::runenergy3, except that bascom::fragc keeps the main SCF's fragment charges.
 void polarizability_step(run_settings& rs);
 
-// Point group for the gradient, the gradient ("gradient") and its fit-data pairs, when the gradient
-// is requested or reference gradients were read.
+// Point group for the gradient (dropped, with one line, when the SCF density breaks it), the
+// gradient ("gradient") and its fit-data pairs, when the gradient is requested or reference
+// gradients were read.
 // Records: writes molsym, bascom (grad, xyz restored), intcom; appends to the fit-data file.
 void gradient_steps(run_settings& rs);
 
