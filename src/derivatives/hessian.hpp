@@ -27,13 +27,15 @@ inline constexpr int exit_hessian_not_symmetric = 3;
 
 // The largest asymmetry |H(i, j) - H(j, i)| of the raw finite-difference Hessian that its
 // displacements' noise explains: the floor plus a fraction of the Hessian's largest element (the
-// central differences' step error grows with the force constants). Evidence: the Hessians of 35
+// central differences' step error grows with the force constants). Evidence: the Hessians of 36
 // molecules of H to Cl with the bundled parameters (water to octane, radicals such as CH3 and NO2,
 // the water dimer) reach at most 6e-5 Hartree/Bohr^2, 5.8e-5 of their largest element; with the
 // stiff test parameters (force constants up to 56) up to 9e-3, 1.6e-4 of the largest element (CO2).
 // Displaced SCFs that fall into another electronic state make Hessians asymmetric by 1.4 to 4.8
 // Hartree/Bohr^2, 0.08 to 0.9 of their largest element (the benzene cation and the cyclopentadienyl
-// radical at their symmetric geometries, with eight imaginary modes down to -6448 cm-1).
+// radical at their symmetric geometries, with eight imaginary modes down to -6448 cm-1). Between
+// them, and results still, the methoxy radical and planar cyclooctatetraene, whose displaced SCFs
+// follow their Jahn-Teller and charge-wave states less closely: 1.3e-3 of their largest element.
 inline constexpr double asymmetry_floor = 1e-4;     // Hartree/Bohr^2
 inline constexpr double asymmetry_fraction = 2e-3;  // of the largest element
 
