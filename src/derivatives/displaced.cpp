@@ -140,18 +140,20 @@ void silent_scf(int mode, farray<double, 2>& p, double& etot, farray<double, 1>&
        1);
 }
 
-std::vector<double> take_counts(const std::vector<double>& values) {
-  std::vector<double> v = values;
-  const int smeared = static_cast<int>(v.back());
-  v.pop_back();
-  const int unconverged = static_cast<int>(v.back());
-  v.pop_back();
-  const int runs = static_cast<int>(v.back());
-  v.pop_back();
-  silent_runs() += runs;
-  unconverged_runs() += unconverged;
-  smeared_runs() += smeared;
-  return v;
+silent_counts counts_since(const silent_tally& before) {
+  return {silent_runs() - before.runs, unconverged_runs() - before.restarted, smeared_runs() - before.smeared};
+}
+
+silent_counts take_counts_since(const silent_tally& before) {
+  const silent_counts c = counts_since(before);
+  silent_runs() = before.runs, unconverged_runs() = before.restarted, smeared_runs() = before.smeared;
+  return c;
+}
+
+void add_counts(const silent_counts& c) {
+  silent_runs() += c.runs;
+  unconverged_runs() += c.restarted;
+  smeared_runs() += c.smeared;
 }
 
 void warn_unconverged(const silent_tally& since) {

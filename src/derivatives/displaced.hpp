@@ -1,12 +1,11 @@
 // The silent SCFs of the derivative runs (displaced geometries, finite fields) as independent
-// tasks: each runs in a worker process or here (common/worker_pool.hpp) and hands back its numbers
-// with the counts of the silent SCFs it ran; an SCF that does not converge is started once more
+// tasks: each runs in a worker process or here (derivatives/derivative_tasks.hpp) and hands back its
+// record with the counts of the silent SCFs it ran; an SCF that does not converge is started once more
 // from the main SCF's density, then from a Fermi-smeared solution, and when that fails too the run
 // stops naming the displacement.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "common/farray.hpp"
 #include "common/worker_pool.hpp"
@@ -71,28 +70,25 @@ int& silent_runs();
 int& unconverged_runs();
 int& smeared_runs();
 
-// The three counters of this process at one moment.
-struct silent_tally {
-  int runs = silent_runs(), restarted = unconverged_runs(), smeared = smeared_runs();
+// Counts of silent SCF runs: all of them, those that needed a later start, and those among these
+// that converged only from the smeared solution.
+struct silent_counts {
+  int runs = 0, restarted = 0, smeared = 0;
 };
 
-// Runs the task body and returns its values with the counts of the silent SCFs it ran appended, the
-// counters of this process put back: the caller adds them once (take_counts), whether the task ran
-// in this process or in a worker.
-template <class Body>
-std::vector<double> counted_task(Body&& body) {
-  const silent_tally before;
-  std::vector<double> v = body();
-  v.push_back(silent_runs() - before.runs);
-  v.push_back(unconverged_runs() - before.restarted);
-  v.push_back(smeared_runs() - before.smeared);
-  silent_runs() = before.runs, unconverged_runs() = before.restarted, smeared_runs() = before.smeared;
-  return v;
-}
+// The three counters of this process at one moment.
+struct silent_tally : silent_counts {
+  silent_tally() : silent_counts{silent_runs(), unconverged_runs(), smeared_runs()} {}
+};
 
-// Takes the three counts off the end of a task's values, adds them to this process's counters and
-// returns the values without them.
-std::vector<double> take_counts(const std::vector<double>& values);
+// The counts of the silent SCFs run since `before`.
+silent_counts counts_since(const silent_tally& before);
+
+// The counts of the silent SCFs run since `before`, with this process's counters put back to it:
+// a task hands them back as a field of its record (derivatives/derivative_tasks.hpp), and the
+// caller adds them once (add_counts), whether the task ran in this process or in a worker.
+silent_counts take_counts_since(const silent_tally& before);
+void add_counts(const silent_counts& c);
 
 // Prints the warning lines of the silent SCF runs since `since` that needed a later start: one for
 // those that converged on the second start from the main density, one for those that converged

@@ -1,6 +1,8 @@
 // Numerical Hessian and its vibrational analysis.
 #include "derivatives/hessian.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -12,7 +14,7 @@
 #include "derivatives/report_line.hpp"
 #include "common/stop.hpp"
 #include "derivatives/freq_files.hpp"
-#include "common/worker_pool.hpp"
+#include "derivatives/derivative_tasks.hpp"
 #include "derivatives/displaced.hpp"
 #include "derivatives/numgrad.hpp"
 #include "derivatives/polarizability.hpp"
@@ -92,7 +94,53 @@ void write_g98(const std::string& name, int n, const farray<double, 1>& freq, co
   g98fake(name, n, bascom::at, bascom::xyz, freq, irint, ramact, redmass, frc, disp);
 }
 
+// What the task of one displaced geometry hands back: the dipole moment there, with Raman the
+// polarizability (xx, yy, zz, xy, xz, yz), and the gradient (3n, coordinate order) unless the
+// reference supplies the polarizability derivatives; a part not computed is empty.
+struct displaced_geometry_record {
+  std::array<double, 3> dipole{};
+  std::vector<double> alpha;
+  std::vector<double> gradient;
+  silent_counts counts;
+  template <class F>
+  void fields(F&& f) {
+    f(dipole);
+    f(alpha);
+    f(gradient);
+    f(counts);
+  }
+};
+
+// "the numerical Hessian is not symmetric: H(14, 1) = 0.4793 and H(1, 14) = -3.6693 Hartree/Bohr^2
+// differ by 4.1486, beyond the noise of its displacements (0.0096); 2 of 4824 of its silent SCF
+// runs needed another start; no frequencies were computed and no frequency file was written"
+std::string asymmetry_text(const hessian_asymmetry& a, const farray<double, 2>& hmw, const silent_counts& scfs) {
+  std::string t = "the numerical Hessian is not symmetric: H(" + std::to_string(a.i) + ", " + std::to_string(a.j) +
+                  ") = " + fixed_text(hmw(a.i, a.j), 4) + " and H(" + std::to_string(a.j) + ", " +
+                  std::to_string(a.i) + ") = " + fixed_text(hmw(a.j, a.i), 4) + " Hartree/Bohr^2 differ by " +
+                  fixed_text(a.size, 4) + ", beyond the noise of its displacements (" + fixed_text(a.bound, 4) + ")";
+  if (scfs.runs > 0)
+    t += "; " + std::to_string(scfs.restarted) + " of " + std::to_string(scfs.runs) +
+         " of its silent SCF runs needed another start";
+  return t + "; no frequencies were computed and no frequency file was written";
+}
+
 }  // namespace
+
+hessian_asymmetry largest_asymmetry(const farray<double, 2>& hmw) {
+  hessian_asymmetry a;
+  const int n3 = static_cast<int>(hmw.extent(1));
+  double largest = 0.0;
+  for (int j = 1; j <= n3; ++j)
+    for (int i = 1; i <= n3; ++i) {
+      largest = std::max(largest, std::fabs(hmw(i, j)));
+      if (i <= j) continue;
+      const double d = std::fabs(hmw(i, j) - hmw(j, i));
+      if (a.i == 0 || d > a.size) a.i = i, a.j = j, a.size = d;
+    }
+  a.bound = asymmetry_floor + asymmetry_fraction * largest;
+  return a;
+}
 
 int mass_weighted_modes(int n, const farray<int, 1>& at, const farray<double, 1>& hpack, farray<double, 2>& hmw,
                         farray<double, 1>& freq) {
@@ -108,7 +156,8 @@ int mass_weighted_modes(int n, const farray<int, 1>& at, const farray<double, 1>
 }
 
 void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<double, 2>& dipd,
-                          const farray<double, 2>& alpd, bool raman, farray<double, 2>& hess) {
+                          const farray<double, 2>& alpd, bool raman, farray<double, 2>& hess,
+                          const silent_counts& scfs) {
   const int n = bascom::n, n3 = 3 * n;
   stop_unless_finite("numerical Hessian", hmw, "element");
   stop_unless_finite("dipole derivative", dipd, "component, coordinate");
@@ -119,6 +168,8 @@ void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<doub
       hpack(i * (i - 1) / 2 + j) = (hmw(i, j) + hmw(j, i)) * 0.5;
       if (std::fabs(hmw(i, j) - hmw(j, i)) > 0.01) put_line(ff::list("Hess ", i, j, " not sym. ", hmw(i, j), hmw(j, i)));
     }
+  const hessian_asymmetry a = largest_asymmetry(hmw);
+  if (!(a.size <= a.bound)) stop(asymmetry_text(a, hmw, scfs), exit_hessian_not_symmetric);
   per_coordinate_masses(n, bascom::at, rsqm, rsqmau);
   // Translations and rotations about the unweighted centre leave the Hessian: six motions, five for
   // a linear molecule (whose rotation about its line moves no atom).
@@ -195,53 +246,63 @@ void hessian(const farray<double, 2>& p, farray<double, 2>& hess, farray<double,
   // Each displaced geometry moves one atom, and its gradient one more.
   const kept_pair_integrals kept_dipole(runenergy2_cutoff), kept_gradient(runenergy_cutoff);
   auto geometry = [](int k) { return displacement{k / 6 + 1, k / 2 % 3 + 1, k % 2 == 0 ? 1 : -1}; };
-  task_pool pool(
+  derivative_tasks<displaced_geometry_record> tasks(
       6 * n,
       [&](int k) {
-        return counted_task([&] {
-          const displacement d = geometry(k);
-          const displaced_coordinates at(d, step);
-          const displacement_scope scope(d.text(step));
-          farray<double, 2> pwork = p;
-          farray<double, 1> dip(3), alp(6);
-          double e = 0.0;
-          runenergy2(pwork, e, dip);
-          std::vector<double> v(dip.begin(), dip.end());
-          if (refcom::raman) {
-            field_polarizability(pwork, alp);
-            v.insert(v.end(), alp.begin(), alp.end());
-          }
-          if (!refcom::polgrad) {
-            numgrad2(pwork);
-            v.insert(v.end(), bascom::grad.begin(), bascom::grad.end());
-          }
-          return v;
-        });
+        const displacement d = geometry(k);
+        const displaced_coordinates at(d, step);
+        const displacement_scope scope(d.text(step));
+        farray<double, 2> pwork = p;
+        farray<double, 1> dip(3), alp(6);
+        double e = 0.0;
+        displaced_geometry_record r;
+        runenergy2(pwork, e, dip);
+        r.dipole = {dip(1), dip(2), dip(3)};
+        if (refcom::raman) {
+          field_polarizability(pwork, alp);
+          r.alpha.assign(alp.begin(), alp.end());
+        }
+        if (!refcom::polgrad) {
+          numgrad2(pwork);
+          r.gradient.assign(bascom::grad.begin(), bascom::grad.end());
+        }
+        return r;
       },
-      [&](int k) { return geometry(k).text(step); }, derivative_worker_memory());
+      [&](int k) { return geometry(k).text(step); });
 
+  // The gradient at the geometry itself: (g(x + h e_k) + g(x - h e_k)) / 2 is g(x) up to h^2, for
+  // every coordinate k; the mean over them.
+  farray<double, 1> g0(n3);
   for (int i = 1; i <= n; ++i) {
     put_line(ff::list("num deriv atom ", i));
     for (int c = 1; c <= 3; ++c) {
       const int k = 3 * (i - 1) + c;
-      const std::vector<double> plus = take_counts(pool.result(2 * k - 2));
-      const std::vector<double> minus = take_counts(pool.result(2 * k - 1));
-      const double* gplus = plus.data() + (refcom::raman ? 9 : 3);
-      const double* gminus = minus.data() + (refcom::raman ? 9 : 3);
+      const displaced_geometry_record plus = tasks.result(2 * k - 2), minus = tasks.result(2 * k - 1);
+      for (std::size_t j = 0; j < plus.gradient.size(); ++j)
+        g0(static_cast<int>(j) + 1) += (plus.gradient[j] + minus.gradient[j]) / (2.0 * n3);
       if (refcom::raman) {
         const int order[6] = {1, 4, 2, 5, 6, 3};
-        for (int q = 1; q <= 6; ++q) alpd(q, k) = (plus[2 + order[q - 1]] - minus[2 + order[q - 1]]) * factor;
+        for (int q = 1; q <= 6; ++q) alpd(q, k) = (plus.alpha[order[q - 1] - 1] - minus.alpha[order[q - 1] - 1]) * factor;
       }
       if (!refcom::polgrad) {
-        for (int a = 1; a <= 3; ++a) dipd(a, k) = (plus[a - 1] - minus[a - 1]) * factor;
-        for (int j = 1; j <= n3; ++j) hmw(j, k) = (gplus[j - 1] - gminus[j - 1]) * factor;
+        for (int a = 1; a <= 3; ++a) dipd(a, k) = (plus.dipole[a - 1] - minus.dipole[a - 1]) * factor;
+        for (int j = 1; j <= n3; ++j) hmw(j, k) = (plus.gradient[j - 1] - minus.gradient[j - 1]) * factor;
       }
     }
   }
   warn_unconverged(before);
   if (refcom::polgrad) return;
+  const silent_counts scfs = counts_since(before);
 
-  vibrational_analysis(linear, hmw, dipd, alpd, refcom::raman, hess);
+  double norm = 0.0;
+  for (double v : g0) norm += v * v;
+  norm = std::sqrt(norm);
+  if (norm > stationary_gradient_bound)
+    put_line(ff::list(" warning: the geometry is not a stationary point: its gradient norm is " + fixed_text(norm, 5) +
+                      " Hartree/Bohr (beyond " + fixed_text(stationary_gradient_bound, 5) +
+                      "), and its frequencies are not those of a minimum or a transition state"));
+
+  vibrational_analysis(linear, hmw, dipd, alpd, refcom::raman, hess, scfs);
 
   if (refcom::href && std::filesystem::exists("TZ/polgrad")) {
     farray<double, 1> rsqm(n3), rsqmau(n3), freq(n3), irint(n3), ramact(n3), intensity(n3);

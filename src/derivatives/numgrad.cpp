@@ -7,8 +7,9 @@
 #include "common/fortran_format.hpp"
 #include "common/output_file.hpp"
 #include "common/stop.hpp"
-#include "common/worker_pool.hpp"
+#include "derivatives/derivative_tasks.hpp"
 #include "derivatives/molsym.hpp"
+#include "derivatives/report_line.hpp"
 #include "driver/bascom.hpp"
 #include "driver/elem.hpp"
 #include "driver/rdcoord.hpp"
@@ -47,6 +48,17 @@ double displaced_energy(const farray<double, 2>& p, const displacement& d, doubl
   return e;
 }
 
+// What the task of one displaced geometry hands back: its total energy.
+struct displaced_energy_record {
+  double energy = 0.0;
+  silent_counts counts;
+  template <class F>
+  void fields(F&& f) {
+    f(energy);
+    f(counts);
+  }
+};
+
 // Energies of displaced geometries from the density p: those of the plan are computed as tasks (in
 // worker processes when there are several), any other one here when it is asked for.
 class displaced_energies {
@@ -55,16 +67,15 @@ class displaced_energies {
       : p_(p),
         step_(step),
         plan_(std::move(plan)),
-        pool_(static_cast<int>(plan_.size()),
-              [this](int k) {
-                return counted_task([&] { return std::vector<double>{displaced_energy(p_, plan_[k], step_)}; });
-              },
-              [this](int k) { return plan_[k].text(step_); }, derivative_worker_memory()) {}
+        tasks_(
+            static_cast<int>(plan_.size()),
+            [this](int k) { return displaced_energy_record{displaced_energy(p_, plan_[k], step_), {}}; },
+            [this](int k) { return plan_[k].text(step_); }) {}
 
   double energy(int i, int c, int sign) {
     for (std::size_t k = 0; k < plan_.size(); ++k)
       if (plan_[k].i == i && plan_[k].c == c && plan_[k].sign == sign)
-        return take_counts(pool_.result(static_cast<int>(k)))[0];
+        return tasks_.result(static_cast<int>(k)).energy;
     return displaced_energy(p_, {i, c, sign}, step_);
   }
   // Central difference along coordinate (c, i): E(+step) - E(-step).
@@ -74,7 +85,7 @@ class displaced_energies {
   const farray<double, 2>& p_;
   double step_;
   std::vector<displacement> plan_;
-  task_pool pool_;
+  derivative_tasks<displaced_energy_record> tasks_;
 };
 
 // Both displacements of every coordinate of atoms 2..n (the first atom takes the sum rule), or of z
@@ -259,9 +270,8 @@ void numgrad2(const farray<double, 2>& p) {
 
 std::string displacement::text(double step) const {
   static const char* const axis[3] = {"x", "y", "z"};
-  std::string length = ff::F(step, 10, 4);
-  length.erase(0, length.find_first_not_of(' '));
-  return "atom " + std::to_string(i) + " displaced by " + (sign > 0 ? "+" : "-") + length + " Bohr along " + axis[c - 1];
+  return "atom " + std::to_string(i) + " displaced by " + (sign > 0 ? "+" : "-") + fixed_text(step, 4) + " Bohr along " +
+         axis[c - 1];
 }
 
 displaced_coordinates::displaced_coordinates(const displacement& d, double step)

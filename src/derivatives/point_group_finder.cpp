@@ -1274,8 +1274,7 @@ int finder::read_coordinates(std::istream& in) {
 
 namespace {
 
-// The state of the last search, kept for the rest of the process (its elements frame the symmetry
-// operations of the molecule).
+// The state of the last search, kept until the next one (the fallback name lives in it).
 finder& search_state() {
   static finder f;
   return f;
@@ -1283,19 +1282,16 @@ finder& search_state() {
 
 }  // namespace
 
-const finder& last_search() { return search_state(); }
+namespace {
 
-void schoenflies(const int* natoms, const int* Z, const double* x, const double* y, const double* z,
-                 const char** result, const double* params) {
+// A new search of the atoms in the kept state; returns the name it found, a table entry or the
+// fallback name, which lives in the kept state until the next search.
+const char* search(const std::vector<atom>& atoms, const double* params) {
   vorn::out().flush();
   finder& f = search_state();
   f = finder{};
-  f.AtomsCount = *natoms;
-  f.Atoms.resize(static_cast<std::size_t>(std::max(0, f.AtomsCount)));
-  for (int i = 0; i < f.AtomsCount; ++i) {
-    f.Atoms[i].type = Z[i];
-    f.Atoms[i].x[0] = x[i], f.Atoms[i].x[1] = y[i], f.Atoms[i].x[2] = z[i];
-  }
+  f.AtomsCount = static_cast<int>(atoms.size());
+  f.Atoms = atoms;
   f.set_params(params);
   f.find_symmetry_elements();
   f.sort_symmetry_elements();
@@ -1306,8 +1302,39 @@ void schoenflies(const int* natoms, const int* Z, const double* x, const double*
   }
   f.report_symmetry_elements_brief();
   const int row = f.identify_point_group();
-  // A table name, or the fallback name, which lives in the kept state until the next search.
-  *result = row >= 0 ? PointGroups[row].group_name : f.report_symmetry_elements_brief_Conly();
+  return row >= 0 ? PointGroups[row].group_name : f.report_symmetry_elements_brief_Conly();
+}
+
+std::vector<element> values_of(const std::vector<element_ptr>& list, bool planes) {
+  std::vector<element> v;
+  for (const auto& el : list) {
+    const double* d = planes ? el->normal : el->direction;
+    v.push_back({el->order, {d[0], d[1], d[2]}, el->maxdev});
+  }
+  return v;
+}
+
+}  // namespace
+
+point_group_found find_point_group(const std::vector<atom>& atoms, const double* params) {
+  point_group_found pg;
+  pg.name = search(atoms, params);
+  const finder& f = search_state();
+  pg.inversion_centre = !f.InversionCenters.empty();
+  pg.proper_axes = values_of(f.NormalAxes, false);
+  pg.improper_axes = values_of(f.ImproperAxes, false);
+  pg.planes = values_of(f.Planes, true);
+  return pg;
+}
+
+void schoenflies(const int* natoms, const int* Z, const double* x, const double* y, const double* z,
+                 const char** result, const double* params) {
+  std::vector<atom> atoms(static_cast<std::size_t>(std::max(0, *natoms)));
+  for (std::size_t i = 0; i < atoms.size(); ++i) {
+    atoms[i].type = Z[i];
+    atoms[i].x[0] = x[i], atoms[i].x[1] = y[i], atoms[i].x[2] = z[i];
+  }
+  *result = search(atoms, params);
 }
 
 }  // namespace vorn::pgfind

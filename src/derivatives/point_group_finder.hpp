@@ -4,6 +4,7 @@
 // by the Schoenflies symbol whose element code they match.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -199,15 +200,33 @@ class finder {
 // the larger maxdev first; negative, zero or positive as for qsort.
 int compare_axes(const symmetry_element& a, const symmetry_element& b);
 
+// An element the search accepted, as a value: the order of its kind (0 for the infinite axis, 1 for
+// the whole-molecule plane), the unit direction of an axis or the unit normal of a plane, and its
+// largest deviation of an image from its partner.
+struct element {
+  int order = 0;
+  std::array<double, 3> direction{};
+  double maxdev = 0.0;
+};
+
+// The point group a search found: its Schoenflies name (a row of the table, or the fallback name
+// for elements that match none) and the elements it accepted, each list in the sorted order of the
+// search (higher order first).
+struct point_group_found {
+  std::string name;
+  bool inversion_centre = false;
+  std::vector<element> proper_axes, improper_axes, planes;
+};
+
+// The search behind the entry `schoenflies`: the point group of the atoms (types and positions)
+// with the eleven tunables params, with the same printout.
+point_group_found find_point_group(const std::vector<atom>& atoms, const double* params);
+
 // The finder's entry: finds the point group of natoms atoms (types Z, coordinates x, y, z) with the
 // eleven tunables params and points *result at its NUL-terminated Schoenflies name (a table entry, or
 // the fallback name, valid until the next search). Fatal faults stop the run (standard error, status 1).
 void schoenflies(const int* natoms, const int* Z, const double* x, const double* y, const double* z,
                  const char** result, const double* params);
-
-// The finder's state after the last call of schoenflies: its atoms, tunables and element lists,
-// kept until the next call.
-const finder& last_search();
 
 // The finder as a command-line program: options, coordinates from a file or standard input, the
 // element report and the verdict. Returns the exit status (errors go through vorn::stop).

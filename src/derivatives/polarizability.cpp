@@ -1,10 +1,10 @@
 // Finite-field polarizability.
 #include "derivatives/polarizability.hpp"
 
+#include <array>
 #include <string>
-#include <vector>
 
-#include "common/worker_pool.hpp"
+#include "derivatives/derivative_tasks.hpp"
 #include "derivatives/displaced.hpp"
 #include "derivatives/numgrad.hpp"
 #include "driver/bascom.hpp"
@@ -46,6 +46,17 @@ std::string field_text(int k) {
   return std::string("the field of ") + (k % 2 == 0 ? "+" : "-") + "0.02 a.u. along " + axis[field_direction(k) - 1];
 }
 
+// What the task of one field SCF hands back: the dipole moment at that field.
+struct field_dipole_record {
+  std::array<double, 3> dipole{};
+  silent_counts counts;
+  template <class F>
+  void fields(F&& f) {
+    f(dipole);
+    f(counts);
+  }
+};
+
 }  // namespace
 
 int field_polarizability(const farray<double, 2>& p, farray<double, 1>& alp) {
@@ -54,26 +65,23 @@ int field_polarizability(const farray<double, 2>& p, farray<double, 1>& alp) {
   calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
   field_integrals();
   // The six field SCFs are independent tasks; each leaves the field switched off.
-  task_pool pool(
+  derivative_tasks<field_dipole_record> tasks(
       6,
       [&](int k) {
-        return counted_task([&] {
-          const displacement_scope scope(field_text(k));
-          farray<double, 1> dip(3);
-          intcom::efielddir = field_direction(k);
-          intcom::efieldstr = field_strength(k);
-          farray<double, 2> work = p;
-          double etot = 0.0;
-          silent_scf(11, work, etot, dip);
-          intcom::efieldstr = 0.0;
-          return std::vector<double>(dip.begin(), dip.end());
-        });
+        const displacement_scope scope(field_text(k));
+        farray<double, 1> dip(3);
+        intcom::efielddir = field_direction(k);
+        intcom::efieldstr = field_strength(k);
+        farray<double, 2> work = p;
+        double etot = 0.0;
+        silent_scf(11, work, etot, dip);
+        intcom::efieldstr = 0.0;
+        return field_dipole_record{{dip(1), dip(2), dip(3)}, {}};
       },
-      field_text, derivative_worker_memory());
+      field_text);
   for (int k = 1; k <= 3; ++k) {
-    const std::vector<double> dip1 = take_counts(pool.result(2 * k - 2));
-    const std::vector<double> dip2 = take_counts(pool.result(2 * k - 1));
-    for (int c = 1; c <= 3; ++c) alpha(k, c) = (dip1[c - 1] - dip2[c - 1]) / (2.0 * field);
+    const field_dipole_record plus = tasks.result(2 * k - 2), minus = tasks.result(2 * k - 1);
+    for (int c = 1; c <= 3; ++c) alpha(k, c) = (plus.dipole[c - 1] - minus.dipole[c - 1]) / (2.0 * field);
   }
   alp(1) = alpha(1, 1);
   alp(2) = alpha(2, 2);

@@ -1,6 +1,7 @@
 // Point-group drivers and the finder's stand-alone front end.
 #include "derivatives/symmetry_driver.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -31,24 +32,27 @@ void fill_paramar(double thr, double paramar[11]) {
   for (int k = 0; k < 11; ++k) paramar[k] = values[k];
 }
 
-// The finder's name cut to three characters after a blank (" C2v", " Td ").
-std::string finder_name(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, const double paramar[11]) {
+// The finder's point group of the molecule.
+pgfind::point_group_found finder_result(int n, const farray<int, 1>& at, const farray<double, 2>& xyz,
+                                        const double paramar[11]) {
   // The finder refines each plane's distance from the origin together with its normal; far from
   // the origin the two are so strongly coupled that its optimiser misses true elements (the
   // molecular plane of water a few Bohr away). The copy handed to it is therefore centred on the
   // mean atom position, which changes no element of the molecule.
-  std::vector<int> z(static_cast<std::size_t>(n));
-  std::vector<double> x(static_cast<std::size_t>(n)), y(x), w(x);
+  std::vector<pgfind::atom> atoms(static_cast<std::size_t>(n));
   double mean[3] = {0.0, 0.0, 0.0};
   for (int i = 1; i <= n; ++i)
     for (int c = 1; c <= 3; ++c) mean[c - 1] += xyz(c, i) / n;
   for (int i = 1; i <= n; ++i) {
-    z[i - 1] = at(i);
-    x[i - 1] = xyz(1, i) - mean[0], y[i - 1] = xyz(2, i) - mean[1], w[i - 1] = xyz(3, i) - mean[2];
+    atoms[i - 1].type = at(i);
+    for (int c = 1; c <= 3; ++c) atoms[i - 1].x[c - 1] = xyz(c, i) - mean[c - 1];
   }
-  const char* result = nullptr;
-  pgfind::schoenflies(&n, z.data(), x.data(), y.data(), w.data(), &result, paramar);
-  std::string three(result);
+  return pgfind::find_point_group(atoms, paramar);
+}
+
+// The finder's name cut to three characters after a blank (" C2v", " Td ").
+std::string cut_name(const std::string& name) {
+  std::string three = name;
   three.resize(3, ' ');
   return " " + three;
 }
@@ -66,7 +70,7 @@ void lower_group_letter(char& c) {
 void get_schoenflies(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, std::string& name,
                      const double paramar[11]) {
   const std::size_t len = name.size();
-  std::string record = finder_name(n, at, xyz, paramar);
+  std::string record = cut_name(finder_result(n, at, xyz, paramar).name);
   record.resize(len, ' ');
   name = record;
 }
@@ -82,22 +86,27 @@ std::string normalise_symbol(const std::string& atmp) {
   return sfsym;
 }
 
-void getsymmetry2(bool pr, int n, const farray<int, 1>& at, const farray<double, 2>& xyz, double thr, int& ntrans,
-                  farray<int, 2>& ict, farray<double, 3>& trans) {
+std::string builder_symbol(const std::string& name) { return normalise_symbol(cut_name(name)); }
+
+point_group_result getsymmetry2(bool pr, int n, const farray<int, 1>& at, const farray<double, 2>& xyz, double thr,
+                                int& ntrans, farray<int, 2>& ict, farray<double, 3>& trans) {
   if (pr) emit("");
   double paramar[11];
   fill_paramar(thr, paramar);
-  std::string atmp(4, ' ');
-  get_schoenflies(n, at, xyz, atmp, paramar);
-  const std::string sfsym = normalise_symbol(atmp);
-  std::string shown = sfsym;
+  point_group_result pg;
+  pg.found = finder_result(n, at, xyz, paramar);
+  pg.symbol = builder_symbol(pg.found.name);
+  std::string shown = pg.symbol;
   while (!shown.empty() && shown.back() == ' ') shown.pop_back();
   if (pr) print("PG for symtrans:", shown);
-  symtrans_in_frame(sfsym.c_str(), thr, xyz, n, ntrans, ict, trans, at, pgfind::last_search());
+  // Images are sought as far as the finder paired atoms, or the threshold when that is looser.
+  const double reach = std::max(thr, paramar[4]);
+  pg.frame = symtrans_in_frame(pg.symbol.c_str(), thr, xyz, n, ntrans, ict, trans, at, pg.found, reach);
   if (pr && ntrans > 1) {
-    emit(threshold_line(sfsym.substr(0, 3), thr));
+    emit(threshold_line(pg.symbol.substr(0, 3), thr));
     emit("# symmetry operations : ", ff::I(ntrans, 4));
   }
+  return pg;
 }
 
 void getsymmetry(bool pr, int n, const farray<int, 1>& at, const farray<double, 2>& xyz, double thr, int maxat,
@@ -107,9 +116,8 @@ void getsymmetry(bool pr, int n, const farray<int, 1>& at, const farray<double, 
   if (pr) emit("");
   double paramar[11];
   fill_paramar(thr, paramar);
-  const std::string atmp = finder_name(n, at, xyz, paramar);
   // The three-character symbol, linear groups mapped as the newer driver maps them.
-  std::string sfsym = normalise_symbol(atmp).substr(0, 3);
+  const std::string sfsym = builder_symbol(finder_result(n, at, xyz, paramar).name).substr(0, 3);
   if (pr) emit(threshold_line(sfsym, thr));
   farray<double, 1> numbers(10);
   int count = 0;

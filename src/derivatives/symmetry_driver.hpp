@@ -2,18 +2,30 @@
 // the symmetry record, the older classifying driver and the symmetry checks of displaced geometries.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "common/farray.hpp"
+#include "derivatives/point_group_finder.hpp"
+#include "derivatives/symmetry_frame.hpp"
 
 namespace vorn {
 
+// The point group of a molecule as the driver hands it on: the finder's name and the elements it
+// found, the operation builder's lower-case symbol ("c2v ", "d6h " for Dinfh), and the frame in
+// which the group's operations map the atoms (none when no frame does, and ntrans is 1).
+struct point_group_result {
+  pgfind::point_group_found found;
+  std::string symbol;
+  std::optional<symmetry_frame> frame;
+};
+
 // Fills ntrans, ict (n, 120, allocated by the caller) and trans (3, 3, 120) with the operations of
 // the molecule's point group in the frame of the elements the finder found, wherever the molecule
-// stands (the molecule is not moved); thr is the symmetry threshold (Bohr).
+// stands (the molecule is not moved); thr is the symmetry threshold (Bohr). Returns the point group.
 // Prints " PG for symtrans:<symbol>" and, when symmetry is usable, the group and operation count.
-void getsymmetry2(bool pr, int n, const farray<int, 1>& at, const farray<double, 2>& xyz, double thr, int& ntrans,
-                  farray<int, 2>& ict, farray<double, 3>& trans);
+point_group_result getsymmetry2(bool pr, int n, const farray<int, 1>& at, const farray<double, 2>& xyz, double thr,
+                                int& ntrans, farray<int, 2>& ict, farray<double, 3>& trans);
 
 // The finder's name of the molecule, a blank and its first three characters, into name (length
 // of name as given, normally 4); paramar holds the finder's eleven tunables.
@@ -23,6 +35,9 @@ void get_schoenflies(int n, const farray<int, 1>& at, const farray<double, 2>& x
 // Normalises the finder's name (" C2v", " Dinfh" cut to " Din") into the 4-character lower-case
 // symbol of the operation builder; linear groups become d6h and c6v.
 std::string normalise_symbol(const std::string& atmp);
+
+// The operation builder's symbol of the finder's name ("C2v" gives "c2v ", "C10" gives "c1  ").
+std::string builder_symbol(const std::string& name);
 
 // Older driver: classifies the molecule; flag -1 for linear molecules, axis orders above 2, oh, ih
 // and at most two atoms, else 0 (also 0, with nothing run, when n exceeds maxat).

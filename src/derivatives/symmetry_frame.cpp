@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/fortran_format.hpp"
 #include "derivatives/atom_grid.hpp"
 #include "derivatives/symtrans.hpp"
 
@@ -25,16 +26,16 @@ vec3 unit(const vec3& a) {
 }
 
 // The directions of the finder's axes of one order (0 the infinite axis) in one list.
-std::vector<vec3> axes_of(const std::vector<pgfind::element_ptr>& list, int order) {
+std::vector<vec3> axes_of(const std::vector<pgfind::element>& list, int order) {
   std::vector<vec3> d;
   for (const auto& el : list)
-    if (el->order == order) d.push_back({el->direction[0], el->direction[1], el->direction[2]});
+    if (el.order == order) d.push_back(el.direction);
   return d;
 }
 
-std::vector<vec3> plane_normals(const pgfind::finder& f) {
+std::vector<vec3> plane_normals(const pgfind::point_group_found& f) {
   std::vector<vec3> d;
-  for (const auto& el : f.Planes) d.push_back({el->normal[0], el->normal[1], el->normal[2]});
+  for (const auto& el : f.planes) d.push_back(el.direction);
   return d;
 }
 
@@ -95,14 +96,14 @@ vec3 solve3(double a[9], const vec3& b) {
 
 }  // namespace
 
-std::vector<symmetry_frame> candidate_frames(const std::string& sym, const pgfind::finder& f,
+std::vector<symmetry_frame> candidate_frames(const std::string& sym, const pgfind::point_group_found& f,
                                              const double centre[3]) {
   std::string padded = sym;
   padded.resize(4, ' ');
   char g = ' ', s = ' ';
   int n = 0;
   grpsmb(padded.c_str(), g, s, n);
-  const std::vector<vec3> infinite = axes_of(f.NormalAxes, 0);
+  const std::vector<vec3> infinite = axes_of(f.proper_axes, 0);
   // The principal axis (z) of the generators, and the element that fixes x: a two-fold axis along
   // x, or a direction along y (a vertical plane's normal; for the icosahedral groups the two-fold
   // axis that the standard orientation puts on y).
@@ -111,23 +112,23 @@ std::vector<symmetry_frame> candidate_frames(const std::string& sym, const pgfin
   if (!infinite.empty()) {
     zs = infinite;  // linear groups: any perpendicular direction serves
   } else if (g == 'c' || g == 'd') {
-    if (g == 'd' && s == 'd') zs = axes_of(f.ImproperAxes, 2 * n);
+    if (g == 'd' && s == 'd') zs = axes_of(f.improper_axes, 2 * n);
     if (n >= 2) {
-      const std::vector<vec3> cn = axes_of(f.NormalAxes, n);
+      const std::vector<vec3> cn = axes_of(f.proper_axes, n);
       zs.insert(zs.end(), cn.begin(), cn.end());
     }
     if (g == 'c' && n == 1 && s == 'h') zs = plane_normals(f);
-    if (g == 'd') xs = axes_of(f.NormalAxes, 2);
+    if (g == 'd') xs = axes_of(f.proper_axes, 2);
     if (g == 'c' && s == 'v') xs = plane_normals(f), x_along_y = true;
   } else if (g == 't') {
-    zs = xs = s == 'd' ? axes_of(f.ImproperAxes, 4) : axes_of(f.NormalAxes, 2);
+    zs = xs = s == 'd' ? axes_of(f.improper_axes, 4) : axes_of(f.proper_axes, 2);
   } else if (g == 'o') {
-    zs = xs = axes_of(f.NormalAxes, 4);
+    zs = xs = axes_of(f.proper_axes, 4);
   } else if (g == 'i') {
     // The fixed three-fold generator lies in the xz plane on the side of +x: both turns of the
     // frame by half a circle about z are tried, since that turn is no operation of the group.
-    zs = axes_of(f.NormalAxes, 5);
-    xs = axes_of(f.NormalAxes, 2);
+    zs = axes_of(f.proper_axes, 5);
+    xs = axes_of(f.proper_axes, 2);
     x_along_y = both_turns = true;
   }
   std::vector<symmetry_frame> frames;
@@ -222,9 +223,10 @@ void refine_frame(symmetry_frame& frame, const farray<double, 3>& ops, int nt, c
   }
 }
 
-void symtrans_in_frame(const char sym[4], double thr, const farray<double, 2>& xyz, int n, int& ntrans,
-                       farray<int, 2>& ict, farray<double, 3>& trans, const farray<int, 1>& at,
-                       const pgfind::finder& f) {
+std::optional<symmetry_frame> symtrans_in_frame(const char sym[4], double thr, const farray<double, 2>& xyz, int n,
+                                                int& ntrans, farray<int, 2>& ict, farray<double, 3>& trans,
+                                                const farray<int, 1>& at, const pgfind::point_group_found& f,
+                                                double reach) {
   double centre[3] = {0.0, 0.0, 0.0};
   for (int i = 1; i <= n; ++i)
     for (int c = 0; c < 3; ++c) centre[c] += xyz(c + 1, i) / n;
@@ -237,7 +239,6 @@ void symtrans_in_frame(const char sym[4], double thr, const farray<double, 2>& x
   farray<double, 3> ops(3, 3, 120);
   int nt = 1;
   const bool closed = standard_group(sym, thr, ops, nt, false);
-  const double reach = std::max(thr, f.TolerancePrimary);
   symmetry_frame chosen = frames[0];
   bool mapped = false;
   for (std::size_t k = 0; k < frames.size() && closed && !mapped; ++k) {
@@ -246,10 +247,24 @@ void symtrans_in_frame(const char sym[4], double thr, const farray<double, 2>& x
     mapped = symtrans_report(sym, thr, frame_coordinates(chosen, xyz, n), n, ntrans, ict, trans, at, false) ==
              symtrans_result::mapped;
   }
+  if (!closed) {
+    // Products of the operations that the threshold cannot tell from operations already found
+    // (a threshold of 0 against their rounding): the group of the identity alone, which for C1 is
+    // the group itself.
+    for (int k = 1; k <= static_cast<int>(ict.extent(2)); ++k)
+      for (int i = 1; i <= n; ++i) ict(i, k) = 0;
+    ntrans = 1;
+    std::string name(sym, 4);
+    name.erase(name.find_last_not_of(' ') + 1);
+    if (name != "c1")
+      print("no symmetry used: within the symmetry threshold" + ff::E(thr, 9, 2) + " the operations of " + name +
+            " do not close into a group");
+    return std::nullopt;
+  }
   if (!mapped) {
     // No frame maps the atoms: the builder's own report, in the input axes.
-    chosen = frames[0];
-    symtrans(sym, thr, frame_coordinates(chosen, xyz, n), n, ntrans, ict, trans, at);
+    symtrans(sym, thr, frame_coordinates(frames[0], xyz, n), n, ntrans, ict, trans, at);
+    return std::nullopt;
   }
   // T = R T_frame R^T for every operation in use (the identity stays exact).
   const double* r = chosen.axes;
@@ -269,6 +284,7 @@ void symtrans_in_frame(const char sym[4], double thr, const farray<double, 2>& x
         trans(i + 1, j + 1, k) = v;
       }
   }
+  return chosen;
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 // wherever the molecule stands. The molecule itself is never moved.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@ struct symmetry_frame {
 };
 
 // The frames, in the order to try, in which the generators of the normalised symbol sym (as handed
-// to symtrans) fall on the elements of the finder's search f: each principal axis of the symbol's
-// kind with each perpendicular two-fold axis, vertical plane or fellow axis that the generators
-// need, all through `centre` (the mean atom position, which every operation keeps). Empty when the
-// symbol's generators need no element (C1, Ci).
-std::vector<symmetry_frame> candidate_frames(const std::string& sym, const pgfind::finder& f,
+// to symtrans) fall on the elements f that the point-group finder found: each principal axis of the
+// symbol's kind with each perpendicular two-fold axis, vertical plane or fellow axis that the
+// generators need, all through `centre` (the mean atom position, which every operation keeps).
+// Empty when the symbol's generators need no element (C1, Ci).
+std::vector<symmetry_frame> candidate_frames(const std::string& sym, const pgfind::point_group_found& f,
                                              const double centre[3]);
 
 // y(:, i) = R^T (xyz(:, i) - centre): the coordinates of the n atoms in the frame.
@@ -39,11 +40,15 @@ void refine_frame(symmetry_frame& frame, const farray<double, 3>& ops, int nt, c
 
 // The operations of the point-group symbol sym (4 characters, as symtrans takes it) in the
 // molecule's frame, and the atom images, for the coordinates xyz (3, n) with threshold thr: the
-// input axes through the centre, then the frames on the elements of the finder's search f (each
-// refined first), until one maps every atom; trans(:, :, k) then acts on input coordinates about
-// the centre. When none maps the atoms, symtrans reports it in the input axes and ntrans is 1.
-void symtrans_in_frame(const char sym[4], double thr, const farray<double, 2>& xyz, int n, int& ntrans,
-                       farray<int, 2>& ict, farray<double, 3>& trans, const farray<int, 1>& at,
-                       const pgfind::finder& f);
+// input axes through the centre, then the frames on the elements f that the finder found (each
+// refined first, images sought within reach), until one maps every atom; trans(:, :, k) then acts
+// on input coordinates about the centre, and that frame is returned. When none maps the atoms,
+// symtrans reports it in the input axes, ntrans is 1 and there is no frame. When the operations do
+// not close into a group within thr (a threshold of 0), ntrans is 1 with one line saying so (none
+// for C1, whose group is the identity alone).
+std::optional<symmetry_frame> symtrans_in_frame(const char sym[4], double thr, const farray<double, 2>& xyz, int n,
+                                                int& ntrans, farray<int, 2>& ict, farray<double, 3>& trans,
+                                                const farray<int, 1>& at, const pgfind::point_group_found& f,
+                                                double reach);
 
 }  // namespace vorn

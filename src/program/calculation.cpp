@@ -35,6 +35,9 @@ void run_calculation(run_settings& rs) {
   set_memory_purpose("the SCF");
   main_scf(rs);
   set_blas_threads(1);
+  // Polarizability, point group, gradient and Hessian; the files of an earlier run that they would
+  // replace go first, so that none is left beside this run's "energy" when a step does not finish.
+  remove_earlier_derivative_files(rs);
   set_memory_purpose("the polarizability");
   polarizability_step(rs);
   print_fragment_charges();

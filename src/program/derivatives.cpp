@@ -1,8 +1,14 @@
-// The derivative steps of the main program: the symmetry probe, the polarizability, the point group
-// for the gradient, the gradient, the Hessian and their fit-data pairs.
+// The derivative steps of the main program: the symmetry probe, the removal of an earlier run's
+// derivative files, the polarizability, the point group for the gradient, the gradient, the Hessian
+// and their fit-data pairs.
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 #include "common/fortran_format.hpp"
+#include "derivatives/density_symmetry.hpp"
 #include "derivatives/hessian.hpp"
 #include "derivatives/molsym.hpp"
 #include "derivatives/numgrad.hpp"
@@ -74,6 +80,22 @@ void hessian_pairs(const run_settings& rs, const farray<double, 2>& hess, const 
 
 }  // namespace
 
+void remove_earlier_derivative_files(const run_settings& rs) {
+  std::vector<std::string> names;
+  if (rs.grad || refcom::gref) names.push_back("gradient");
+  if ((rs.hess || refcom::href) && !refcom::polgrad) {
+    names.insert(names.end(), {"vibspec", "g98.out"});
+    if (refcom::raman) names.push_back("ramanspec");
+    if (refcom::href && std::filesystem::exists("TZ/polgrad"))
+      names.insert(names.end(), {"TZ/ramanspectrum", "g98_TM_RAMAN.out"});
+  }
+  // Only plain files go: a directory of that name is left for the write to stop on, naming it.
+  for (const std::string& name : names) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(name, ec)) std::filesystem::remove(name, ec);
+  }
+}
+
 void symmetry_probe(const run_settings& rs) {
   if (!rs.desy) return;
   molsym::allocate(bascom::n);
@@ -99,7 +121,10 @@ void gradient_steps(run_settings& rs) {
   if (bascom::n == 2) {
     molsym::ntrans = 1;
   } else {
-    getsymmetry2(true, bascom::n, bascom::at, bascom::xyz, rs.symthr, molsym::ntrans, molsym::ict, molsym::trans);
+    const point_group_result pg =
+        getsymmetry2(true, bascom::n, bascom::at, bascom::xyz, rs.symthr, molsym::ntrans, molsym::ict, molsym::trans);
+    // The copies of the gradient by symmetry hold only for operations the electronic state keeps.
+    restrict_symmetry_to_density(rs.p, pg.symbol);
   }
   orbit_sizes(bascom::n, molsym::ntrans, molsym::ict, molsym::dgen);
   if (rs.grad) numgrad(rs.p, rs.etot);

@@ -115,6 +115,13 @@ void main_scf(run_settings& rs);
 // Records: reads bascom (nmol, fragc).
 void print_fragment_charges();
 
+// Removes the result files of an earlier run that this run's derivative steps write ("gradient",
+// "vibspec", "g98.out", "ramanspec", the reference Raman files), before the first of those steps
+// runs: a step that does not finish (a stop, a signal, a killed worker, a full disk) then leaves
+// none of them beside this run's "energy", and one that finishes writes its own.
+// Records: reads refcom (gref, href, raman, polgrad).
+void remove_earlier_derivative_files(const run_settings& rs);
+
 // Symmetry probe (-desy): the point group, its operations and " gradsize ", then the short end.
 // Records: writes molsym.
 void symmetry_probe(const run_settings& rs);
@@ -123,8 +130,9 @@ void symmetry_probe(const run_settings& rs);
 // Records: as vorn::runenergy3, except that bascom::fragc keeps the main SCF's fragment charges.
 void polarizability_step(run_settings& rs);
 
-// Point group for the gradient, the gradient ("gradient") and its fit-data pairs, when the gradient
-// is requested or reference gradients were read.
+// Point group for the gradient (dropped, with one line, when the SCF density breaks it), the
+// gradient ("gradient") and its fit-data pairs, when the gradient is requested or reference
+// gradients were read.
 // Records: writes molsym, bascom (grad, xyz restored), intcom; appends to the fit-data file.
 void gradient_steps(run_settings& rs);
 

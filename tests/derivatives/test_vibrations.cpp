@@ -13,6 +13,7 @@
 #include "derivatives/freq_files.hpp"
 #include "derivatives/hessian.hpp"
 #include "derivatives/numgrad.hpp"
+#include "derivatives/report_line.hpp"
 #include "derivatives/vibrations.hpp"
 #include "driver/bascom.hpp"
 #include "support/molecule.hpp"
@@ -399,4 +400,42 @@ TEST_F(water_analysis, a_derivative_that_is_not_finite_stops_before_any_file) {
   vorn_test::expect_stop([] { vorn::stop_unless_finite_gradient(); },
                          "the numerical gradient is not finite: atom 3, direction y (from the energies of displaced "
                          "geometries)");
+}
+
+TEST_F(water_analysis, a_hessian_asymmetric_beyond_its_noise_stops_with_its_own_status_before_any_file) {
+  const double bound = vorn::largest_asymmetry(hraw).bound;
+  EXPECT_GT(bound, vorn::asymmetry_floor);
+  const farray<double, 2> symmetric = hraw;
+  const struct {
+    double shift;  // added to H(5, 2)
+    bool stops;
+  } rows[] = {{0.5 * bound, false}, {2.0 * bound, true}, {0.25, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.shift);
+    hraw = symmetric;
+    for (const char* name : {"vibspec", "ramanspec", "g98.out"}) fs::remove(name);
+    hraw(5, 2) += r.shift;
+    const vorn::hessian_asymmetry a = vorn::largest_asymmetry(hraw);
+    EXPECT_EQ(a.i, 5);
+    EXPECT_EQ(a.j, 2);
+    EXPECT_NEAR(a.size, std::fabs(symmetric(5, 2) - symmetric(2, 5) + r.shift), 1e-15);
+    if (!r.stops) {
+      analyse();
+      EXPECT_TRUE(fs::exists("vibspec"));
+      continue;
+    }
+    const std::string expected = "the numerical Hessian is not symmetric: H(5, 2) = " + vorn::fixed_text(hraw(5, 2), 4) +
+                                 " and H(2, 5) = " + vorn::fixed_text(hraw(2, 5), 4) + " Hartree/Bohr^2 differ by " +
+                                 vorn::fixed_text(a.size, 4) + ", beyond the noise of its displacements (" +
+                                 vorn::fixed_text(bound, 4) + "); 3 of 120 of its silent SCF runs needed another " +
+                                 "start; no frequencies were computed and no frequency file was written";
+    std::ostringstream captured;
+    auto* old = vorn::out().rdbuf(captured.rdbuf());
+    const std::string message = vorn_test::stop_message(
+        [&] { vorn::vibrational_analysis(false, hraw, dipd, alpd, true, hess, {120, 3, 1}); },
+        vorn::exit_hessian_not_symmetric);
+    vorn::out().rdbuf(old);
+    EXPECT_EQ(message, expected);
+    for (const char* name : {"vibspec", "ramanspec", "g98.out"}) EXPECT_FALSE(fs::exists(name)) << name;
+  }
 }

@@ -1,7 +1,9 @@
 """Runs under faults.
 
 - A result file that cannot be written whole stops the run naming it, with status 1, the earlier
-  file of that name untouched, no temporary file and no ".data0" left behind. A file-size limit
+  file of that name untouched, no temporary file and no ".data0" left behind; the files of the
+  derivative steps are the exception: theirs went before the first derivative step, so that no file
+  of an earlier run stays beside this run's "energy", and none is left of the one that failed. A file-size limit
   (RLIMIT_FSIZE, as `ulimit -f` sets it, with SIGXFSZ at its default action, which would kill the
   process: the program ignores it so that the write fails with EFBIG) stands in for a full disk,
   which cannot be mounted here; it is set between the largest file the run writes before the one
@@ -105,6 +107,10 @@ FILE_CASES = [
 ]
 
 
+# The files of the derivative steps, in the order a run writes them.
+DERIVATIVE_FILES = ("gradient", "vibspec", "ramanspec", "g98.out", "TZ/ramanspectrum", "g98_TM_RAMAN.out")
+
+
 class ResultFiles(FaultTestCase):
     def prepare(self, setup):
         """The working directory of one case, with its molecule and reference data."""
@@ -149,8 +155,14 @@ class ResultFiles(FaultTestCase):
                 self.assertEqual(r.returncode, 1, r.stdout[-2000:] + r.stderr)
                 self.assertIn(f"cannot write the file {target}", r.stdout)
                 self.assertIn("File too large", r.stdout.splitlines()[-1])
-                self.assertEqual(read_bytes(target_path), earlier)
-                self.assertEqual(listing(work), files)  # no temporary, no ".data0"
+                if target in DERIVATIVE_FILES:
+                    # Those of the earlier run that this run had not written anew when it stopped are gone.
+                    gone = {n for n in files if n in DERIVATIVE_FILES and n not in before}
+                    self.assertIn(target, gone)
+                    self.assertEqual(listing(work), files - gone)  # no temporary, no ".data0"
+                else:
+                    self.assertEqual(read_bytes(target_path), earlier)
+                    self.assertEqual(listing(work), files)  # no temporary, no ".data0"
                 self.assertFalse(os.path.exists(os.path.join(work, ".data0")))
                 if target == "vornrestart":
                     self.assertNotIn(" restart written", r.stdout.splitlines())

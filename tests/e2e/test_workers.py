@@ -11,7 +11,7 @@ import subprocess
 import time
 import unittest
 
-from vorn_run import VORN, VornTestCase
+from vorn_run import VORN, VornTestCase, worker_processes
 
 RESULT_FILES = ("gradient", "vibspec", "ramanspec", "g98.out", "energy")
 # Water in no particular orientation, so that the gradient computes every coordinate (Bohr).
@@ -74,15 +74,7 @@ class Workers(VornTestCase):
                "VORN_WORKERS": "2"}
         proc = subprocess.Popen([VORN, "-hess"], cwd=self.work, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True, preexec_fn=preexec_fn)
-        children = []
-        deadline = time.time() + 120
-        while not children and time.time() < deadline and proc.poll() is None:
-            try:
-                with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
-                    children = [int(c) for c in f.read().split()]
-            except FileNotFoundError:
-                pass
-            time.sleep(0.01)
+        children = worker_processes(proc)
         self.assertTrue(children, "the Hessian started no worker process")
         return proc, children
 

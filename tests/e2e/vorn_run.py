@@ -4,12 +4,28 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 VORN = os.environ.get("VORN_BIN", "vorn")
 FIXTURES = os.environ.get("VORN_FIXTURES", "")
 # The bundled test parameter set: the three files every full run reads.
 PARAM_FILES = (".vorn", ".basisq", ".eeq")
+
+
+def worker_processes(proc, timeout=120):
+    """The process ids of the worker processes of the running vorn `proc`, once it has started any
+    (an empty list when it ends or `timeout` seconds pass first)."""
+    children = []
+    deadline = time.time() + timeout
+    while not children and time.time() < deadline and proc.poll() is None:
+        try:
+            with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
+                children = [int(c) for c in f.read().split()]
+        except FileNotFoundError:
+            pass
+        time.sleep(0.01)
+    return children
 
 
 class Result:
