@@ -54,6 +54,10 @@ void rdbas(std::string_view fname) {
     f.require_finite(std::span<const double>(&numbers(1), 4));
     if (!(numbers(1) >= 1.0 && numbers(1) < 104.0)) break;  // Z truncated to an integer must be 1..103
     const int z = static_cast<int>(numbers(1));
+    // Coefficients left out would read as zeros: a basis that does not adapt to the charge.
+    if (count < 4)
+      f.fail("the block header of element " + std::to_string(z) +
+             " holds " + std::to_string(count) + " of its four numbers (Z and the effective-charge coefficients b, a, c)");
     static const char* coefficient_name[] = {"b (sqrt(CN))", "a (q^2)", "c (q CN)"};
     for (int k = 1; k <= 3; ++k)
       if (std::abs(numbers(k + 1)) > max_charge_coefficient)
@@ -74,7 +78,8 @@ void rdbas(std::string_view fname) {
       f.require_finite(std::span<const double>(&numbers(1), 1));
       // The count is the number truncated toward zero.
       if (numbers(1) >= 10.0) f.fail("contraction > 9 (recompile -> bascom)");
-      if (numbers(1) <= -1.0) f.fail("negative number of primitives");
+      // A shell without primitives has no function: its overlap and Hamiltonian would not be finite.
+      if (numbers(1) < 1.0) f.fail("a shell of " + value_text(std::trunc(numbers(1))) + " primitives (at least 1)");
       const int nprim = static_cast<int>(numbers(1));
       const int l = shell_letter(text);
       if (l < 0) f.fail("shell line without an angular momentum (s, p, d or f)");

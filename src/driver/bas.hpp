@@ -12,8 +12,9 @@ namespace vorn {
 // exactly one number is a shell line (that many primitives; the angular momentum from a letter s,
 // p, d or f, the later of s, p, d, f winning) followed by one free-format record per primitive
 // (exponent, c0, c1; |c1| < 1e-6 becomes 0). A header with Z outside 1..103 ends the reading.
-// Stops the run for a missing file, more than 9 primitives, a fifth shell of one element, a shell
-// line without an angular-momentum letter, a file ending inside a primitive list, and values out of
+// Stops the run for a missing file, a header of an element without its three coefficients, a
+// shell of fewer than 1 or more than 9 primitives, a fifth shell of one element, a shell line
+// without an angular-momentum letter, a file ending inside a primitive list, and values out of
 // their bounds (driver/input_bounds.hpp): header coefficients beyond max_charge_coefficient in
 // magnitude, an exponent not in (0, max_exponent], a contraction coefficient beyond max_contraction.
 // Records: writes bascom (bas_nsh, bas_lsh, bas_npr, bas_ec, bas_par).

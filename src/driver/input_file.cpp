@@ -44,13 +44,25 @@ bool input_exists(std::string_view name, std::string_view what) {
   return found;
 }
 
+std::string not_regular_file(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto st = std::filesystem::status(path, ec);
+  if (std::filesystem::is_directory(st)) return "is a directory";
+  if (!std::filesystem::is_regular_file(st)) return "is not a regular file";
+  return {};
+}
+
 namespace {
 
 // Opens `name` for reading; stops the run naming it when it cannot be read.
-void open_input(std::ifstream& in, const std::string& name, std::string_view what) {
+void open_input(std::ifstream& in, const std::string& name, std::string_view what, file_kind kind = file_kind::any) {
   std::error_code ec;
   if (std::filesystem::is_directory(std::filesystem::path(name), ec))
     stop(std::string(what) + " " + name + " is a directory");
+  if (kind == file_kind::regular) {
+    const std::string why = not_regular_file(name);
+    if (!why.empty()) stop(std::string(what) + " " + name + " " + why);
+  }
   in.open(name);
   if (!in) stop("cannot open " + std::string(what) + " " + name);
 }
@@ -114,8 +126,8 @@ input_text::input_text(std::string_view name, std::string_view what)
 
 std::unique_ptr<std::streambuf> input_text::reader() const { return std::make_unique<text_pass>(source_); }
 
-input_file::input_file(std::string_view name, std::string_view what) : name_(name) {
-  open_input(file_, name_, what);
+input_file::input_file(std::string_view name, std::string_view what, file_kind kind) : name_(name) {
+  open_input(file_, name_, what, kind);
   in_.rdbuf(file_.rdbuf());
 }
 
@@ -147,7 +159,7 @@ void input_file::fail(std::string_view message) const {
 }
 
 template <class F>
-input_file::record_status input_file::scan_items(F&& read, bool leading_word, std::string* word) {
+input_file::record_status input_file::scan_items(F&& read, bool leading_word, std::string* word, bool one_line) {
   // Blank lines before a record are skipped; the end of the file there is the clean end.
   std::string line;
   do {
@@ -164,7 +176,7 @@ input_file::record_status input_file::scan_items(F&& read, bool leading_word, st
     if (e < text.size() && text[e] == ',') ++e;
     text.erase(0, e);
   }
-  // The record goes on over further lines until every value is read.
+  // The record goes on over further lines until every value is read, unless it is one line's.
   for (;;) {
     ff::list_reader r(text);
     if (read(r)) return record_status::ok;
@@ -172,7 +184,7 @@ input_file::record_status input_file::scan_items(F&& read, bool leading_word, st
       bad_ = r.item();
       return record_status::bad_item;
     }
-    if (!getline(line)) return record_status::ends_inside;
+    if (one_line || !getline(line)) return record_status::ends_inside;
     text += '\n';
     text += line;
   }
@@ -205,11 +217,15 @@ bool all_finite(std::span<const double> values) {
 
 }  // namespace
 
-input_file::record_status input_file::try_read_record(std::span<double> values) {
-  const auto status = scan_items([&](ff::list_reader& r) { return r.read(values); }, false, nullptr);
+input_file::record_status input_file::try_read(std::span<double> values, bool one_line) {
+  const auto status = scan_items([&](ff::list_reader& r) { return r.read(values); }, false, nullptr, one_line);
   if (status == record_status::ok && !all_finite(values)) return record_status::not_finite;
   return status;
 }
+
+input_file::record_status input_file::try_read_record(std::span<double> values) { return try_read(values, false); }
+
+input_file::record_status input_file::try_read_line_record(std::span<double> values) { return try_read(values, true); }
 
 bool input_file::read_record(std::span<double> values) {
   if (!read_items([&](ff::list_reader& r) { return r.read(values); }, false, nullptr)) return false;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <span>
@@ -11,6 +12,16 @@
 #include <string_view>
 
 namespace vorn {
+
+// What a reader opens: any file that can be read (the coordinate file may be a named pipe or
+// standard input), or only a regular file. Control, reference, occupation and restart files are
+// regular files only: opening a named pipe that no process writes blocks the run for ever, and a
+// device such as /dev/zero feeds it without end.
+enum class file_kind { any, regular };
+
+// Why `path` is no regular file to read ("is a directory", "is not a regular file"; also for a
+// path that does not exist), or empty when it is one. Looked up without opening it.
+std::string not_regular_file(const std::filesystem::path& path);
 
 // A file opened once and read by several passes (the coordinate file is counted, then read). The
 // text a pass reads is kept, so every pass reads the same text from its start without opening the
@@ -35,9 +46,9 @@ class input_text {
 
 class input_file {
  public:
-  // Opens `name`; stops the run ("cannot open <what> <name>", "<what> <name> is a directory")
-  // when it cannot be read.
-  input_file(std::string_view name, std::string_view what);
+  // Opens `name`; stops the run ("cannot open <what> <name>", "<what> <name> is a directory",
+  // "<what> <name> is not a regular file" for a file_kind::regular) when it cannot be read.
+  input_file(std::string_view name, std::string_view what, file_kind kind = file_kind::any);
   // Reads `text` from its start (another pass over a file already open).
   explicit input_file(const input_text& text);
 
@@ -63,6 +74,10 @@ class input_file {
   // (bad_item() then holds it, and line_number() is its line), or a value that is not finite.
   enum class record_status { ok, end_of_file, ends_inside, bad_item, not_finite };
   record_status try_read_record(std::span<double> values);
+  // The same for a record that stands on one line (a file of one line per record): ends_inside
+  // when the line holds fewer values, so that a short line is named rather than completed from
+  // the next one.
+  record_status try_read_line_record(std::span<double> values);
   const std::string& bad_item() const { return bad_; }
 
   // Stops the run with "<name>, line <n>: <message>" (the line last read).
@@ -80,9 +95,10 @@ class input_file {
   // One record read by read(list_reader&), after an optional leading word; scan_items reports,
   // read_items stops the run on a broken record.
   template <class F>
-  record_status scan_items(F&& read, bool leading_word, std::string* word);
+  record_status scan_items(F&& read, bool leading_word, std::string* word, bool one_line = false);
   template <class F>
   bool read_items(F&& read, bool leading_word, std::string* word);
+  record_status try_read(std::span<double> values, bool one_line);
 
   std::string name_;
   std::ifstream file_;                   // the file opened by name

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "common/fortran_format.hpp"
@@ -119,9 +120,41 @@ int element_of(std::string_view symbol, int atom, const input_file& f) {
   return z;
 }
 
+// What follows the n atoms of an xyz file, judged by the first non-blank line after them: the
+// count line of a further structure (a trajectory or a file of conformers) leaves the rest unread,
+// with a line that says so; an atom line means the count is too small and stops the run, for the
+// molecule of the file is then not known and a fragment of it would run as if it were; other text
+// is named in a line and not read. Only a regular file is looked at beyond its atoms: a named pipe
+// or standard input whose writer stays open would keep the run waiting for a line that never comes.
+void check_xyz_tail(input_file& f, int n) {
+  if (!not_regular_file(f.name()).empty()) return;
+  std::string line;
+  do {
+    if (!f.getline(line)) return;
+  } while (line.find_first_not_of(" \t") == std::string::npos);
+  const std::string where = f.name() + ", line " + std::to_string(f.line_number()) + ": ";
+  std::string symbol;
+  double x = 0.0, y = 0.0, z = 0.0;
+  if (ff::list_reader(line).read_items(symbol, x, y, z))
+    f.fail("an atom line after the " + std::to_string(n) +
+           " atoms that the first line counts (the count is too small)");
+  int count = -1;
+  if (ff::list_reader(line).read_ints(std::span<int>(&count, 1)) && count >= 0)
+    print(where + "only the first structure of a file with several is read");
+  else
+    print(where + "the text after the " + std::to_string(n) + " atoms of the file is not read");
+}
+
 }  // namespace
 
 bool is_xyz_name(std::string_view fname) { return fname.find(".xyz") != std::string_view::npos; }
+
+bool in_bohr(const input_text& text) {
+  if (is_xyz_name(text.name())) return false;
+  input_file f(text);
+  std::string first;
+  return !f.getline(first) || !angstrom_coord_header(f, first);
+}
 
 void rd0(std::string_view fname, int& n) {
   n = 0;
@@ -198,6 +231,7 @@ void rd(bool echo, const input_text& text, int n, farray<double, 2>& xyz, farray
       for (int k = 0; k < 3; ++k) xyz(k + 1, i) = v[k];
       at(i) = element_of(symbol.substr(0, 3), i, f);
     }
+    check_xyz_tail(f, n);
     return;
   }
   f.getline(line);
@@ -248,22 +282,64 @@ void calcrab(int n, const farray<int, 1>& /*at*/, const farray<double, 2>& xyz, 
   }
 }
 
-void report_close_atoms(int n, const farray<int, 1>& at, const farray<double, 1>& rab) {
-  auto fixed = [](double v) {
-    std::string s = ff::F(v, 16, 6);
-    return s.substr(s.find_first_not_of(' '));
-  };
-  auto atom = [&](int i) {
-    std::string s = asym(at(i));
-    return std::to_string(i) + " " + s.substr(0, s.find_last_not_of(' ') + 1);
-  };
+namespace {
+
+std::string fixed_bohr(double v) {
+  std::string s = ff::F(v, 16, 6);
+  return s.substr(s.find_first_not_of(' '));
+}
+
+std::string atom_name(const farray<int, 1>& at, int i) {
+  std::string s = asym(at(i));
+  return std::to_string(i) + " " + s.substr(0, s.find_last_not_of(' ') + 1);
+}
+
+// Sum of the covalent radii of atoms i and j, Bohr.
+double covalent_sum(const farray<int, 1>& at, int i, int j) { return com::rcov(at(i)) + com::rcov(at(j)); }
+
+// Whether every atom's nearest neighbour sits at a bond length when the file's numbers are read as
+// Angstrom: between 0.7 and 1.3 times the sum of the covalent radii in Angstrom (the bonds of
+// molecules lie at 0.77 (N2) to about 1.0 (Br2, NaCl) times it). Read as Bohr, as the file says,
+// the same numbers are 0.37 to 0.69 times the sum, where no molecule has its bonds.
+bool distances_are_angstrom(int n, const farray<int, 1>& at, const farray<double, 1>& rab) {
+  if (n < 2) return false;
+  for (int i = 1; i <= n; ++i) {
+    int nearest = 0;
+    for (int j = 1; j <= n; ++j)
+      if (j != i && (nearest == 0 || rab(lin(i, j)) < rab(lin(i, nearest)))) nearest = j;
+    const double ratio = rab(lin(i, nearest)) / (covalent_sum(at, i, nearest) * bohr_angstrom_single);
+    if (!(ratio >= 0.7 && ratio <= 1.3)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void report_close_atoms(int n, const farray<int, 1>& at, const farray<double, 1>& rab, bool bohr_coord_file) {
+  std::optional<bool> angstrom;  // worked out at the first close pair
   for (int i = 2; i <= n; ++i)
     for (int j = 1; j < i; ++j) {
-      const double r = rab(lin(i, j)), limit = 0.5 * (com::rcov(at(i)) + com::rcov(at(j)));
+      const double r = rab(lin(i, j)), limit = 0.5 * covalent_sum(at, i, j);
       if (!(r < limit)) continue;
-      print("atoms " + atom(j) + " and " + atom(i) + " are too close: " + fixed(r) + " Bohr (" +
-            fixed(r * bohr_angstrom_single) + " Angstrom), below half the sum of their covalent radii, " +
-            fixed(limit) + " Bohr");
+      if (!angstrom) angstrom = bohr_coord_file && distances_are_angstrom(n, at, rab);
+      print("atoms " + atom_name(at, j) + " and " + atom_name(at, i) + " are too close: " + fixed_bohr(r) +
+            " Bohr (" + fixed_bohr(r * bohr_angstrom_single) + " Angstrom), below half the sum of their covalent radii, " +
+            fixed_bohr(limit) + " Bohr" +
+            (*angstrom ? "; the file's nearest-neighbour distances are bond lengths in Angstrom, and Angstrom "
+                         "coordinates need \"$coord angs\""
+                       : ""));
+    }
+}
+
+void refuse_fused_atoms(int n, const farray<int, 1>& at, const farray<double, 1>& rab) {
+  for (int i = 2; i <= n; ++i)
+    for (int j = 1; j < i; ++j) {
+      const double r = rab(lin(i, j)), limit = fused_pair_fraction * covalent_sum(at, i, j);
+      if (!(r < limit)) continue;
+      stop("atoms " + atom_name(at, j) + " and " + atom_name(at, i) + " are " + fixed_bohr(r) + " Bohr (" +
+           fixed_bohr(r * bohr_angstrom_single) + " Angstrom) apart, closer than a quarter of the sum of their "
+           "covalent radii (" + fixed_bohr(limit) + " Bohr): no molecule holds such a pair, and the calculation "
+           "cannot describe it");
     }
 }
 

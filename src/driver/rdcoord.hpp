@@ -50,9 +50,30 @@ void rdxyz(std::string_view fname, int n, farray<double, 2>& xyz);
 // closer than 1e-6 Bohr, in packed order.
 void calcrab(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, farray<double, 1>& rab);
 
+// True for a coord file in Bohr (no "$coord angs"); false for xyz files and "$coord angs".
+bool in_bohr(const input_text& file);
+
 // Prints one line with "too close" for every pair of atoms closer than half the sum of their
 // covalent radii (com::rcov), naming both atoms and their distance; the run goes on (a scan may
-// take a geometry that close on purpose). Reads the packed distances rab of calcrab.
-void report_close_atoms(int n, const farray<int, 1>& at, const farray<double, 1>& rab);
+// take a geometry that close on purpose). When the molecule came from a coord file in Bohr
+// (bohr_coord_file) whose every nearest-neighbour distance is a bond length in Angstrom, each line
+// adds that Angstrom coordinates need "$coord angs". Reads the packed distances rab of calcrab.
+void report_close_atoms(int n, const farray<int, 1>& at, const farray<double, 1>& rab, bool bohr_coord_file = false);
+
+// Pairs closer than this fraction of the sum of their covalent radii (half the distance of the
+// "too close" line) are no molecule: the shortest bonds lie at 0.77 (N2) to 0.9 (H2) times the
+// sum. Nor can the calculation describe them. Scans of diatomics (H2, C2, N2, O2, CO, OH-, HF, HCl,
+// SO, CH, SiH-, PN, HBr, CF+) with the bundled parameter set give a rising repulsive wall, or an
+// SCF that does not converge, down to 0.15 times the sum; below 0.1 times it the damped multipole
+// kernels, which grow as R^-3 to R^-9 inside their damping radius, take over with electrostatic
+// energies of tens to thousands of Hartree, of the wrong sign for unlike atoms (HF at 0.003 Bohr
+// converges to a total energy of -5e4 Hartree). The overlap marks no such bound: for unlike atoms
+// its smallest eigenvalue stays near 0.02 (O-H) to 0.04 (F-H) down to 1e-5 Bohr, and for like atoms
+// it falls as R^2 (H2: 2.5e-7 at 0.001 Bohr) while the energy is still that of the repulsive wall.
+inline constexpr double fused_pair_fraction = 0.25;
+
+// Stops the run at the first pair (in packed order) closer than fused_pair_fraction times the sum
+// of its covalent radii, naming both atoms and their distance. Reads the packed distances rab.
+void refuse_fused_atoms(int n, const farray<int, 1>& at, const farray<double, 1>& rab);
 
 }  // namespace vorn

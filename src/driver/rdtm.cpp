@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "common/fortran_format.hpp"
 #include "common/stop.hpp"
@@ -22,6 +23,22 @@ namespace {
 
 bool exists(const char* name) { return input_exists(name, "reference file"); }
 
+// A reference file is opened as a regular file only.
+struct reference_file : input_file {
+  reference_file(std::string_view name, std::string_view what = "reference file")
+      : input_file(name, what, file_kind::regular) {}
+};
+
+// Every number of a text line (readl); a value that is not finite, written as a number or as a
+// word ("nan", "Inf", which readl would skip, taking the next number in its place), stops the run
+// naming the file and line.
+void read_numbers(const input_file& f, const std::string& line, farray<double, 1>& v, int& count) {
+  if (const std::string w = non_finite_word(line); !w.empty())
+    f.fail("a value that is not a finite number (\"" + w + "\")");
+  readl(line, v, count);
+  f.require_finite(std::span<const double>(&v(1), static_cast<std::size_t>(count)));
+}
+
 bool contains(const std::string& line, const char* key) { return line.find(key) != std::string::npos; }
 
 // The next line as its first 255 characters; stops naming the file at its end.
@@ -32,7 +49,7 @@ std::string next_line(input_file& f, const char* where) {
 }
 
 void read_control() {
-  input_file f("TZ/control", "reference file");
+  reference_file f("TZ/control");
   print("reading energy/gradient/dipole from ", "TZ/control");
   farray<double, 1> v(10);
   int count = 0;
@@ -44,8 +61,7 @@ void read_control() {
     auto value_line = [&]() {
       if (!f.getline(raw)) return false;
       line = fixed_text(raw, 255);
-      readl(line, v, count);
-      f.require_finite(std::span<const double>(&v(1), static_cast<std::size_t>(count)));
+      read_numbers(f, line, v, count);
       return true;
     };
     if (contains(line, "$atoms")) refcom::orca = false;
@@ -77,7 +93,7 @@ void read_control() {
 }
 
 void read_dipgrad(int m) {
-  input_file f("TZ/dipgrad", "reference file");
+  reference_file f("TZ/dipgrad");
   std::string line;
   f.getline(line);
   for (int k = 1; k <= m; ++k) {
@@ -91,7 +107,7 @@ void read_polgrad(int m) {
   using refcom::alpd_ref;
   // Without a Hessian nothing has created the array yet.
   if (!alpd_ref.allocated() || alpd_ref.extent(2) != m) alpd_ref.allocate(6, m);
-  input_file f("TZ/polgrad", "reference file");
+  reference_file f("TZ/polgrad");
   std::string line;
   next_line(f, "before its data"), next_line(f, "before its data");
   for (int c = 1; c <= 6; ++c) {
@@ -117,8 +133,7 @@ bool read_population_block(input_file& f, int spin, bool clamp_f, bool merge_hyd
   next_line(f, "inside a population block"), next_line(f, "inside a population block");
   for (int i = 1; i <= bascom::n; ++i) {
     const std::string line = next_line(f, "inside a population block");
-    readl(line, v, count);
-    f.require_finite(std::span<const double>(&v(1), static_cast<std::size_t>(count)));
+    read_numbers(f, line, v, count);
     if (count == 0 && stop_on_empty) return false;
     const int z = bascom::at(i);
     const int s = bascom::bas_nsh(z);
@@ -134,15 +149,14 @@ bool read_population_block(input_file& f, int spin, bool clamp_f, bool merge_hyd
 
 // The population reader shared by rdpoptz and rdpop.
 void read_populations(std::string_view fname, bool clamp_f, bool merge_hydrogen, bool orbital_energies) {
-  input_file f(fname, "population file");
+  reference_file f(fname, "population file");
   std::string raw;
   farray<double, 1> v(10);
   int count = 0;
   while (f.getline(raw)) {
     std::string line = fixed_text(raw, 255);
     if (orbital_energies && (contains(line, " HOMO         :") || contains(line, " LUMO         :"))) {
-      readl(line, v, count);
-      f.require_finite(std::span<const double>(&v(1), static_cast<std::size_t>(count)));
+      read_numbers(f, line, v, count);
       refcom::eps_ref(contains(line, " HOMO         :") ? 1 : 2) = v(1);
     }
     if (contains(line, "atomic populations from total density:")) {
@@ -160,7 +174,7 @@ void rdtmgrad() {
   const int n = bascom::n;
   refcom::grad_ref.allocate(3, n);
   print("reading reference (TM) grad ...");
-  input_file f("TZ/gradient", "reference file");
+  reference_file f("TZ/gradient");
   std::string line;
   if (!f.getline(line)) return;
   refcom::gref = true;
@@ -185,20 +199,50 @@ void rdtmgrad() {
       if (std::abs(xyz(k, i) - bascom::xyz(k, i)) > 1e-8) stop("inconsistent coordinates in gradient and coord");
 }
 
+namespace {
+
+// Whether the five-column label of a "$hessian" line names row `row` and line `line` of that row:
+// the row in two columns (modulo 100, as Turbomole writes it) and the line in three (" 1  1",
+// " 0  2" for row 100), or both run together where the line number fills its field. A blank label
+// names nothing and passes.
+bool hessian_label_fits(std::string_view label, int row, int line) {
+  std::vector<std::string_view> items;
+  for (std::size_t b = 0; (b = label.find_first_not_of(' ', b)) != std::string_view::npos;) {
+    const std::size_t e = std::min(label.find(' ', b), label.size());
+    items.push_back(label.substr(b, e - b));
+    b = e;
+  }
+  if (items.empty()) return true;
+  const std::string l = std::to_string(line);
+  for (const int r : {row, row % 100}) {
+    const std::string rs = std::to_string(r);
+    if (items.size() == 1 ? items[0] == rs + l : items.size() == 2 && items[0] == rs && items[1] == l) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void rdhess(int m, farray<double, 2>& h, std::string_view fname) {
-  input_file f(fname, "Hessian file");
+  reference_file f(fname, "Hessian file");
   std::string line;
   do {
     if (!f.getline(line)) f.fail("no $hessian block");
   } while (!contains(fixed_text(line, 80), "$hessian"));
+  // Rows are read by position, so each line's label is compared with the row and line it must be:
+  // a line missing or out of place would shift every later value.
   for (int i = 1; i <= m; ++i) {
-    for (int j0 = 1; j0 <= m; j0 += 5) {
+    for (int j0 = 1, k = 1; j0 <= m; j0 += 5, ++k) {
       if (!f.getline(line)) f.fail("the file ends inside the Hessian");
       const std::string text = fixed_text(line, 80);
+      if (!hessian_label_fits(std::string_view(text).substr(0, 5), i, k))
+        f.fail("the label '" + text.substr(0, 5) + "' is not that of row " + std::to_string(i) + ", line " +
+               std::to_string(k) + " of the Hessian (a line is missing or out of place)");
       for (int j = j0; j < j0 + 5 && j <= m; ++j) {
-        const auto pos = static_cast<std::size_t>(5 + 15 * (j - j0));
-        if (!read_fixed_field(std::string_view(text).substr(pos, 15), 10, h(i, j)))
-          f.fail("not a number in column " + std::to_string(j));
+        const auto field = std::string_view(text).substr(static_cast<std::size_t>(5 + 15 * (j - j0)), 15);
+        if (field.find_first_not_of(' ') == std::string_view::npos)
+          f.fail("no value in column " + std::to_string(j) + " of row " + std::to_string(i));
+        if (!read_fixed_field(field, 10, h(i, j))) f.fail("not a number in column " + std::to_string(j));
       }
     }
   }

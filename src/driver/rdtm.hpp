@@ -14,7 +14,9 @@ namespace vorn {
 // refcom::psh_ref (4, n, 2) must be allocated. Stops with "TZ charge inconsistency" when the
 // reference charge differs from bascom::chrg by more than 0.1, with "inconsistent coordinates in
 // gradient and coord" when the gradient's geometry is not the molecule's, and with a message
-// naming the file when a file ends before its structure is complete.
+// naming the file and line when a file ends before its structure is complete, holds a value that
+// is not finite (also written as a word, "nan" or "Inf") or a Hessian line out of place. Each
+// file is read only when it is a regular file.
 // Records: reads bascom (n, chrg, xyz, at, bas_nsh, bas_lsh) and com (valel); writes refcom
 // (the flags rdref, gref, href, raman, orca, tmpop and every reference array).
 void rdtm();
@@ -25,7 +27,8 @@ void rdtm();
 void rdtmgrad();
 
 // Reads the first "$hessian" block of `fname` into h(m, m): per row lines of a 5-character label and
-// up to five fields of 15 characters.
+// up to five fields of 15 characters. The label (the row modulo 100, then the line of the row) must
+// be that of the line read, and every field of it must hold a value.
 void rdhess(int m, farray<double, 2>& h, std::string_view fname);
 
 // Reads the shell populations (total and unpaired density) of a Turbomole population analysis into

@@ -2,6 +2,7 @@
 #include "driver/readl.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -35,6 +36,25 @@ double decimal_value(const std::string& mantissa, long expo) {
 }
 
 }  // namespace
+
+bool spells_non_finite(std::string_view word) {
+  if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.remove_prefix(1);
+  std::string w(word);
+  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return w == "inf" || w == "infinity" || w.starts_with("nan");
+}
+
+std::string non_finite_word(std::string_view line) {
+  std::size_t start = 0;
+  while ((start = line.find_first_not_of(" \t,", start)) != std::string_view::npos) {
+    std::size_t end = line.find_first_of(" \t,", start);
+    if (end == std::string_view::npos) end = line.size();
+    const std::string_view item = line.substr(start, end - start);
+    if (spells_non_finite(item)) return std::string(item);
+    start = end;
+  }
+  return {};
+}
 
 double readaa(std::string_view line, int from, int& start, int& stop) {
   const int len = static_cast<int>(line.size());

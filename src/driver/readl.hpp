@@ -31,6 +31,14 @@ void ensure_slots(farray<T, 1>& list, index_t n) {
 // slots. Never fails: a line without numbers gives count 0.
 void readl(std::string_view line, farray<double, 1>& numbers, int& count);
 
+// Whether a word spells a value that is not finite ("nan", "-Inf", "infinity", "NaN(0x1)"): both
+// scanners take such a word for text, so a value written that way would be skipped and the next
+// number taken in its place.
+bool spells_non_finite(std::string_view word);
+// The first item of `line` (items separated by blanks, tabs or commas) that spells a value that is
+// not finite, or empty when there is none.
+std::string non_finite_word(std::string_view line);
+
 // The next number of `line` at or after position `from` (1-based). Returns its value; `start` is
 // the position where it begins and `stop` the position where the next search starts, both 0 when
 // there is no further number.

@@ -141,14 +141,22 @@ void rdpar_eeq(std::string_view fname) {
     // Values that a "/" leaves unread keep what the record holds.
     std::array<double, 8> rec = {eeqcom::eeq_xi(z),  eeqcom::eeq_gam2(z), eeqcom::eeq_alp(z), eeqcom::eeq_cn1(z),
                                  eeqcom::eeq_rad(z), eeqcom::eeq_gamq(z), eeqcom::eeq_cn2(z), eeqcom::eeq_boca(z)};
-    const auto status = file.try_read_record(rec);
-    if (status != input_file::record_status::ok) {
-      if (status == input_file::record_status::bad_item) {
-        stop(where(z) + ", line " + std::to_string(file.line_number()) + ": '" + file.bad_item() + "' is not a number");
-      }
-      if (status == input_file::record_status::not_finite)
-        stop(where(z) + ", line " + std::to_string(file.line_number()) + ": a value that is not a finite number");
-      stop(where(z) + ": the file ends before the record is complete");
+    // Each element's record is one line: a record completed from the next line would shift every
+    // later element by a line, and the shortfall would show only at the last element.
+    const auto status = file.try_read_line_record(rec);
+    const std::string line = std::to_string(file.line_number());
+    switch (status) {
+      case input_file::record_status::ok:
+        break;
+      case input_file::record_status::bad_item:
+        stop(where(z) + ", line " + line + ": '" + file.bad_item() + "' is not a number");
+      case input_file::record_status::not_finite:
+        stop(where(z) + ", line " + line + ": a value that is not a finite number");
+      case input_file::record_status::ends_inside:
+        stop(where(z) + ", line " + line + ": fewer than the eight values of a record");
+      case input_file::record_status::end_of_file:
+        stop("EEQ BC parameter file " + name + ": the file ends after " + std::to_string(z - 1) +
+             " records; it needs one line of eight values for each element H to Lr (103)");
     }
     check_bounds(file, where(z), rec, in_molecule(z));
     eeqcom::eeq_xi(z) = rec[0], eeqcom::eeq_gam2(z) = rec[1];

@@ -7,10 +7,11 @@
 
 namespace vorn {
 
-// Reads the 103 records of the EEQ-BC parameter file (eight values per element, in order of
-// atomic number) into eeqcom. Prints "reading EEQ BC parameter file <name>". A missing file, a
-// record that cannot be read or a value beyond its bounds (driver/input_bounds.hpp) stops the run
-// with a message naming the file, the record and the line.
+// Reads the 103 records of the EEQ-BC parameter file (one line of eight values per element, in
+// order of atomic number; blank lines are skipped) into eeqcom. Prints "reading EEQ BC parameter
+// file <name>". A missing file, a record that cannot be read, a line of fewer than eight values or
+// a value beyond its bounds (driver/input_bounds.hpp) stops the run with a message naming the
+// file, the record and the line; a file of fewer records stops it saying how many it holds.
 // Records: writes eeqcom (all eight arrays).
 void rdpar_eeq(std::string_view fname);
 

@@ -3,15 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 
-#include "common/fortran_input.hpp"
 #include "common/stop.hpp"
 #include "driver/bascom.hpp"
 #include "driver/elem.hpp"
+#include "driver/input_file.hpp"
 #include "driver/input_bounds.hpp"
 #include "driver/packed.hpp"
 #include "hamiltonian/shellocc_ref.hpp"
@@ -52,13 +50,9 @@ void guess_psh(double fac, const farray<double, 1>& q, farray<double, 2>& psh) {
 
 void guess_p(double fac, const farray<double, 1>& q, farray<double, 2>& P) {
   P.fill(0.0);
-  std::ifstream file;
-  std::optional<ff::list_reader> reader;
-  if (std::filesystem::exists(occupation_file)) {
-    file.open(occupation_file);
-    if (!file) stop(std::string("cannot open the occupation file ") + occupation_file);
-    reader.emplace(file);
-  }
+  // Read as a regular file only, with lines of bounded length (input_file).
+  std::optional<input_file> reader;
+  if (input_exists(occupation_file, "occupation file")) reader.emplace(occupation_file, "occupation file", file_kind::regular);
   const double f = spin_factor();
   const int nspin = bascom::nspin;
   int ao = 0;              // AOs of the shells before
@@ -77,18 +71,19 @@ void guess_p(double fac, const farray<double, 1>& q, farray<double, 2>& P) {
     const std::string where = std::string("occupation file ") + occupation_file + ", record " + std::to_string(j) +
                               " (atom " + std::to_string(a) + " " + trimmed_symbol(z) + ", shell " +
                               std::to_string(k) + ")";
-    if (!reader->read(p)) {
-      if (reader->status() == ff::read_status::bad_item)
-        stop(where + ", line " + std::to_string(reader->line()) + ": '" + reader->item() + "' is not a number");
+    // A value that is not a number is refused with the populations below.
+    const auto status = reader->try_read_record(p);
+    if (status == input_file::record_status::bad_item)
+      stop(where + ", line " + std::to_string(reader->line_number()) + ": '" + reader->bad_item() + "' is not a number");
+    if (status == input_file::record_status::end_of_file || status == input_file::record_status::ends_inside)
       stop(where + ": the file ends before the record holds two numbers");
-    }
     // A shell of m functions holds 2m electrons with one channel, m in each of two; populations
     // beyond that would be dropped from the start density.
     const double held = nspin == 2 ? std::max(p[0], p[1]) : p[0] + p[1];
     const double room = nspin == 2 ? m : 2.0 * m;
     // Written as negations so that a population that is not a number fails them as well.
     if (!(p[0] >= 0.0) || !(p[1] >= 0.0) || !(held <= room))
-      stop(where + ", line " + std::to_string(reader->line()) + ": populations " + value_text(p[0]) + " and " +
+      stop(where + ", line " + std::to_string(reader->line_number()) + ": populations " + value_text(p[0]) + " and " +
            value_text(p[1]) + " do not fit a shell of " + std::to_string(m) + " functions (0 to " +
            value_text(room) + (nspin == 2 ? " in each spin channel)" : " electrons in all)"));
     electrons += p[0] + p[1];

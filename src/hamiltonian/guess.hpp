@@ -21,7 +21,7 @@ void guess_psh(double fac, const farray<double, 1>& q, farray<double, 2>& psh);
 // the shell get 1.0 in channel s; with one channel the shell's population p_1 + p_2 fills its AOs in
 // order with up to 2.0 each. A missing or unreadable record, a population that is negative or does
 // not fit the shell (2l+1 per channel), and populations that do not add up to bascom::nel stop
-// the run naming the file (and the record).
+// the run naming the file (and the record), and so does a file that is not a regular file.
 // Records: reads bascom (n, at, z, nel, nspin, bas_nsh, bas_lsh).
 void guess_p(double fac, const farray<double, 1>& q, farray<double, 2>& P);
 

@@ -74,7 +74,7 @@ void read_population_blocks(input_file& in, double& qsum) {
 // The line after "$dipole" in the control file: x, y, z when it holds three numbers.
 void read_reference_dipole() {
   if (!input_exists(control_file, "reference file")) return;
-  input_file in(control_file, "reference file");
+  input_file in(control_file, "reference file", file_kind::regular);
   std::string raw;
   while (in.getline(raw)) {
     if (!contains(raw, "$dipole")) continue;
@@ -101,7 +101,7 @@ void rdtmeeq(bool source, double& qsum, bool& ok) {
     return;
   }
   {
-    input_file in(name, "reference charge file");
+    input_file in(name, "reference charge file", file_kind::regular);
     if (source) read_multiwfn_charges(in, qsum);
     else read_population_blocks(in, qsum);
   }

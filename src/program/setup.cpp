@@ -82,6 +82,7 @@ void read_and_set_up(run_settings& rs) {
   print("basis read.");
 
   if (!input_exists(rs.cname, "coordinate file")) stop("coordinate file " + rs.cname + " not found");
+  bool bohr_coord_file = false;
   {
     // Opened once for counting and reading: a named pipe or standard input has only one reading.
     const input_text coord(rs.cname, "coordinate file");
@@ -91,6 +92,7 @@ void read_and_set_up(run_settings& rs) {
     // known and the memory of the whole calculation has been checked.
     bascom::allocate_atoms(bascom::n);
     rd(true, coord, bascom::n, bascom::xyz, bascom::at);
+    bohr_coord_file = in_bohr(coord);
   }
   check_shell_layout();
 
@@ -155,7 +157,8 @@ void read_and_set_up(run_settings& rs) {
                      " basis functions");
   bascom::allocate_distances(bascom::n);
   calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);
-  report_close_atoms(bascom::n, bascom::at, bascom::rab);
+  report_close_atoms(bascom::n, bascom::at, bascom::rab, bohr_coord_file);
+  refuse_fused_atoms(bascom::n, bascom::at, bascom::rab);
   intcom::allocate(bascom::ndim);
   rs.p.allocate(packed_size(bascom::ndim), bascom::nspin);
 }

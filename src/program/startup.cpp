@@ -6,12 +6,10 @@
 #include <pmmintrin.h>
 #include <xmmintrin.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <string>
 #include <system_error>
 
@@ -27,6 +25,7 @@
 #include "driver/input_file.hpp"
 #include "program/program.hpp"
 #include "driver/parcom.hpp"
+#include "driver/readl.hpp"
 #include "driver/readline.hpp"
 #include "driver/refcom.hpp"
 #include "driver/timing.hpp"
@@ -74,12 +73,13 @@ double option_number(std::string_view option, std::string_view value) {
   return floats(1);
 }
 
-// Integer part of max(v, 0) for a count option; a value beyond the integer range (1e30, or an
-// exponent that overflows to infinity) gives the largest integer.
-int count_option(double v) {
-  constexpr double int_limit = 2147483647.0;
-  if (!(v > 0.0)) return 0;
-  return v >= int_limit ? std::numeric_limits<int>::max() : static_cast<int>(v);
+// Integer part of max(v, 0) for a count option (`what` counts it); a count beyond `bound` is an
+// input error, refused before it is made an integer.
+int count_option(std::string_view option, double v, int bound, std::string_view what) {
+  if (v >= bound + 1.0)
+    input_error("option " + std::string(option) + ": " + value_text(v) + " " + std::string(what) +
+                " are beyond the bound of " + std::to_string(bound));
+  return v > 0.0 ? static_cast<int>(v) : 0;
 }
 
 // The first number of a control-file line, checked to lie in the integer range so that its
@@ -103,29 +103,43 @@ bool usable_env(const char* name, std::string& value) {
 
 // The first line of a control file (first 80 characters); an input error when it has none.
 std::string control_first_line(const std::string& file) {
-  input_file in(file, "control file");
+  input_file in(file, "control file", file_kind::regular);
   std::string line;
   if (!in.getline(line)) input_error("control file " + file + " has no first line");
   if (line.size() > control_line_length) line.resize(control_line_length);
   return line;
 }
 
-// Whether a word of a control-file line spells a value that is not finite ("nan", "-Inf",
-// "infinity"): the scanner takes such a word for text, which would leave the value unread.
-bool spells_non_finite(std::string word) {
-  if (!word.empty() && (word.front() == '+' || word.front() == '-')) word.erase(0, 1);
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return word == "inf" || word == "infinity" || word.starts_with("nan");
+// The first line of a control file split by the scanner. A value on it that is not finite, and a
+// word before its first number ("junk 1", which the scanner would read as 1), are input errors;
+// words after the numbers are a comment.
+scan_result scan_control_line(const char* file, const char* count) {
+  const std::string line = control_first_line(file);
+  if (const std::string w = non_finite_word(line); !w.empty())
+    input_error(std::string("control file ") + file + " holds a value that is not finite (\"" + w + "\")");
+  const scan_result r = scan(line);
+  if (r.nnumbers >= 1 && r.nwords >= 1) {
+    // The first token, classified as the scanner classifies it.
+    const auto b = line.find_first_not_of(" \t");
+    const std::string first = line.substr(b, line.find_first_of(" \t", b) - b);
+    double value = 0.0;
+    std::string word;
+    int kind = 0;
+    checktype(first.substr(0, token_length), value, word, kind);
+    if (kind == 1)
+      input_error(std::string("control file ") + file + ": \"" + first +
+                  "\" stands before the number; the first line must start with " + count);
+  }
+  return r;
 }
 
-// The first line of a control file split by the scanner; a value on it that is not finite is an
-// input error.
-scan_result scan_control_line(const char* file) {
-  const scan_result r = scan(control_first_line(file));
-  for (int k = 1; k <= r.nwords; ++k)
-    if (spells_non_finite(str(k)))
-      input_error(std::string("control file ") + file + " holds a value that is not finite (\"" + str(k) + "\")");
-  return r;
+// The first number of a control file's first line as a whole number (a count or a charge, whose
+// integer part the run would take).
+double whole_number(const char* file, const char* what, const scan_result& r) {
+  const double v = control_number(file, r);
+  if (v != std::trunc(v))
+    input_error(std::string("control file ") + file + ": " + what + " " + value_text(v) + " is not a whole number");
+  return v;
 }
 
 // How many of the three parameter files the directory of prefix (ending in "/") holds.
@@ -223,19 +237,15 @@ void parse_options(int argc, char** argv, run_settings& rs) {
       bascom::scf_tel = t > 0.0 ? t : 0.0;
       print("electronic temperature (K) set to ", bascom::scf_tel);
     } else if (w == "-diisgen") {
-      const double v = option_number(w, value_of(i));
-      rs.diisgen = count_option(v);
+      // A history longer than the most iterations a run may take never fills.
+      rs.diisgen = count_option(w, option_number(w, value_of(i)), max_scf_iterations, "generations");
       print("Max diis generations set to ", rs.diisgen);
     } else if (w == "-symthr") {
       const double v = option_number(w, value_of(i));
       rs.symthr = v > 0.0 ? v : 0.0;
       print("numgrad symmetry threshold set to ", rs.symthr);
     } else if (w == "-maxiter") {
-      const double v = option_number(w, value_of(i));
-      if (v >= max_scf_iterations + 1.0)
-        input_error("option -maxiter: " + value_text(v) + " iterations are beyond the bound of " +
-                    std::to_string(max_scf_iterations));
-      rs.maxiter = count_option(v);
+      rs.maxiter = count_option(w, option_number(w, value_of(i)), max_scf_iterations, "iterations");
       print("maximum iterations set to ", rs.maxiter);
     } else if (w == "-grad") {
       rs.grad = true;
@@ -258,15 +268,13 @@ void parse_options(int argc, char** argv, run_settings& rs) {
 }
 
 void read_control_files(run_settings& rs) {
-  if (input_exists(".CHRG", "control file")) {
-    bascom::chrg = control_number(".CHRG", scan_control_line(".CHRG"));
-    // The electron count takes the charge's integer part: a fractional charge would be dropped.
-    if (bascom::chrg != std::trunc(bascom::chrg))
-      input_error("control file .CHRG: the charge " + value_text(bascom::chrg) + " is not a whole number");
-  }
+  // The electron count takes the integer parts of the charge and of the unpaired electrons: a
+  // fraction would be dropped.
+  if (input_exists(".CHRG", "control file"))
+    bascom::chrg = whole_number(".CHRG", "the charge", scan_control_line(".CHRG", "the charge"));
   if (input_exists(".UHF", "control file")) {
-    const auto r = scan_control_line(".UHF");
-    bascom::nopen = static_cast<int>(control_number(".UHF", r));
+    const auto r = scan_control_line(".UHF", "the number of unpaired electrons");
+    bascom::nopen = static_cast<int>(whole_number(".UHF", "the number of unpaired electrons", r));
     if (bascom::nopen < 0) input_error("control file .UHF: the number of unpaired electrons is negative");
     if (r.nnumbers >= 2) {
       if (!std::isfinite(floats(2))) input_error("control file .UHF holds a level shift that is not finite");
@@ -328,7 +336,7 @@ void startup(int argc, char** argv, run_settings& rs, std::string_view fit_dir,
 
 void fit_mode_early_end(const run_settings& rs) {
   if (!rs.fit || !input_exists("energy", "energy file")) return;
-  input_file in("energy", "energy file");
+  input_file in("energy", "energy file", file_kind::regular);
   std::string first, second;
   if (!in.getline(first) || !in.getline(second)) return;
   if (second.size() > control_line_length) second.resize(control_line_length);

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <system_error>
 
 #include "common/output_file.hpp"
 #include "common/stop.hpp"
+#include "driver/input_file.hpp"
 
 namespace vorn {
 
@@ -90,11 +90,9 @@ void write_restart(const std::filesystem::path& path, const farray<double, 2>& p
 }
 
 std::string read_restart(const std::filesystem::path& path, farray<double, 2>& p, farray<double, 3>& c) {
-  std::error_code ec;
   // Only a regular file is read: a named pipe or a device of that name would block the run, or feed
   // it, for ever.
-  if (std::filesystem::is_directory(path, ec)) return "is a directory";
-  if (!std::filesystem::is_regular_file(path, ec)) return "is not a regular file";
+  if (std::string why = not_regular_file(path); !why.empty()) return why;
   std::ifstream is(path, std::ios::binary);
   if (!is) return "cannot be opened";
   // Each record must fill its array exactly and hold finite numbers only: a density of NaN or

@@ -52,7 +52,7 @@ TEST_F(basis, block_structure_header_values_and_skipped_lines) {
   EXPECT_DOUBLE_EQ(bascom::bas_par(3, 6), 0.003);
 
   // A d primitive over two lines; a c1 below 1e-6 becomes 0; a shell line naming s and f is f.
-  read_basis("*\n8\n1 d\n1.5 0.2\n5e-7\n1 sf\n0.5 1.0 0.0\n*\n");
+  read_basis("*\n8 0 0 0\n1 d\n1.5 0.2\n5e-7\n1 sf\n0.5 1.0 0.0\n*\n");
   EXPECT_EQ(bascom::bas_nsh(6), 0) << "every array is zeroed first";
   EXPECT_EQ(bascom::bas_nsh(8), 2);
   EXPECT_EQ(bascom::bas_lsh(1, 8), 2);
@@ -60,7 +60,6 @@ TEST_F(basis, block_structure_header_values_and_skipped_lines) {
   EXPECT_DOUBLE_EQ(bascom::bas_ec(2, 1, 1, 8), 0.2);
   EXPECT_EQ(bascom::bas_ec(3, 1, 1, 8), 0.0);
   EXPECT_EQ(bascom::bas_lsh(2, 8), 3);
-  EXPECT_EQ(bascom::bas_par(1, 8), 0.0) << "a header with only Z leaves the coefficients at 0";
 }
 
 TEST_F(basis, two_blocks_need_two_openers_and_a_second_block_adds_shells) {
@@ -92,12 +91,19 @@ TEST_F(basis, limits_and_broken_files_stop_the_run) {
     std::string text;
     const char* message;
   } cases[] = {
-      {"ten primitives", "*\n6\n10 s\n", "b, line 3: contraction > 9 (recompile -> bascom)"},
-      {"fifth shell", "*\n6\n1 s\n1 1 0\n1 p\n1 1 0\n1 d\n1 1 0\n1 f\n1 1 0\n1 s\n1 1 0\n*\n",
+      {"ten primitives", "*\n6 0 0 0\n10 s\n", "b, line 3: contraction > 9 (recompile -> bascom)"},
+      // A shell without primitives has no function, and coefficients left out would read as zeros.
+      {"no primitives", "*\n6 0 0 0\n1 s\n1 1 0\n0 d\n*\n", "b, line 5: a shell of 0 primitives (at least 1)"},
+      {"negative primitives", "*\n6 0 0 0\n-2 p\n", "b, line 3: a shell of -2 primitives"},
+      {"header of Z only", "*\n8\n1 s\n1 1 0\n*\n",
+       "b, line 2: the block header of element 8 holds 1 of its four numbers (Z and the effective-charge "
+       "coefficients b, a, c)"},
+      {"header without c", "*\n8 0.1 0.2\n", "b, line 2: the block header of element 8 holds 3 of its four"},
+      {"fifth shell", "*\n6 0 0 0\n1 s\n1 1 0\n1 p\n1 1 0\n1 d\n1 1 0\n1 f\n1 1 0\n1 s\n1 1 0\n*\n",
        "b, line 11: a fifth shell for element 6"},
-      {"no letter", "*\n6\n2 x\n", "b, line 3: shell line without an angular momentum"},
-      {"ends in the primitives", "*\n6\n3 s\n1 1 0\n2 1 0\n", "b, line 5: the file ends inside the primitives"},
-      {"not a number", "*\n6\n1 s\n1.0 abc 0\n", "b, line 4: 'abc' is not"},
+      {"no letter", "*\n6 0 0 0\n2 x\n", "b, line 3: shell line without an angular momentum"},
+      {"ends in the primitives", "*\n6 0 0 0\n3 s\n1 1 0\n2 1 0\n", "b, line 5: the file ends inside the primitives"},
+      {"not a number", "*\n6 0 0 0\n1 s\n1.0 abc 0\n", "b, line 4: 'abc' is not"},
   };
   for (const auto& c : cases) {
     std::ofstream("b") << c.text;

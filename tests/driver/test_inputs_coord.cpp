@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <map>
 #include <sstream>
+#include <tuple>
 #include <vector>
 
+#include "driver/com.hpp"
 #include "driver/mrec.hpp"
 #include "driver/occ.hpp"
 #include "driver/rdcoord.hpp"
@@ -156,6 +158,46 @@ TEST_F(coords, broken_coordinate_files_stop_naming_the_file_line_or_atom) {
   EXPECT_EQ(m.rfind("cannot open coordinate file " + too_long, 0), 0u) << m.substr(0, 100);
 }
 
+// The first non-blank line after the counted atoms of an xyz file tells what the file is.
+TEST_F(coords, what_follows_the_counted_atoms_of_an_xyz_file_is_named) {
+  const std::string water = "O 0 0 0\nH 0 0.757 0.586\nH 0 -0.757 0.586\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* printed;  // by the reading pass
+    const char* stop;     // empty when the file is read
+  } cases[] = {
+      // The molecule of the file is not known: its first atoms are not the molecule.
+      {"a count below the atom lines", "2\n\n" + water, "",
+       "w.xyz, line 5: an atom line after the 2 atoms that the first line counts (the count is too small)"},
+      {"a second structure", "3\nfirst\n" + water + "3\nsecond\n" + water,
+       " w.xyz, line 6: only the first structure of a file with several is read\n", ""},
+      {"a second structure after a blank line", "3\n\n" + water + "\n3 atoms\n\n" + water,
+       " w.xyz, line 7: only the first structure of a file with several is read\n", ""},
+      {"text after the atoms", "3\n\n" + water + "end of file\n",
+       " w.xyz, line 6: the text after the 3 atoms of the file is not read\n", ""},
+      {"blank lines after the atoms", "3\n\n" + water + "\n \t\n", "", ""},
+  };
+  for (const auto& c : cases) {
+    write("w.xyz", c.text);
+    molecule m;
+    vorn::rd0("w.xyz", m.n);
+    m.xyz.allocate(3, m.n), m.at.allocate(m.n);
+    std::string stopped;
+    testing::internal::CaptureStdout();
+    try {
+      vorn::rd(false, "w.xyz", m.n, m.xyz, m.at);
+    } catch (const vorn::run_stop& s) {
+      stopped = s.message();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
+    EXPECT_EQ(stopped, c.stop) << c.what;
+    if (!*c.stop) {
+      EXPECT_EQ(m.at(3), 1) << c.what;
+    }
+  }
+}
+
 TEST_F(coords, coordinates_only_reader) {
   write("c", "$coord\n 1 2 3 h\n 4 5 6 o\n$end\n");
   farray<double, 2> xyz(3, 2);
@@ -263,6 +305,82 @@ TEST(distances, atoms_closer_than_half_their_covalent_radii_are_reported_and_the
   EXPECT_EQ(out,
             " atoms 1 O and 3 H are too close: 0.000100 Bohr (0.000053 Angstrom), below half the sum of their covalent "
             "radii, 0.990216 Bohr\n");
+}
+
+// A molecule of atoms at (symbol, x, y, z) Bohr with its distance table.
+struct geometry {
+  int n;
+  farray<int, 1> at;
+  farray<double, 1> rab;
+};
+geometry distances(std::initializer_list<std::tuple<int, double, double, double>> atoms) {
+  geometry g{static_cast<int>(atoms.size()), farray<int, 1>(static_cast<int>(atoms.size())), {}};
+  farray<double, 2> xyz(3, g.n);
+  int i = 0;
+  for (auto [z, x, y, w] : atoms) ++i, g.at(i) = z, xyz(1, i) = x, xyz(2, i) = y, xyz(3, i) = w;
+  g.rab.allocate(g.n * (g.n + 1) / 2);
+  vorn::calcrab(g.n, g.at, xyz, g.rab);
+  return g;
+}
+
+// The quarter of the sum of covalent radii (O-H 0.495108 Bohr, H-H 0.394953 Bohr) is the bound:
+// no molecule holds a pair that close, and the calculation gives absurd energies well inside it.
+TEST(distances, a_pair_closer_than_a_quarter_of_its_covalent_radii_stops_the_run_naming_it) {
+  const double oh = 0.25 * (com::rcov(8) + com::rcov(1));
+  const struct {
+    const char* what;
+    geometry g;
+    const char* stop;  // empty when the run goes on
+  } cases[] = {
+      {"O-H just outside the bound", distances({{8, 0, 0, 0}, {1, 0, 0, 1.001 * oh}}), ""},
+      {"H-H at 0.4 Bohr", distances({{1, 0, 0, 0}, {1, 0, 0, 0.4}}), ""},
+      {"O-H just inside the bound", distances({{8, 0, 0, 0}, {1, 0, 0, 0.999 * oh}}),
+       "atoms 1 O and 2 H are 0.494613 Bohr (0.261738 Angstrom) apart, closer than a quarter of the sum of their "
+       "covalent radii (0.495108 Bohr): no molecule holds such a pair, and the calculation cannot describe it"},
+      {"a hydrogen 0.003 Bohr from another in water",
+       distances({{8, 0, 0, 0}, {1, 0, 1.43, 1.11}, {1, 0, -1.43, 1.11}, {1, 0, -1.43, 1.113}}),
+       "atoms 3 H and 4 H are 0.003000 Bohr (0.001588 Angstrom) apart, closer than a quarter of the sum of their "
+       "covalent radii (0.394953 Bohr): no molecule holds such a pair, and the calculation cannot describe it"},
+  };
+  for (const auto& c : cases) {
+    std::string stopped;
+    try {
+      vorn::refuse_fused_atoms(c.g.n, c.g.at, c.g.rab);
+    } catch (const vorn::run_stop& s) {
+      stopped = s.message();
+    }
+    EXPECT_EQ(stopped, c.stop) << c.what;
+  }
+}
+
+// A coord file in Bohr whose every nearest neighbour sits at a bond length in Angstrom is most
+// likely Angstrom: the "too close" lines say how such a file is given.
+TEST(distances, too_close_lines_of_angstrom_numbers_in_a_bohr_file_say_how_angstrom_is_given) {
+  const std::string hint =
+      "; the file's nearest-neighbour distances are bond lengths in Angstrom, and Angstrom coordinates need "
+      "\"$coord angs\"";
+  const std::string oh = " atoms 1 O and 2 H are too close: 0.957311 Bohr (0.506587 Angstrom), below half the sum of "
+                         "their covalent radii, 0.990216 Bohr";
+  const std::string oh3 = " atoms 1 O and 3 H are too close: 0.957311 Bohr (0.506587 Angstrom), below half the sum "
+                          "of their covalent radii, 0.990216 Bohr";
+  const geometry water = distances({{8, 0, 0, 0}, {1, 0, 0.757, 0.586}, {1, 0, -0.757, 0.586}});
+  // A neon atom 3 Angstrom away has no neighbour at a bond length.
+  const geometry with_neon = distances({{8, 0, 0, 0}, {1, 0, 0.757, 0.586}, {1, 0, -0.757, 0.586}, {10, 3, 0, 0}});
+  const struct {
+    const char* what;
+    const geometry& g;
+    bool bohr_file;
+    std::string printed;
+  } cases[] = {
+      {"water in Angstrom read as Bohr", water, true, oh + hint + "\n" + oh3 + hint + "\n"},
+      {"the same numbers from a file in Angstrom", water, false, oh + "\n" + oh3 + "\n"},
+      {"an atom without a bonded neighbour", with_neon, true, oh + "\n" + oh3 + "\n"},
+  };
+  for (const auto& c : cases) {
+    testing::internal::CaptureStdout();
+    vorn::report_close_atoms(c.g.n, c.g.at, c.g.rab, c.bohr_file);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed) << c.what;
+  }
 }
 
 // Fragments of the molecule in a file.

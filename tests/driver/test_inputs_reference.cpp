@@ -101,6 +101,12 @@ TEST_F(reference, control_without_an_energy_or_with_a_value_that_is_not_finite_s
       {"garbage\n\x01\x02\n", "TZ/control holds no reference energy"},
       {"$subenergy  Etot\n-76.1\n$end\n", "TZ/control holds no reference energy"},
       {"$subenergy  Etot\n-76.1 1 1e999\n$end\n", "TZ/control, line 2: a value that is not a finite number"},
+      // Written as words, which the number scanner would skip to take the next number instead.
+      {"$subenergy  Etot\nnan -123 46\n$end\n", "TZ/control, line 2: a value that is not a finite number (\"nan\")"},
+      {"$dipole from ridft\n  x 0.0 y -Inf z 0.8 a.u.\n",
+       "TZ/control, line 2: a value that is not a finite number (\"-Inf\")"},
+      {"$charge from ridft\n NaN (not to be modified here)\n",
+       "TZ/control, line 2: a value that is not a finite number (\"NaN\")"},
   };
   for (const auto& [text, message] : rows) {
     write("TZ/control", text);
@@ -170,11 +176,37 @@ TEST_F(hessian_block, rows_of_twelve_are_read_from_lines_of_five_five_and_two) {
   EXPECT_EQ(h(1, 1), 1.01);
   EXPECT_EQ(h(3, 12), 3.12);
   EXPECT_EQ(h(12, 6), 12.06);
-  std::ofstream(file) << hessian_text(12).substr(0, 300);
-  EXPECT_NE(stop_message([&] { vorn::rdhess(12, h, file.string()); }).find("ends inside the Hessian"),
-            std::string::npos);
-  std::ofstream(file) << "no block\n";
-  EXPECT_NE(stop_message([&] { vorn::rdhess(12, h, file.string()); }).find("no $hessian block"), std::string::npos);
+  // Rows beyond 99 carry their number modulo 100 in the label's two columns.
+  vorn::farray<double, 2> big(101, 101);
+  std::ofstream(file) << hessian_text(101);
+  vorn::rdhess(101, big, file.string());
+  EXPECT_EQ(big(101, 100), 102.0);
+}
+
+// The rows are read by position: a line missing or out of place is found by its label.
+TEST_F(hessian_block, a_missing_line_a_short_line_or_a_cut_file_stops_naming_the_line) {
+  const std::string text = hessian_text(12);
+  auto without_line = [&](int k) {  // text without its k-th line
+    std::size_t b = 0;
+    for (int i = 1; i < k; ++i) b = text.find('\n', b) + 1;
+    return text.substr(0, b) + text.substr(text.find('\n', b) + 1);
+  };
+  std::string short_line = text;
+  short_line.erase(short_line.find('\n') + 1 + 5 + 4 * 15, 15);  // row 1, line 1 with four values
+  const std::pair<std::string, std::string> rows[] = {
+      {without_line(4), "hessian, line 4: the label ' 2  1' is not that of row 1, line 3 of the Hessian (a line is "
+                        "missing or out of place)"},
+      {without_line(2), "hessian, line 2: the label ' 1  2' is not that of row 1, line 1 of the Hessian (a line is "
+                        "missing or out of place)"},
+      {short_line, "hessian, line 2: no value in column 5 of row 1"},
+      {text.substr(0, text.find(" 4  1")), "hessian, line 10: the file ends inside the Hessian"},
+      {"no block\n", "hessian, line 1: no $hessian block"},
+  };
+  vorn::farray<double, 2> h(12, 12);
+  for (const auto& [content, message] : rows) {
+    std::ofstream("hessian") << content;
+    EXPECT_EQ(stop_message([&] { vorn::rdhess(12, h, "hessian"); }), message);
+  }
 }
 
 TEST_F(reference, polarizability_derivatives_without_a_hessian) {

@@ -1,6 +1,7 @@
 """Bad input as a careless user gives it: every case stops with status 1 and a message that names
 the file (and line) or the option, and leaves the working directory as it was."""
 import os
+import stat
 import unittest
 
 from vorn_run import VornTestCase
@@ -18,10 +19,25 @@ BASIS = fixture_text("params", ".basisq")
 # into a d shell.
 MG_BASIS = BASIS + "*\n 12 0.04 0.08 0.01\n  1 s\n   0.5 1.0 0.0\n  1 p\n   0.5 1.0 0.0\n*\n"
 LONG_NAME = "c" * 5000
+EEQ_LINES = fixture_text("params", ".eeq").splitlines(keepends=True)
+# The test basis with a d shell of no primitives closing oxygen's block (line 41).
+_O_CLOSER = BASIS.index("*", BASIS.index("\n  8 ")) if BASIS else 0
+BASIS_EMPTY_D = BASIS[:_O_CLOSER] + "  0 d\n" + BASIS[_O_CLOSER:]
+
+
+def tz(*changes):
+    """The reference files of tests/fixtures/TZ as working-directory files, each change (file, old,
+    new) applied once."""
+    files = {f"TZ/{name}": fixture_text("TZ", name) for name in ("control", "gradient", "hessian", "dipgrad")}
+    for name, old, new in changes:
+        files[f"TZ/{name}"] = files[f"TZ/{name}"].replace(old, new, 1)
+    return files
+
 
 # One case per kind of bad input: (name, files of the working directory, files of the home, options,
-# message part). A file's content is its text (or bytes), DIR for a directory, ZERO for a link to /dev/zero.
-DIR, ZERO = object(), object()
+# message part). A file's content is its text (or bytes), DIR for a directory, ZERO for a link to
+# /dev/zero, FIFO for a named pipe that no process writes.
+DIR, ZERO, FIFO = object(), object(), object()
 CASES = [
     # Signed overflow of the electron count.
     ("charge at the integer limit", {".CHRG": "-2147483647\n"}, {}, [],
@@ -29,7 +45,58 @@ CASES = [
     # Endless lines.
     ("endless coord line", {"coord": ZERO}, {}, [], "coord, line 1: line longer than 1048576 characters"),
     ("endless parameter line", {}, {".vorn": ZERO}, [], ".vorn, line 1: line longer than 1048576 characters"),
-    ("endless control file", {".CHRG": ZERO}, {}, [], ".CHRG, line 1: line longer than 1048576 characters"),
+    ("endless control-file line", {".CHRG": "0" + " " * (2 << 20) + "\n"}, {}, [],
+     ".CHRG, line 1: line longer than 1048576 characters"),
+    ("endless start-occupation line", {".zr3_shell_occ": " " * (2 << 20)}, {}, [],
+     ".zr3_shell_occ, line 1: line longer than 1048576 characters"),
+    # Control, occupation and reference files that are no regular files: a named pipe would block the
+    # run for ever in its opening, a device feed it without end.
+    ("charge file is a named pipe", {".CHRG": FIFO}, {}, [], "control file .CHRG is not a regular file"),
+    ("unpaired-electron file is a named pipe", {".UHF": FIFO}, {}, [], "control file .UHF is not a regular file"),
+    ("charge file linked to /dev/zero", {".CHRG": ZERO}, {}, [], "control file .CHRG is not a regular file"),
+    ("start occupations from a named pipe", {".zr3_shell_occ": FIFO}, {}, [],
+     "occupation file .zr3_shell_occ is not a regular file"),
+    ("start occupations linked to /dev/zero", {".zr3_shell_occ": ZERO}, {}, [],
+     "occupation file .zr3_shell_occ is not a regular file"),
+    ("reference control file is a named pipe", {"TZ/control": FIFO}, {}, [], "reference file TZ/control is not a regular file"),
+    ("reference Hessian is a named pipe", {**tz(), "TZ/hessian": FIFO}, {}, [],
+     "Hessian file TZ/hessian is not a regular file"),
+    # Counts that are not whole numbers, and words before the number (which the scanner skips).
+    ("unpaired electrons of 2.5", {".UHF": "2.5\n"}, {}, [],
+     "control file .UHF: the number of unpaired electrons 2.5 is not a whole number"),
+    ("unpaired electrons of 0.5", {".UHF": "0.5\n"}, {}, [],
+     "control file .UHF: the number of unpaired electrons 0.5 is not a whole number"),
+    ("a word before the charge", {".CHRG": "junk 1\n"}, {}, [],
+     'control file .CHRG: "junk" stands before the number; the first line must start with the charge'),
+    ("a word before the unpaired electrons", {".UHF": "x 2\n"}, {}, [],
+     'control file .UHF: "x" stands before the number; the first line must start with the number of unpaired'),
+    ("DIIS generations of 1e30", {}, {}, ["-diisgen", "1e30"],
+     "option -diisgen: 1e+30 generations are beyond the bound of 1000000"),
+    # Reference data: values written as words that are no numbers, and a Hessian line gone.
+    ("reference energy not a number", tz(("control", "-76.4123456789", "nan")), {}, [],
+     'TZ/control, line 15: a value that is not a finite number ("nan")'),
+    ("reference dipole of infinity", tz(("control", "z     0.80000000000000", "z     inf")), {}, [],
+     'TZ/control, line 12: a value that is not a finite number ("inf")'),
+    ("a line missing from the reference Hessian", tz(("hessian", " 1  2   0.0000000000   0.0100000000   0.0000000000"
+                                                       "   0.0000000000\n", "")), {}, [],
+     "TZ/hessian, line 3: the label ' 2  1' is not that of row 1, line 2 of the Hessian (a line is missing"),
+    # Parameter files: a short or missing charge-model record, a basis header or shell without its numbers.
+    ("charge-model record of two values", {}, {".eeq": "".join(EEQ_LINES[:4]) + "1.0 2.0\n" + "".join(EEQ_LINES[5:])},
+     [], ".eeq, record 5 (B), line 5: fewer than the eight values of a record"),
+    ("charge-model record missing", {}, {".eeq": "".join(EEQ_LINES[:4] + EEQ_LINES[5:])}, [],
+     ".eeq: the file ends after 102 records; it needs one line of eight values for each element H to Lr (103)"),
+    ("basis header of the element number only", {}, {".basisq": BASIS.replace("  1  0.050  0.100  0.020", "  1", 1)},
+     [], ".basisq, line 3: the block header of element 1 holds 1 of its four numbers"),
+    ("basis shell of no primitives", {}, {".basisq": BASIS_EMPTY_D}, [],
+     ".basisq, line 41: a shell of 0 primitives (at least 1)"),
+    # Geometries that are no molecule, and an xyz file that holds more atoms than it counts.
+    ("a hydrogen 0.003 Bohr from another", {"coord": "$coord\n" + WATER_ATOMS + " 0 -1.43 1.113 h\n$end\n"}, {}, [],
+     "atoms 3 H and 4 H are 0.003000 Bohr (0.001588 Angstrom) apart, closer than a quarter of the sum of their "
+     "covalent radii"),
+    ("a hydrogen 0.001 Bohr from the oxygen", {"coord": "$coord\n" + WATER_ATOMS + " 0 0 0.001 h\n$end\n"}, {}, [],
+     "atoms 1 O and 4 H are 0.001000 Bohr (0.000529 Angstrom) apart"),
+    ("xyz count below its atom lines", {"w.xyz": "2\n" + WATER_XYZ.split("\n", 1)[1]}, {}, ["-c", "w.xyz"],
+     "w.xyz, line 5: an atom line after the 2 atoms that the first line counts (the count is too small)"),
     # Values that are not finite.
     ("coord beyond the double range", {"coord": "$coord\n 0 0 1e309 o\n 0 1.4 1.1 h\n 0 -1.4 1.1 h\n$end\n"}, {},
      [], "coord, line 2: a coordinate that is not a finite number"),
@@ -105,6 +172,8 @@ class BadInputTest(VornTestCase):
                 rel = os.path.relpath(path, self.work)
                 if os.path.islink(path):
                     seen[rel] = ("link", os.readlink(path))
+                elif stat.S_ISFIFO(os.stat(path).st_mode):
+                    seen[rel] = ("fifo", None)
                 elif os.path.isdir(path):
                     seen[rel] = ("dir", None)
                 else:
@@ -115,12 +184,15 @@ class BadInputTest(VornTestCase):
     def place(self, directory, files):
         for name, content in files.items():
             path = os.path.join(directory, name)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
             if os.path.lexists(path):
                 os.remove(path)
             if content is DIR:
                 os.makedirs(path)
             elif content is ZERO:
                 os.symlink("/dev/zero", path)
+            elif content is FIFO:
+                os.mkfifo(path)
             else:
                 with open(path, "wb" if isinstance(content, bytes) else "w") as f:
                     f.write(content)

@@ -102,13 +102,13 @@ class ChargeOnlyRuns(VornTestCase):
         self.assertEqual(r.status, 1)
         self.assertEqual(r.lines[-1].strip(), "cannot open EEQ BC parameter file missing.eeq")
 
-    def test_short_parameter_file_names_the_record(self):
+    def test_short_parameter_file_says_how_many_records_it_holds(self):
         self.copy_fixture("molecules/water.coord", "coord")
         with open(os.path.join(FIXTURES, "params/.eeq")) as f:
             self.write("short.eeq", "".join(f.readlines()[:40]))
         r = self.run_vorn("-eeq", "-e", "short.eeq")
         self.assertEqual(r.status, 1)
-        self.assertIn("short.eeq, record 41 (Nb)", r.stdout)
+        self.assertIn("short.eeq: the file ends after 40 records", r.stdout)
 
 
 class OrdinaryRun(VornTestCase):

@@ -7,7 +7,7 @@ import subprocess
 import time
 import unittest
 
-from vorn_run import VORN, VornTestCase
+from vorn_run import FIXTURES, VORN, VornTestCase
 
 # Two water molecules 3 Angstrom apart: two fragments.
 WATER_PAIR = """6
@@ -23,11 +23,12 @@ H   -0.457   0.386   3.000
 
 class OutputStream(VornTestCase):
     def test_a_line_leaves_through_a_pipe_as_soon_as_it_is_printed(self):
-        """The option line comes through the pipe while the run still waits for its control file
-        ".CHRG", a named pipe that nothing writes yet."""
+        """The option line comes through the pipe while the run still waits for its coordinate file,
+        a named pipe that nothing writes yet."""
         self.copy_params()
-        self.copy_fixture("molecules/water.coord", "coord")
-        fifo = os.path.join(self.work, ".CHRG")
+        with open(os.path.join(FIXTURES, "molecules", "water.coord")) as f:
+            water = f.read()
+        fifo = os.path.join(self.work, "coord")
         os.mkfifo(fifo)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "VORNHOME": self.home + "/"}
         proc = subprocess.Popen([VORN, "-tel", "300"], cwd=self.work, env=env, stdin=subprocess.DEVNULL,
@@ -42,9 +43,9 @@ class OutputStream(VornTestCase):
                         break
                     seen += chunk
             self.assertIn(b" electronic temperature (K) set to ", seen)
-            self.assertIsNone(proc.poll(), "the run did not wait for .CHRG")
+            self.assertIsNone(proc.poll(), "the run did not wait for its coordinate file")
             with open(fifo, "w") as f:
-                f.write("0\n")
+                f.write(water)
             out, err = proc.communicate(timeout=300)
         finally:
             if proc.poll() is None:

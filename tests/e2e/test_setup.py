@@ -31,17 +31,39 @@ class SetupTest(VornTestCase):
         self.assertNotIn("parameters missing", r.stdout)
 
     def test_an_xyz_file_is_read_in_angstrom(self):
-        # 7e-7 Angstrom is 1.3e-6 Bohr: apart in Angstrom, "cold fusion!" if taken as Bohr.
-        self.write("pair.xyz", "2\n\nH 0 0 0\nH 0 0 7e-7\n")
+        # 0.74 Angstrom is the bond of H2; the same number in a coord file is Bohr, too close, and the
+        # line says that the file's numbers look like Angstrom.
+        self.write("pair.xyz", "2\n\nH 0 0 0\nH 0 0 0.74\n")
         r = self.run_vorn("-c", "pair.xyz")
         self.assertEqual(r.status, 0, r.stdout)
         self.assertIn(" reading ... pair.xyz", r.lines)
+        self.assertNotIn("too close", r.stdout)
+        self.write("pair", "$coord\n 0 0 0 h\n 0 0 0.74 h\n$end\n")
+        r = self.run_vorn("-c", "pair")
+        self.assertEqual(r.status, 0, r.stdout)
+        self.assertIn(" atoms 1 H and 2 H are too close: 0.740000 Bohr (0.391591 Angstrom), below half the sum of "
+                      "their covalent radii, 0.789905 Bohr; the file's nearest-neighbour distances are bond lengths "
+                      "in Angstrom, and Angstrom coordinates need \"$coord angs\"", r.lines)
+        self.write("pair", "$coord angs\n 0 0 0 h\n 0 0 0.74 h\n$end\n")
+        self.assertNotIn("too close", self.run_vorn("-c", "pair").stdout)
         self.write("pair", "$coord\n 0 0 0 h\n 0 0 7e-7 h\n$end\n")
         self.assertIn(" cold fusion!", self.run_vorn("-c", "pair").lines)
         # The restart file of the two-atom run does not fit water: start water afresh.
         os.remove(os.path.join(self.work, "vornrestart"))
         self.molecule("water.xyz", "water.xyz")
         self.assertEqual(self.run_vorn("-c", "water.xyz").status, 0)
+
+    def test_atoms_on_top_of_each_other_stop_below_their_too_close_line(self):
+        self.write("coord", "$coord\n 0 0 0 o\n 0 1.43 1.11 h\n 0 -1.43 1.11 h\n 0 -1.43 1.113 h\n$end\n")
+        r = self.run_vorn()
+        self.assertEqual(r.status, 1, r.stdout)
+        self.assertEqual(r.lines[-2:], [
+            " atoms 3 H and 4 H are too close: 0.003000 Bohr (0.001588 Angstrom), below half the sum of their "
+            "covalent radii, 0.789905 Bohr",
+            " atoms 3 H and 4 H are 0.003000 Bohr (0.001588 Angstrom) apart, closer than a quarter of the sum of "
+            "their covalent radii (0.394953 Bohr): no molecule holds such a pair, and the calculation cannot "
+            "describe it"])
+        self.assertFalse(os.path.exists(os.path.join(self.work, "energy")))
 
     def test_coinciding_atoms_stop_with_cold_fusion(self):
         self.molecule("coinciding.coord")

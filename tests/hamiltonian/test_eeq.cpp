@@ -247,7 +247,7 @@ TEST_F(EeqCharges, CoordinationChargesWithOtherSteepness) {
   EXPECT_NEAR(qcn(2), f_oh * (3.44 - 2.2) / 3.98 + 0.5 / 3, 1e-15);
 }
 
-// The parameter file: 103 records of eight values.
+// The parameter file: 103 records of eight values, one line each.
 class EeqParameterFile : public EeqCharges {
  protected:
   const fs::path path = "eeq_params";  // in the test's own working directory
@@ -264,7 +264,7 @@ TEST_F(EeqParameterFile, ReadsOneRecordPerElement) {
   std::string text;
   for (int z = 1; z <= 103; ++z) {
     if (z == 2) {
-      text += "2.1, 2.2 2.3\n 2.4 2.5D0 2.6 2.7\n2.8 this rest is ignored\n";  // spans three lines
+      text += "\n2.1, 2.2 2.3 2.4 2.5D0 2.6 2.7 2.8 this rest is ignored\n";  // after a blank line
       continue;
     }
     for (int k = 1; k <= 8; ++k) text += std::to_string(z) + "." + std::to_string(k) + (k < 8 ? " " : "");
@@ -290,10 +290,22 @@ TEST_F(EeqParameterFile, MissingShortOrBadFilesStopNamingFileAndRecord) {
   EXPECT_EQ(stop_message(), "cannot open EEQ BC parameter file " + path.string());
   std::string text;
   for (int z = 1; z <= 56; ++z) text += "1 2 3 4 5 6 7 8\n";
-  write(text + "1 2 3\n");
-  EXPECT_EQ(stop_message(),
-            "EEQ BC parameter file " + path.string() + ", record 57 (La): the file ends before the record is complete");
-  write(text + "1 2 x 4 5 6 7 8\n");
-  EXPECT_EQ(stop_message(),
-            "EEQ BC parameter file " + path.string() + ", record 57 (La), line 57: 'x' is not a number");
+  const std::string rest = [] {
+    std::string r;
+    for (int z = 58; z <= 103; ++z) r += "1 2 3 4 5 6 7 8\n";
+    return r;
+  }();
+  const std::string file = "EEQ BC parameter file " + path.string();
+  // A short record is named itself, not completed from the line after it (which would shift every
+  // later element and show only at the last one).
+  const std::pair<std::string, std::string> rows[] = {
+      {text + "1 2 3\n", file + ", record 57 (La), line 57: fewer than the eight values of a record"},
+      {text + "1 2\n" + rest, file + ", record 57 (La), line 57: fewer than the eight values of a record"},
+      {text + "1 2 x 4 5 6 7 8\n", file + ", record 57 (La), line 57: 'x' is not a number"},
+      {text + rest, file + ": the file ends after 102 records; it needs one line of eight values for each element H to Lr (103)"},
+  };
+  for (const auto& [content, message] : rows) {
+    write(content);
+    EXPECT_EQ(stop_message(), message);
+  }
 }

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <limits>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -129,7 +128,7 @@ TEST_F(startup_env, uhf_file_sets_unpaired_electrons_spin_channels_and_level_shi
     int nopen;
     double lshift;
   };
-  const row rows[] = {{"2\n", 2, 0.0}, {"2 0.5\n", 2, 0.5}, {"2 0.5 7\n", 2, 0.0}, {"3.9\n", 3, 0.0}};
+  const row rows[] = {{"2\n", 2, 0.0}, {"2 0.5\n", 2, 0.5}, {"2 0.5 7\n", 2, 0.0}, {"2 unpaired\n", 2, 0.0}};
   for (const auto& r : rows) {
     bascom::nopen = 0, bascom::nspin = 1, bascom::lshift = 0.0;
     write(".UHF", r.text);
@@ -162,17 +161,19 @@ TEST_F(startup_env, options_clamp_their_numbers) {
   EXPECT_EQ(rs.diisgen, 0);
   EXPECT_EQ(rs.symthr, 0.5);
 
-  // A count beyond the integer range asks for the largest count, not for an undefined one.
-  const auto huge = start({"-maxiter", "1000000.5", "-diisgen", "2147483648"});
-  EXPECT_EQ(huge.maxiter, 1000000);
-  EXPECT_EQ(huge.diisgen, std::numeric_limits<int>::max());
-  // An iteration limit beyond its bound is refused: the SCF counts one iteration past its limit.
-  for (const char* v : {"1000001", "3e9", "1e30"}) {
-    const std::string message = vorn_test::stop_message([&] { start({"-maxiter", v}); });
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(message.find("option -maxiter: "), std::string::npos) << message;
-    EXPECT_NE(message.find(" iterations are beyond the bound of 1000000"), std::string::npos) << message;
-  }
+  const auto largest = start({"-maxiter", "1000000.5", "-diisgen", "1000000.5"});
+  EXPECT_EQ(largest.maxiter, 1000000);
+  EXPECT_EQ(largest.diisgen, 1000000);
+  // A count beyond its bound is refused before it is made an integer: the SCF counts one iteration
+  // past its limit, and a DIIS history longer than the iterations never fills.
+  for (const auto& [option, unit] : {std::pair{"-maxiter", "iterations"}, std::pair{"-diisgen", "generations"}})
+    for (const char* v : {"1000001", "3e9", "1e30"}) {
+      const std::string message = vorn_test::stop_message([&] { start({option, v}); });
+      ::testing::internal::GetCapturedStdout();
+      EXPECT_NE(message.find(std::string("option ") + option + ": "), std::string::npos) << message;
+      EXPECT_NE(message.find(std::string(" ") + unit + " are beyond the bound of 1000000"), std::string::npos)
+          << message;
+    }
 
   // A value beyond the range of a double is no number to clamp.
   for (const char* option : {"-tel", "-maxiter", "-diisgen", "-symthr"}) {
