@@ -20,6 +20,7 @@
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/elem.hpp"
+#include "driver/erf_coordination.hpp"
 #include "driver/masses.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
@@ -111,15 +112,7 @@ void write_molden(const farray<double, 3>& C, const farray<double, 2>& eps) {
 }  // namespace
 
 void ncoord_scf(int n, const farray<int, 1>& at, const farray<double, 1>& rab, farray<double, 1>& cn) {
-  for (int a = 1; a <= n; ++a) cn(a) = 0.0;
-  const double k = parcom::zr3_glob(11);
-  for (int a = 2; a <= n; ++a)
-    for (int b = 1; b < a; ++b) {
-      const double r0 = 0.5 * (parcom::zr3_rad(at(a)) + parcom::zr3_rad(at(b)));
-      const double f = 0.5 * (1.0 + std::erf(k * (rab(lin(a, b)) - r0) / r0));
-      cn(a) += f;
-      cn(b) += f;
-    }
+  erf_coordination(n, at, rab, parcom::zr3_glob(11), 0.5, [](int z) { return parcom::zr3_rad(z); }, cn);
 }
 
 double rfactor(int i, int j, int zi, int zj, double fi, double fj) {
