@@ -298,8 +298,8 @@ void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
     // term's matrices B, A and Pf are of that term: one n x n matrix serves each pair (Pf has
     // room for the eigen-solver's 5 columns more). They are handed back however the step ends, so
     // a silent SCF started again finds them where they belong.
-    const auto lend = [](scf_workspace& w) {
-      std::swap(w.diag.sfull, w.xs.B), std::swap(w.diag.vectors, w.xs.A), std::swap(w.diag.dc_scratch, w.xs.Pf);
+    const auto lend = [](scf_workspace& ws) {
+      std::swap(ws.diag.sfull, ws.xs.B), std::swap(ws.diag.vectors, ws.xs.A), std::swap(ws.diag.dc_scratch, ws.xs.Pf);
     };
     lend(w);
     // S C from the solver's factor (a triangular product) where the exchange-type term's product
