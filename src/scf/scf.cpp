@@ -112,7 +112,8 @@ void write_molden(const farray<double, 3>& C, const farray<double, 2>& eps) {
 }  // namespace
 
 void ncoord_scf(int n, const farray<int, 1>& at, const farray<double, 1>& rab, farray<double, 1>& cn) {
-  erf_coordination(n, at, rab, parcom::zr3_glob(11), 0.5, [](int z) { return parcom::zr3_rad(z); }, cn);
+  const double k = parcom::zr3_glob(parcom::glob::cn_steepness);
+  erf_coordination(n, at, rab, k, 0.5, [](int z) { return parcom::zr3_rad(z); }, cn);
 }
 
 double rfactor(int i, int j, int zi, int zj, double fi, double fj) {
@@ -645,14 +646,15 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   w.diag.new_metric();
 
   // Shell-type factors of the core Hamiltonian, l = s, p, d, f.
-  const double kll[4] = {parcom::zr3_glob(1), parcom::zr3_glob(2), 1.4, 2.85};
-  const double rfl[4] = {1.0, parcom::zr3_glob(3), 2.0, 2.0};
+  const double kll[4] = {parcom::zr3_glob(parcom::glob::kll_s), parcom::zr3_glob(parcom::glob::kll_p), 1.4, 2.85};
+  const double rfl[4] = {1.0, parcom::zr3_glob(parcom::glob::rfl_p), 2.0, 2.0};
 
   ncoord_scf(n, bascom::at, bascom::rab, w.cn);
 
   // Dispersion container; the three-body energy does not depend on the density.
-  lumeno_disp_d4::new_d4_dispersion(w.disp, bascom::at, bascom::xyz, bascom::chrg, 1.0, parcom::zr3_glob(20), 1.75,
-                                    parcom::zr3_glob(10), 0.0, 0.0, 0.0, true, ondal_model::d4_ref.vorn);
+  const double s8 = parcom::zr3_glob(parcom::glob::d4_s8), a1 = parcom::zr3_glob(parcom::glob::d4_a1);
+  lumeno_disp_d4::new_d4_dispersion(w.disp, bascom::at, bascom::xyz, bascom::chrg, 1.0, s8, 1.75, a1, 0.0, 0.0, 0.0,
+                                    true, ondal_model::d4_ref.vorn);
   w.disp.update(w.cache, false);  // the SCF takes no dispersion gradient
   w.edisp3 = 0.0;
   w.disp.get_dispersion_nonsc(w.cache, w.edisp3);

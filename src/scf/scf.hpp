@@ -79,7 +79,8 @@ int default_diis_generations(bool open_shell);
 void release_scf_workspace();
 
 // Error-function coordination numbers of the SCF: cn(A) = sum_B 0.5 (1 + erf(k (R_AB - R0) / R0)),
-// k = parcom::zr3_glob(11), R0 = (zr3_rad(Z_A) + zr3_rad(Z_B)) / 2, every pair, no cutoff.
+// k = parcom::zr3_glob(glob::cn_steepness), R0 = (zr3_rad(Z_A) + zr3_rad(Z_B)) / 2, every pair, no
+// cutoff.
 // Records: reads parcom (zr3_glob, zr3_rad).
 void ncoord_scf(int n, const farray<int, 1>& at, const farray<double, 1>& rab, farray<double, 1>& cn);
 

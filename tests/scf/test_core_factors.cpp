@@ -82,7 +82,7 @@ TEST_F(core_factors, each_named_coordination_number_is_the_one_counting_sum_with
                                  {8, {2.2, 0.0, -0.5}},
                                  {17, {-2.9, -1.1, 0.4}},
                                  {1, {3.4, 1.5, -1.2}}});
-  parcom::zr3_glob(11) = -6.25;
+  parcom::zr3_glob(parcom::glob::cn_steepness) = -6.25;
   parcom::zr3_rad(1) = 1.7, parcom::zr3_rad(6) = 2.8, parcom::zr3_rad(8) = 2.5, parcom::zr3_rad(17) = 3.6;
   using routine = void (*)(int, const farray<int, 1>&, const farray<double, 1>&, farray<double, 1>&);
   const struct {
@@ -91,7 +91,8 @@ TEST_F(core_factors, each_named_coordination_number_is_the_one_counting_sum_with
     double k, s;  // steepness, pair-radius factor
     double (*radius)(int);
   } cases[] = {
-      {"ncoord_scf", vorn::ncoord_scf, parcom::zr3_glob(11), 0.5, [](int z) { return parcom::zr3_rad(z); }},
+      {"ncoord_scf", vorn::ncoord_scf, parcom::zr3_glob(parcom::glob::cn_steepness), 0.5,
+       [](int z) { return parcom::zr3_rad(z); }},
       {"ncoord_basq", vorn::ncoord_basq, -3.75, 1.0, vorn::rcov_basq},
       {"ncoord_d3erf", vorn::ncoord_d3erf, -7.5, 1.0, vorn::rcov_d3erf},
   };
