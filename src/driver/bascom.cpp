@@ -33,24 +33,26 @@ void clear(A& a) {
 
 const farray<int, 2> bas_pol = make_bas_pol();
 
-void allocate(int n) { allocate_atoms(n), allocate_distances(n); }
+void allocate(int atoms) { allocate_atoms(atoms), allocate_distances(atoms); }
 
-void allocate_atoms(int n) {
-  at.allocate(n), xyz.allocate(3, n), grad.allocate(3, n), z.allocate(n), cn_eeq.allocate(n);
-  q_eeq.allocate(n), qeff.allocate(n), molvec.allocate(n);
+void allocate_atoms(int atoms) {
+  at.allocate(atoms), xyz.allocate(3, atoms), grad.allocate(3, atoms), z.allocate(atoms), cn_eeq.allocate(atoms);
+  q_eeq.allocate(atoms), qeff.allocate(atoms), molvec.allocate(atoms);
 }
 
-void allocate_distances(int n) { rab.allocate(vorn::packed_size(n)); }
+void allocate_distances(int atoms) { rab.allocate(vorn::packed_size(atoms)); }
 
-void allocate_fragments(int nmol) { fragc.allocate(nmol); }
+void allocate_fragments(int fragments) { fragc.allocate(fragments); }
 
-void allocate_basis(int n, int nsao, int ncao, int npr) {
-  prim_npr.allocate(ncao), prim_count.allocate(ncao), prim_exp.allocate(npr), prim_cnt.allocate(npr);
-  caoshell.allocate(4, n), aoshell.allocate(4, n), shmap.allocate(4, n);
-  ao2sh.allocate(ncao), shell2ao.allocate(nsao), aoat.allocate(nsao), aostart.allocate(n), aoend.allocate(n);
+void allocate_basis(int atoms, int spherical, int cartesian, int primitives) {
+  prim_npr.allocate(cartesian), prim_count.allocate(cartesian), ao2sh.allocate(cartesian);
+  prim_exp.allocate(primitives), prim_cnt.allocate(primitives);
+  caoshell.allocate(4, atoms), aoshell.allocate(4, atoms), shmap.allocate(4, atoms);
+  aostart.allocate(atoms), aoend.allocate(atoms);
+  shell2ao.allocate(spherical), aoat.allocate(spherical);
 }
 
-void allocate_occupations(int ndim) { focc.allocate(ndim, 2); }
+void allocate_occupations(int orbitals) { focc.allocate(orbitals, 2); }
 
 void reset() {
   n = 0;

@@ -63,21 +63,22 @@ inline farray<double, 1> prim_exp;  // (npr) exponent of each primitive
 inline farray<double, 1> prim_cnt;  // (npr) normalised contraction coefficient of each primitive
 inline int ndp = 0, nqp = 0;        // lengths of the SCF's dipole and quadrupole AO-pair lists
 
-// Sizes the molecule's per-atom arrays for n atoms, zero-filled: at, xyz, grad, z, cn_eeq, q_eeq,
-// qeff, molvec and the packed distances rab (allocate_atoms and allocate_distances together).
-void allocate(int n);
+// Sizes the molecule's per-atom arrays for the given number of atoms, zero-filled: at, xyz, grad, z,
+// cn_eeq, q_eeq, qeff, molvec and the packed distances rab (allocate_atoms and allocate_distances
+// together).
+void allocate(int atoms);
 // The per-atom arrays alone, and the distance table alone, which grows as n^2 and is sized once
 // the molecule has been read and the memory of the calculation checked.
-void allocate_atoms(int n);
-void allocate_distances(int n);
-// Sizes the fragment charges fragc for nmol fragments.
-void allocate_fragments(int nmol);
-// Sizes the AO basis maps and primitive arrays of n atoms with nsao spherical and ncao Cartesian
-// functions and npr primitives: aoshell, caoshell, shmap, aostart, aoend (per atom), aoat, shell2ao
+void allocate_atoms(int atoms);
+void allocate_distances(int atoms);
+// Sizes the fragment charges fragc for the given number of fragments.
+void allocate_fragments(int fragments);
+// Sizes the AO basis maps and primitive arrays of the atoms with their spherical and Cartesian
+// functions and primitives: aoshell, caoshell, shmap, aostart, aoend (per atom), aoat, shell2ao
 // (per spherical AO), ao2sh, prim_npr, prim_count (per Cartesian AO), prim_exp, prim_cnt.
-void allocate_basis(int n, int nsao, int ncao, int npr);
-// Sizes the occupation numbers focc for ndim orbitals and two spin channels.
-void allocate_occupations(int ndim);
+void allocate_basis(int atoms, int spherical, int cartesian, int primitives);
+// Sizes the occupation numbers focc for the given number of orbitals and two spin channels.
+void allocate_occupations(int orbitals);
 
 // Back to the state at process start (tests).
 void reset();

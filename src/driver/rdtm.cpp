@@ -255,7 +255,7 @@ int core_electrons(int z, int l, bool f_in_core) {
   static constexpr int gas_z[] = {2, 10, 18, 36, 54, 86};
   // data/core_electrons.dat: one row of s, p, d, f counts per core.
   static_assert(vorn::data::core_electrons_size == 6 * 4);
-  auto gas_count = [](int g, int l) { return vorn::data::core_electrons[4 * g + l]; };
+  auto gas_count = [](int g, int shell_l) { return vorn::data::core_electrons[4 * g + shell_l]; };
   if (l < 0 || l > 3) return 0;
   int core = 0;
   for (int g = 5; g >= 0; --g)

@@ -8,6 +8,7 @@
 #include "common/stop.hpp"
 #include "data/rcov_basis_cn.hpp"
 #include "driver/bascom.hpp"
+#include "driver/erf_coordination.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
 #include "driver/setupbas0.hpp"
@@ -27,11 +28,6 @@ constexpr std::array<double, 118> rcov_bohr = [] {
   for (std::size_t k = 0; k < r.size(); ++k) r[k] = vorn::data::rcov_basis_cn[k] * angstrom_to_bohr;
   return r;
 }();
-
-double rcov_basq(int z) {
-  if (z < 1 || z > 118) stop("ncoord_basq: atomic number outside 1..118");
-  return rcov_bohr[static_cast<std::size_t>(z - 1)];
-}
 
 // The three terms of the effective charge qeff = q - a q^2 + b sqrt(CN) + c q CN.
 struct qeff_terms {
@@ -82,6 +78,11 @@ std::array<int, 2> fill_primitives(Charge charge, Scale scale) {
 
 }  // namespace
 
+double rcov_basq(int z) {
+  if (z < 1 || z > 118) stop("ncoord_basq: atomic number outside 1..118");
+  return rcov_bohr[static_cast<std::size_t>(z - 1)];
+}
+
 double primitive_coefficient(double c0, double c1, double q, double alpha, int l, int j) {
   // The xy, xz, yz functions of a d shell carry sqrt(3) relative to xx, yy, zz.
   const double f = (l == 2 && j >= 4) ? std::sqrt(3.0) : 1.0;
@@ -90,18 +91,7 @@ double primitive_coefficient(double c0, double c1, double q, double alpha, int l
 }
 
 void ncoord_basq(int n, const farray<int, 1>& at, const farray<double, 1>& rab, farray<double, 1>& cn) {
-  for (int i = 1; i <= n; ++i) cn(i) = 0.0;
-  for (int i = 2; i <= n; ++i) {
-    const double ri = rcov_basq(at(i));
-    for (int j = 1; j < i; ++j) {
-      const double r0 = ri + rcov_basq(at(j));
-      const double r = rab(lin(i, j));
-      // erf counting function of the distance relative to the covalent contact distance
-      const double w = 0.5 * (1.0 + std::erf(-3.75 * (r - r0) / r0));
-      cn(i) += w;
-      cn(j) += w;
-    }
-  }
+  erf_coordination(n, at, rab, -3.75, 1.0, rcov_basq, cn);
 }
 
 void setupbas(bool pr) {

@@ -36,6 +36,9 @@ void modbas(int mode);
 // R0_AB the sum of the two covalent radii of this counting function's own table; rab packed.
 void ncoord_basq(int n, const farray<int, 1>& at, const farray<double, 1>& rab, farray<double, 1>& cn);
 
+// Covalent radius of element z (1..118) in Bohr, as ncoord_basq uses it; stops outside that range.
+double rcov_basq(int z);
+
 // Normalised coefficient of a primitive of exponent alpha, coefficients c0 + c1 q, in Cartesian
 // function j (1-based, in the Cartesian order) of a shell of angular momentum l.
 double primitive_coefficient(double c0, double c1, double q, double alpha, int l, int j);

@@ -140,10 +140,10 @@ void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& /*xyz*
       const double r2 = r * r, r3 = r2 * r, r5 = r3 * r2, r7 = r5 * r2, r9 = r7 * r2;
       // damping 1/2 (1 + erf(k (R - R0))): 1/2 at R0, 1 at long range
       const double f3 = 1.0 - std::erf(-kdmp3 * (r - r0));
-      const double g3 = 0.5 * parcom::zr3_glob(16) * f3 / r3;
+      const double g3 = 0.5 * parcom::zr3_glob(parcom::glob::aes_gab3) * f3 / r3;
       const double f5 = 0.5 * (1.0 - std::erf(-kdmp5 * (r - r0)));
-      const double g5 = parcom::zr3_glob(17) * f5 / r5;
-      const double g7 = parcom::zr3_glob(18) * f5 / r7;
+      const double g5 = parcom::zr3_glob(parcom::glob::aes_gab5) * f5 / r5;
+      const double g7 = parcom::zr3_glob(parcom::glob::aes_gab7) * f5 / r7;
       const double g9 = -0.003 * f5 / r9;
       gab3(i, j) = gab3(j, i) = g3;
       gab5(i, j) = gab5(j, i) = g5;

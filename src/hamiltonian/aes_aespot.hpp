@@ -29,9 +29,9 @@ void setdqlist(int ndim, int& ndp, int& nqp, double thr, const vorn::packed_comp
                const vorn::packed_components& qint_at, farray<int, 2>& dlist, farray<int, 2>& qlist);
 
 // Damped kernels of every atom pair i /= j within 200 Bohr (distances from bascom::rab, pair
-// radii parcom::zr3_aesr0, scales parcom::zr3_glob(16..18)):
-//   gab3 = zr3_glob(16) f3 / R^3, f3 = 0.5 (1 - erf(-kdmp3 (R - R0)))
-//   gab5, gab7 = zr3_glob(17), zr3_glob(18) f5 / R^5, R^7;  gab9 = -0.003 f5 / R^9,
+// radii parcom::zr3_aesr0, scales parcom::zr3_glob at glob::aes_gab3, aes_gab5, aes_gab7):
+//   gab3 = aes_gab3 f3 / R^3, f3 = 0.5 (1 - erf(-kdmp3 (R - R0)))
+//   gab5, gab7 = aes_gab5, aes_gab7 f5 / R^5, R^7;  gab9 = -0.003 f5 / R^9,
 //   f5 = 0.5 (1 - erf(-kdmp5 (R - R0))).
 // The diagonal and farther pairs keep the caller's values. xyz and the sixth argument are unused.
 // Records: reads bascom (rab) and parcom (zr3_aesr0, zr3_glob).

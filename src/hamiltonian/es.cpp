@@ -84,13 +84,14 @@ double ujo_av(double a, double b, double c) { return std::exp2(c - 1.0) * std::p
 
 void setgab_lrao(const farray<double, 1>& cn, farray<double, 1>& gab, farray<double, 1>& gab3rd,
                  farray<double, 2>& lrao) {
-  const double omega = parcom::omega_fx > 0.0 ? parcom::omega_fx : parcom::zr3_glob(19);
+  const double omega = parcom::omega_fx > 0.0 ? parcom::omega_fx : parcom::zr3_glob(parcom::glob::omega);
   const double alpha = parcom::alpha_fx > 0.0 ? parcom::alpha_fx : default_lr_fraction;
   // Shell-type weights of s and of p, d, f shells.
-  const std::array<double, 4> gll1 = {parcom::zr3_glob(5), parcom::zr3_glob(6), parcom::zr3_glob(6),
-                                      parcom::zr3_glob(6)};
-  const double damp = parcom::zr3_glob(12);
-  const double sr0 = parcom::zr3_glob(7), sr1 = parcom::zr3_glob(8);
+  const double gll_s = parcom::zr3_glob(parcom::glob::gll_s), gll_pdf = parcom::zr3_glob(parcom::glob::gll_pdf);
+  const std::array<double, 4> gll1 = {gll_s, gll_pdf, gll_pdf, gll_pdf};
+  const double damp = parcom::zr3_glob(parcom::glob::hardness_damping);
+  const double sr0 = parcom::zr3_glob(parcom::glob::short_range_exp);
+  const double sr1 = parcom::zr3_glob(parcom::glob::short_range_slope);
   const std::vector<kernel_shell> sh = kernel_shells(cn);
   const int nsh = bascom::nsh;
   for (int k = 1; k <= nsh * (nsh + 1) / 2; ++k) gab3rd(k) = 0.0;

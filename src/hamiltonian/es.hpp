@@ -16,7 +16,8 @@ double ujo_av(double a, double b, double c);
 // hardness is zero or whose kernel strength is not positive stops the run naming the element and
 // the shell.
 // Records: reads bascom (n, at, rab, nsh, bas_nsh, bas_lsh, bas_pol), com (gam) and parcom
-// (zr3_gam2, zr3_fam, zr3_g2cn, zr3_aesr0, zr3_glob 5-8, 12, 19, omega_fx, alpha_fx).
+// (zr3_gam2, zr3_fam, zr3_g2cn, zr3_aesr0, zr3_glob at gll_s, gll_pdf, short_range_exp,
+// short_range_slope, hardness_damping, omega; omega_fx, alpha_fx).
 void setgab_lrao(const farray<double, 1>& cn, farray<double, 1>& gab, farray<double, 1>& gab3rd,
                  farray<double, 2>& lrao);
 

@@ -1,12 +1,11 @@
 // Error-function coordination numbers from covalent radii scaled by 4/3.
 #include "hamiltonian/ncoord_d3erf.hpp"
 
-#include <cmath>
 #include <string>
 
 #include "common/stop.hpp"
 #include "data/rcov_d3erf.hpp"
-#include "driver/packed.hpp"
+#include "driver/erf_coordination.hpp"
 
 namespace vorn {
 
@@ -25,17 +24,7 @@ double rcov_d3erf(int z) {
 }
 
 void ncoord_d3erf(int n, const farray<int, 1>& at, const farray<double, 1>& rab, farray<double, 1>& cn) {
-  for (int a = 1; a <= n; ++a) cn(a) = 0.0;
-  for (int a = 2; a <= n; ++a) {
-    const double ra = rcov_d3erf(at(a));
-    for (int b = 1; b < a; ++b) {
-      const double r0 = ra + rcov_d3erf(at(b));
-      // f = 0.5 (1 + erf(-7.5 (R - R0) / R0))
-      const double f = 0.5 * (1.0 + std::erf(-7.5 * (rab(lin(a, b)) - r0) / r0));
-      cn(b) += f;
-      cn(a) += f;
-    }
-  }
+  erf_coordination(n, at, rab, -7.5, 1.0, rcov_d3erf, cn);
 }
 
 }  // namespace vorn

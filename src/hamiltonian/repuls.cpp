@@ -36,9 +36,11 @@ repulsion_atom repulsion_site(int a, const farray<double, 1>& cn, const std::arr
 
 void repuls(const farray<double, 1>& cn, double& erep) {
   erep = 0.0;
-  const double k1 = parcom::zr3_glob(9), k2 = parcom::zr3_glob(4);
+  const double k1 = parcom::zr3_glob(parcom::glob::rep_row_first);
+  const double k2 = parcom::zr3_glob(parcom::glob::rep_row_heavy);
   const std::array<double, 6> kk = {k1, k2, k2, k2, k2, k2};
-  const double c2 = parcom::zr3_glob(13), c3 = parcom::zr3_glob(14), c4 = parcom::zr3_glob(15);
+  const double c2 = parcom::zr3_glob(parcom::glob::rep_r2), c3 = parcom::zr3_glob(parcom::glob::rep_r3),
+               c4 = parcom::zr3_glob(parcom::glob::rep_r4);
   for (int a = 1; a < bascom::n; ++a) {
     const repulsion_atom sa = repulsion_site(a, cn, kk);
     for (int b = a + 1; b <= bascom::n; ++b) {

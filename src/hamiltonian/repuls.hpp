@@ -10,7 +10,8 @@ namespace vorn {
 // alpha_AB = 2 / (x_A + x_B), x_A = 1 / ((1 + rep4 cn_A) rep1), Z^eff = rep3 (1 - rep5 q - rep6 q^2)
 // at the EEQ-BC charge q, and k the row prefactor of the element's period (g9 for period 1, g4
 // otherwise).
-// Records: reads bascom (n, at, rab, q_eeq), com (ipse) and parcom (zr3_rep, zr3_glob 4, 9, 13-15).
+// Records: reads bascom (n, at, rab, q_eeq), com (ipse) and parcom (zr3_rep, zr3_glob at
+// rep_row_first, rep_row_heavy, rep_r2, rep_r3, rep_r4).
 void repuls(const farray<double, 1>& cn, double& erep);
 
 }  // namespace vorn

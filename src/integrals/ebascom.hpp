@@ -24,11 +24,12 @@ inline farray<double, 1> cprim_cnt;   // (cnpr) normalisation coefficient
 inline farray<int, 2> caoshellc;      // (4, n) Cartesian projector functions before each shell
 inline farray<int, 2> aoshellc;       // (4, n) spherical projector functions before each shell
 
-// Sizes the projector arrays of n atoms with cncao Cartesian functions and cnpr primitives,
+// Sizes the projector arrays of the atoms with their Cartesian functions and primitives,
 // zero-filled: corelist, caoshellc, aoshellc (per atom), cprim_npr, cprim_count, cprim_exp, cprim_cnt.
-inline void allocate(int n, int cncao, int cnpr) {
-  corelist.allocate(n), caoshellc.allocate(4, n), aoshellc.allocate(4, n);
-  cprim_npr.allocate(cncao), cprim_count.allocate(cncao), cprim_exp.allocate(cnpr), cprim_cnt.allocate(cnpr);
+inline void allocate(int atoms, int cartesian, int primitives) {
+  corelist.allocate(atoms), caoshellc.allocate(4, atoms), aoshellc.allocate(4, atoms);
+  cprim_npr.allocate(cartesian), cprim_count.allocate(cartesian), cprim_exp.allocate(primitives);
+  cprim_cnt.allocate(primitives);
 }
 
 // Back to the state at process start (tests).

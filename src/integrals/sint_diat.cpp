@@ -270,7 +270,7 @@ bool keep_scaled_overlap(jov_intgrad::kept_pair_blocks& kept, std::int64_t limit
 
 void sintm2_diat(farray<double, 1>& sdiat) {
   scaled_overlap(sdiat, [](int, int, double& ksig, double& kpi, double& kdel) {
-    ksig = parcom::zr3_glob(2);
+    ksig = parcom::zr3_glob(parcom::glob::kll_p);
     kpi = 1.0;
     kdel = 1.0;
   });

@@ -26,7 +26,7 @@ void sintm_diat(const farray<double, 1>& cn, farray<double, 1>& sdiat);
 // primitives, rebuilt as they were).
 bool keep_scaled_overlap(jov_intgrad::kept_pair_blocks& kept, std::int64_t limit);
 
-// The same with sigma scaled by zr3_glob(2) for every pair and pi and delta by 1.
+// The same with sigma scaled by zr3_glob(glob::kll_p) for every pair and pi and delta by 1.
 // Records: reads bascom (as sintm_diat) and parcom (zr3_glob).
 void sintm2_diat(farray<double, 1>& sdiat);
 

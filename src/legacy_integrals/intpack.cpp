@@ -275,7 +275,8 @@ void opaa0(int l, int m, int n, double gamma, double& out, const double pc[3]) {
 }
 
 double aainer(int i, int j, int k, int ii, int jj, int kk, const double pc[3], farray_view<const double, 1> dp,
-              farray_view<const double, 1> fnu, farray_view<const double, 1> fn, farray_view<const double, 1> fd) {
+              farray_view<const double, 1> fnu, farray_view<const double, 1> fact,
+              farray_view<const double, 1> inv_fact) {
   // V = sum over r, u (x), s, v (y), t, w (z) of Qx Qy Qz eps^(r+s+t) eps^(u+v+w) (-1)^(u+v+w) F_nu(T),
   // nu = N - 2(r+s+t) - (u+v+w); Qx = ii!/(r! (ii-2r)!) ... PCx^(e_x) / (u! e_x!), e_x = i+ii-2r-2u.
   // J. Phys. Soc. Jpn. 21, 2313 (1966).
@@ -285,7 +286,8 @@ double aainer(int i, int j, int k, int ii, int jj, int kk, const double pc[3], f
   auto q = [&](int r, int u, int a, int aa, double p, bool zero, double& out) {
     const int ex = a + aa - 2 * r - 2 * u;
     if (zero && ex > 0) return false;
-    out = fd(r) * fd(aa - 2 * r) * fn(a + aa - 2 * r) * fd(u) * fd(ex) * (zero ? 1.0 : ipow(p, ex));
+    out = inv_fact(r) * inv_fact(aa - 2 * r) * fact(a + aa - 2 * r) * inv_fact(u) * inv_fact(ex) *
+          (zero ? 1.0 : ipow(p, ex));
     return true;
   };
   double sum = 0.0;

@@ -87,9 +87,10 @@ void boys_table(double t, farray_view<double, 1> fnu);
 // -int term / |r - C| d^3r (negative for an s term). l + m + n <= 5.
 void opaa0(int l, int m, int n, double gamma, double& out, const double pc[3]);
 // The attraction sum of opaa0 in general form: the tables start at index 0 (dp = 1, eps, eps^2, ...;
-// fnu = F_0, F_1, ...; fn = 0!, 1!, ...; fd = 1/0!, 1/1!, ...).
+// fnu = F_0, F_1, ...; fact = 0!, 1!, ...; inv_fact = 1/0!, 1/1!, ..., the tables fn and fd).
 double aainer(int i, int j, int k, int ii, int jj, int kk, const double pc[3], farray_view<const double, 1> dp,
-              farray_view<const double, 1> fnu, farray_view<const double, 1> fn, farray_view<const double, 1> fd);
+              farray_view<const double, 1> fnu, farray_view<const double, 1> fact,
+              farray_view<const double, 1> inv_fact);
 
 // ---- Primitive pairs ----
 // The bra has function index ia at A with exponent alpha, the ket ib at B with beta; no contraction

@@ -12,7 +12,8 @@ namespace vorn {
 // hand run_program and startup a directory of their own.
 inline constexpr std::string_view default_fit_dir = "/tmp1/darnek/";
 
-// Run settings of the main program; fixed after start-up.
+// Run settings of the main program, fixed after start-up, and the main SCF's results that the steps
+// after it read (density, energy, dipole, verdict).
 struct run_settings {
   std::string cname = "coord";  // coordinate file
   std::string pname;            // parameter file ".vorn"

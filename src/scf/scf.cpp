@@ -20,6 +20,7 @@
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
 #include "driver/elem.hpp"
+#include "driver/erf_coordination.hpp"
 #include "driver/masses.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
@@ -111,15 +112,8 @@ void write_molden(const farray<double, 3>& C, const farray<double, 2>& eps) {
 }  // namespace
 
 void ncoord_scf(int n, const farray<int, 1>& at, const farray<double, 1>& rab, farray<double, 1>& cn) {
-  for (int a = 1; a <= n; ++a) cn(a) = 0.0;
-  const double k = parcom::zr3_glob(11);
-  for (int a = 2; a <= n; ++a)
-    for (int b = 1; b < a; ++b) {
-      const double r0 = 0.5 * (parcom::zr3_rad(at(a)) + parcom::zr3_rad(at(b)));
-      const double f = 0.5 * (1.0 + std::erf(k * (rab(lin(a, b)) - r0) / r0));
-      cn(a) += f;
-      cn(b) += f;
-    }
+  const double k = parcom::zr3_glob(parcom::glob::cn_steepness);
+  erf_coordination(n, at, rab, k, 0.5, [](int z) { return parcom::zr3_rad(z); }, cn);
 }
 
 double rfactor(int i, int j, int zi, int zj, double fi, double fj) {
@@ -291,12 +285,14 @@ constexpr double overlap_vectors_fill = 0.6;
 constexpr int overlap_vectors_order = 64;
 
 // Orbitals of w.F, their occupations and the new density w.P.
-// A failed diagonalisation stops the printing SCF ("diag error", or the eigen-solver's own stop); a
-// silent one ends with scf_breakdown, for its caller to start it again or to name its geometry.
+// A failed diagonalisation ends the SCF with scf_breakdown: "diag error" for the printing SCF, whose
+// run then stops with it; for a silent one what failed at which iteration, for its caller to start it
+// again or to name its geometry. The eigen-solver's own stop ends the printing run where it is raised.
 void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
   constexpr int diag_kind = 1;  // the solver-object route
   bool fail = false, bisected = false;
   const auto breakdown = [&](const std::string& why) {
+    if (c.prt) return scf_breakdown(why);
     return scf_breakdown("the SCF's diagonalisation failed at iteration " + std::to_string(iter) + " (" + why + ")");
   };
   {
@@ -305,8 +301,8 @@ void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
     // term's matrices B, A and Pf are of that term: one n x n matrix serves each pair (Pf has
     // room for the eigen-solver's 5 columns more). They are handed back however the step ends, so
     // a silent SCF started again finds them where they belong.
-    const auto lend = [](scf_workspace& w) {
-      std::swap(w.diag.sfull, w.xs.B), std::swap(w.diag.vectors, w.xs.A), std::swap(w.diag.dc_scratch, w.xs.Pf);
+    const auto lend = [](scf_workspace& ws) {
+      std::swap(ws.diag.sfull, ws.xs.B), std::swap(ws.diag.vectors, ws.xs.A), std::swap(ws.diag.dc_scratch, ws.xs.Pf);
     };
     lend(w);
     // S C from the solver's factor (a triangular product) where the exchange-type term's product
@@ -328,24 +324,20 @@ void diagonalise(scf_workspace& w, scf_control& c, bool permocc, int iter) {
       throw breakdown(e.message());
     }
   }
-  if (fail && !c.prt) throw breakdown("diag error");
-  if (fail) stop("diag error");
+  if (fail) throw breakdown("diag error");
   if (bisected && c.prt && !c.bisection_reported) {
     print("Fermi smearing: the Newton search found no Fermi level; it was found by bisection");
     c.bisection_reported = true;
   }
 }
 
-// Stops the SCF at iteration iter when one of the quantities it reports is not finite: parameters
-// or a geometry far outside what the method is made for. The printing SCF stops the run; a silent
-// one ends with scf_breakdown, for its caller to start it again or to name its geometry.
-void stop_unless_finite(const scf_control& c, const char* quantity, double value, int iter) {
+// Ends the SCF at iteration iter with scf_breakdown when one of the quantities it reports is not
+// finite: parameters or a geometry far outside what the method is made for. The printing SCF's run
+// stops with the message; a silent SCF's caller may start it again or name its geometry.
+void stop_unless_finite(const char* quantity, double value, int iter) {
   if (std::isfinite(value)) return;
-  const std::string message = std::string("the SCF ") + quantity + " is not finite at iteration " +
-                              std::to_string(iter) +
-                              ": the parameters or the geometry are outside what the calculation can take";
-  if (!c.prt) throw scf_breakdown(message);
-  stop(message);
+  throw scf_breakdown(std::string("the SCF ") + quantity + " is not finite at iteration " + std::to_string(iter) +
+                      ": the parameters or the geometry are outside what the calculation can take");
 }
 
 // Root-mean-square change of the packed density elements over the iteration.
@@ -399,7 +391,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
   int iter = 1;
   for (; iter <= c.itmax; ++iter) {
     scf_build_fock(w);
-    stop_unless_finite(c, "Fock matrix", std::accumulate(w.F.begin(), w.F.end(), 0.0), iter);
+    stop_unless_finite("Fock matrix", std::accumulate(w.F.begin(), w.F.end(), 0.0), iter);
     const double eold = w.etot;
     if (!one_atom_override) {
       w.Pin = w.P;
@@ -410,8 +402,8 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     if (one_atom_override) w.Pin = w.P;
     const double dp = density_change(w);
     scf_energy(w);
-    stop_unless_finite(c, "energy", w.etot, iter);
-    stop_unless_finite(c, "density change", dp, iter);
+    stop_unless_finite("energy", w.etot, iter);
+    stop_unless_finite("density change", dp, iter);
     if (one_atom_override) {
       take_start_density_as_final(w);
       break;
@@ -422,7 +414,7 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     if (permocc) print_spin_lines(w.psh, w.SP);
     if (c.ls && iter > 1) remove_lshift(w.ndim, w.nspin, bascom::ihomo, c.lshift, w.eps);
     c.gap = w.eps(std::min(bascom::ihomo + 1, w.ndim), 1) - w.eps(std::max(bascom::ihomo, 1), 1);
-    stop_unless_finite(c, "HOMO-LUMO gap", c.gap, iter);
+    stop_unless_finite("HOMO-LUMO gap", c.gap, iter);
     const double de = std::abs(w.etot - eold);
     if (converged_now(w, c, de, dp)) break;
     // The level shift has brought the iterations near the solution: it goes off for the rest of this
@@ -432,42 +424,64 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
   return std::min(iter, c.itmax + 1);
 }
 
-// The verdict of the printing SCF on a loop left in iteration iter: it ran up to its limit, so the
-// SCF did not converge (a loop left in its first iteration takes no verdict).
-bool ran_out_of_iterations(int iter, const scf_control& c) { return iter > 1 && iter >= c.itmax; }
+// How the iterations of one SCF ended: one reason, decided where they end (run_iterations, and the
+// main SCF's search from smeared starts) and acted on at the end of scf.
+struct scf_outcome {
+  enum class reason {
+    converged,          // both thresholds met in two iterations in a row (or the one-atom start as final)
+    out_of_iterations,  // the loop ran up to its limit (a loop left in its first iteration takes no verdict)
+    broken_down,        // a value not finite, a failed diagonalisation, for a silent SCF also a DIIS
+                        // system singular again within two iterations of a history cut
+    unphysical,         // the main SCF converged to a shell population outside its range
+  };
+  reason why = reason::converged;
+  int iterations = 0;                          // the number of the last iteration
+  double energy = 0.0;                         // the energy of the last iteration
+  std::string breakdown;                       // broken_down: what broke, with its iteration
+  std::optional<shell_outside_range> outside;  // unphysical: the population outside its range
+
+  bool converged() const { return why == reason::converged; }
+};
+
+// The iterations of iterate from the terms of the start density, up to their outcome. An SCF that
+// cannot go on ends here as broken down (the DIIS solver's and the eigen-solver's own stops end the
+// printing run where they are raised).
+scf_outcome run_iterations(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_atom_override) {
+  scf_outcome o;
+  try {
+    o.iterations = iterate(w, c, prt, permocc, one_atom_override);
+    if (o.iterations > 1 && o.iterations >= c.itmax) o.why = scf_outcome::reason::out_of_iterations;
+  } catch (const scf_breakdown& e) {
+    o.why = scf_outcome::reason::broken_down, o.breakdown = e.message();
+  }
+  o.energy = w.etot;
+  return o;
+}
 
 // Iterations from the density in w.P as a new SCF starts them: fresh settings and DIIS history, the
-// first residual against a zero matrix, the terms of the start density. Returns the number of the
-// last iteration, as iterate does, and the loop state in c.
-int iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int maxiter, double tel) {
+// first residual against a zero matrix, the terms of the start density. Returns their outcome, and
+// the loop state in c.
+scf_outcome iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int maxiter, double tel) {
   c = convergence_settings(w.nspin == 2, maxdiis, maxiter, bascom::lshift, tel);
   w.Fold.fill(0.0);
   w.ehist.deallocate(), w.E.deallocate();
   w.esmear = 0.0, w.allroots = false;
   scf_density_terms(w);
-  return iterate(w, c, false, false, false);
+  return run_iterations(w, c, false, false, false);
 }
 
-// Why the main SCF's own iterations gave no result: a converged solution with a shell population
-// outside its range, or no convergence within the iteration limit.
-struct failed_solution {
-  std::optional<shell_outside_range> outside;  // set: unphysical; unset: not converged
-  double energy = 0.0;                         // the energy of the last iteration
-  int iterations = 0;                          // the number of the last iteration
-};
-
-// The main SCF gave no result (first). The SCF runs again from a Fermi-smeared start: converged from
-// the guess at a few thousand Kelvin, then cooled to the requested temperature. When that gives no
-// physical solution, a second start from the guess at four times that temperature is cooled in two
-// steps, through the first start's temperature. A start that breaks down (a singular DIIS system
-// again, a value that is not finite, a failed diagonalisation) counts as one that failed. The first
-// converged physical solution is kept (w, c and iter then hold it); one line says what each start
-// gave, and false is returned when neither gave a physical solution. The reruns print no iteration
-// table.
+// The main SCF gave no result (first: out of iterations or unphysical). The SCF runs again from a
+// Fermi-smeared start: converged from the guess at a few thousand Kelvin, then cooled to the
+// requested temperature. When that gives no physical solution, a second start from the guess at four
+// times that temperature is cooled in two steps, through the first start's temperature. A start that
+// breaks down (a singular DIIS system again, a value that is not finite, a failed diagonalisation)
+// counts as one that failed. The first converged physical solution is kept (w and c then hold it) and
+// its outcome returned; one line says what each start gave, and first is returned when neither gave a
+// physical solution. The reruns print no iteration table.
 // Records: reads bascom (scf_tel, lshift: the requested temperature and level shift of the main SCF),
 // as the iterations otherwise.
-bool search_from_smeared_starts(scf_workspace& w, scf_control& c, int& iter, int maxdiis, int maxiter,
-                                const failed_solution& first, farray<double, 2>& p) {
+scf_outcome search_from_smeared_starts(scf_workspace& w, scf_control& c, int maxdiis, int maxiter,
+                                       const scf_outcome& first, farray<double, 2>& p) {
   const double t_cold = bascom::scf_tel;
   const double t_hot = smeared_start_temperature(t_cold);
   // The hotter start and its cooling in two steps, from the molecules tried (Open Babel geometries,
@@ -481,18 +495,17 @@ bool search_from_smeared_starts(scf_workspace& w, scf_control& c, int& iter, int
   auto kelvin = [](double t) { return std::to_string(std::lround(t)) + " K"; };
   auto energy = [](double e) { const std::string t = ff::F(e, 20, 8); return t.substr(t.find_first_not_of(' ')); };
   // One start from the guess, converged at each temperature of `steps` in turn (the last one the
-  // requested temperature); empty when it ends in a physical solution, else what became of it.
+  // requested temperature); empty when it ends in a physical solution (its outcome in found), else
+  // what became of it.
+  scf_outcome found;
   auto start_from_guess = [&](std::initializer_list<double> steps) -> std::string {
     guess_p(1.0, bascom::q_eeq, p);
     w.P = p;
     for (const double t : steps) {
       const std::string at = t == t_cold ? " after cooling" : " at " + kelvin(t);
-      try {
-        iter = iterate_again(w, c, maxdiis, maxiter, t);
-      } catch (const scf_breakdown& e) {
-        return "broke down" + at + " (" + e.message() + ")";
-      }
-      if (ran_out_of_iterations(iter, c)) return "did not converge" + at;
+      found = iterate_again(w, c, maxdiis, maxiter, t);
+      if (found.why == scf_outcome::reason::broken_down) return "broke down" + at + " (" + found.breakdown + ")";
+      if (found.why == scf_outcome::reason::out_of_iterations) return "did not converge" + at;
     }
     const auto outside = shell_outside(w.psh);
     return outside ? "converged with " + shell_outside_text(*outside) : std::string();
@@ -510,11 +523,35 @@ bool search_from_smeared_starts(scf_workspace& w, scf_control& c, int& iter, int
   }
   if (!failure.empty()) {
     print(line + failure + ": no physical solution found");
-    return false;
+    return first;
   }
   print(line + "found the physical solution E = " + energy(w.etot) +
         (first.outside && w.etot < first.energy ? ", lower" : "") + ", which is kept");
-  return true;
+  return found;
+}
+
+// The outcome of an SCF's iterations. The main SCF (prt, mode 0) that ran out of iterations, or that
+// converged in more than one iteration to a shell population outside its range, is searched again
+// from Fermi-smeared starts; when none gives a physical solution its own outcome stands, and after
+// too many iterations the orbital energies and occupations of its own last iteration are put back
+// for the printout (the density and energy stay those of the last start).
+// Records: writes bascom (focc, ihomo) as the iterations do.
+scf_outcome settle(scf_workspace& w, scf_control& c, bool prt, int mode, bool permocc, bool one_atom_override,
+                   int maxdiis, int maxiter, farray<double, 2>& p) {
+  using reason = scf_outcome::reason;
+  scf_outcome o = run_iterations(w, c, prt, permocc, one_atom_override);
+  if (!prt || mode != 0) return o;
+  if (o.converged() && o.iterations > 1) {
+    o.outside = shell_outside(w.psh);
+    if (o.outside) o.why = reason::unphysical;
+  }
+  if (o.why == reason::unphysical) return search_from_smeared_starts(w, c, maxdiis, maxiter, o, p);
+  if (o.why != reason::out_of_iterations) return o;
+  const farray<double, 2> eps = w.eps, focc = bascom::focc;
+  const int ihomo = bascom::ihomo;
+  const scf_outcome found = search_from_smeared_starts(w, c, maxdiis, maxiter, o, p);
+  if (!found.converged()) w.eps = eps, bascom::focc = focc, bascom::ihomo = ihomo;
+  return found;
 }
 
 // Shell populations of every atom (printed as the population rows of the printing SCF) and the
@@ -572,6 +609,24 @@ std::array<double, 3> centre_of_mass() {
   }
   for (int k = 0; k < 3; ++k) c[k] /= m;
   return c;
+}
+
+// The printing SCF's count of iterations and its table of orbital energies (eV) and occupations,
+// from ten orbitals below the HOMO to two above it (every orbital of an atom), then a blank line.
+// Records: reads bascom (n, ihomo, focc).
+void print_orbital_energies(const scf_workspace& w, int iterations) {
+  print(iterations, " scf iterations");
+  const int n = bascom::n, ihomo = bascom::ihomo, ndim = w.ndim;
+  const int ilo = std::max(1, ihomo - 10);
+  const int ihi = n == 1 ? ndim : std::min(ihomo + 2, ndim);
+  auto column = [&](const farray<double, 2>& a, int s) { return std::span<const double>(&a(1, s), ndim); };
+  if (w.nspin == 1) {
+    preig(out(), column(bascom::focc, 1), ev_table, column(w.eps, 1), ilo, ihi, "eigenvalues");
+  } else {
+    preig(out(), column(bascom::focc, 1), ev_table, column(w.eps, 1), ilo, ihi, "alpha eigenvalues");
+    preig(out(), column(bascom::focc, 2), ev_table, column(w.eps, 2), ilo, ihi, "beta eigenvalues");
+  }
+  print();
 }
 
 // The molecules of fewer atoms than this get the bond-order table.
@@ -652,14 +707,15 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   w.diag.new_metric();
 
   // Shell-type factors of the core Hamiltonian, l = s, p, d, f.
-  const double kll[4] = {parcom::zr3_glob(1), parcom::zr3_glob(2), 1.4, 2.85};
-  const double rfl[4] = {1.0, parcom::zr3_glob(3), 2.0, 2.0};
+  const double kll[4] = {parcom::zr3_glob(parcom::glob::kll_s), parcom::zr3_glob(parcom::glob::kll_p), 1.4, 2.85};
+  const double rfl[4] = {1.0, parcom::zr3_glob(parcom::glob::rfl_p), 2.0, 2.0};
 
   ncoord_scf(n, bascom::at, bascom::rab, w.cn);
 
   // Dispersion container; the three-body energy does not depend on the density.
-  lumeno_disp_d4::new_d4_dispersion(w.disp, bascom::at, bascom::xyz, bascom::chrg, 1.0, parcom::zr3_glob(20), 1.75,
-                                    parcom::zr3_glob(10), 0.0, 0.0, 0.0, true, ondal_model::d4_ref.vorn);
+  const double s8 = parcom::zr3_glob(parcom::glob::d4_s8), a1 = parcom::zr3_glob(parcom::glob::d4_a1);
+  lumeno_disp_d4::new_d4_dispersion(w.disp, bascom::at, bascom::xyz, bascom::chrg, 1.0, s8, 1.75, a1, 0.0, 0.0, 0.0,
+                                    true, ondal_model::d4_ref.vorn);
   w.disp.update(w.cache, false);  // the SCF takes no dispersion gradient
   w.edisp3 = 0.0;
   w.disp.get_dispersion_nonsc(w.cache, w.edisp3);
@@ -872,29 +928,16 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     print_spin_lines(w.psh, w.SP);
   }
 
-  // Iterations. A converged main SCF whose shell populations leave their range is searched again
-  // from a Fermi-smeared start; without a physical solution it ends as one that did not converge.
-  // A main SCF that runs out of iterations is searched again the same way before it is reported as
-  // not converged; when no start converges, the printout and the verdict are those of its own
-  // iterations.
-  int iter = iterate(w, c, prt, permocc, n == 1 && shell_occ);
-  if (prt && mode == 0 && ran_out_of_iterations(iter, c)) {
-    const failed_solution first{std::nullopt, w.etot, iter};
-    const farray<double, 2> eps = w.eps, focc = bascom::focc;
-    const int ihomo = bascom::ihomo;
-    if (!search_from_smeared_starts(w, c, iter, maxdiis, maxiter, first, p)) {
-      iter = first.iterations;
-      w.eps = eps, bascom::focc = focc, bascom::ihomo = ihomo;
-    }
-  } else if (prt && mode == 0 && iter > 1) {
-    if (const auto outside = shell_outside(w.psh)) {
-      if (!search_from_smeared_starts(w, c, iter, maxdiis, maxiter, {outside, w.etot, iter}, p)) {
-        etot = w.etot;
-        p = w.P;
-        mark_not_converged();
-        return false;
-      }
-    }
+  // Iterations up to their outcome, then what it asks for. An SCF that broke down stops the run (the
+  // printing SCF) or ends with scf_breakdown for its caller (a silent one). The main SCF without a
+  // result (out of iterations, or unphysical, after the search from smeared starts) prints its
+  // orbital energies (not for an unphysical one), marks the non-convergence and returns false before
+  // the results and files.
+  using reason = scf_outcome::reason;
+  const scf_outcome o = settle(w, c, prt, mode, permocc, n == 1 && shell_occ, maxdiis, maxiter, p);
+  if (o.why == reason::broken_down) {
+    if (prt) stop(o.breakdown);
+    throw scf_breakdown(o.breakdown);
   }
   // The printing SCF's results need neither the DIIS histories nor the scratch of the exchange term
   // and of the density: they go before the results' own matrices come. A silent SCF keeps them for
@@ -908,10 +951,20 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   }
   etot = w.etot;
   p = w.P;
-  const bool converged = !ran_out_of_iterations(iter, c);
-  if (mode == 1) return converged;
+  if (mode == 1) return o.converged();
 
   // Results printout, restart file, populations.
+  if (prt) {
+    if (o.why != reason::unphysical) print_orbital_energies(w, o.iterations);
+    if (!o.converged()) {
+      mark_not_converged();
+      return false;
+    }
+    if (o.iterations > 1) {
+      write_restart("vornrestart", w.P, w.C);
+      print("restart written");
+    }
+  }
   farray<double, 2> wbo;
   farray<double, 1> cnp;
   if (prt) {
@@ -923,26 +976,6 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     }
     cnp.allocate(n);
     ncoord_d3erf(n, bascom::at, bascom::rab, cnp);
-    print(iter, " scf iterations");
-    const int ihomo = bascom::ihomo, ndim = w.ndim;
-    const int ilo = std::max(1, ihomo - 10);
-    const int ihi = n == 1 ? ndim : std::min(ihomo + 2, ndim);
-    auto column = [&](const farray<double, 2>& a, int s) { return std::span<const double>(&a(1, s), ndim); };
-    if (w.nspin == 1) {
-      preig(out(), column(bascom::focc, 1), ev_table, column(w.eps, 1), ilo, ihi, "eigenvalues");
-    } else {
-      preig(out(), column(bascom::focc, 1), ev_table, column(w.eps, 1), ilo, ihi, "alpha eigenvalues");
-      preig(out(), column(bascom::focc, 2), ev_table, column(w.eps, 2), ilo, ihi, "beta eigenvalues");
-    }
-    print();
-    if (iter > 1) {
-      if (ran_out_of_iterations(iter, c)) {
-        mark_not_converged();
-        return false;
-      }
-      write_restart("vornrestart", w.P, w.C);
-      print("restart written");
-    }
     print("       ord   CN    Z    Nel          s      p      d      f");
   }
   populations_and_fragment_charges(w, prt, cnp);
@@ -953,19 +986,19 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     double d[3];
     dipmom_at(&w.P(1, 1), d);
     for (int k = 0; k < 3; ++k) dip(k + 1) = d[k];
-    for (int k = 0; k < 3; ++k) stop_unless_finite(c, "dipole moment", d[k], iter);
+    for (int k = 0; k < 3; ++k) stop_unless_finite("dipole moment", d[k], o.iterations);
   }
-  if (mode >= 2) return converged;
+  if (mode >= 2) return o.converged();
 
   if (prt) print_results(w, c.gap, wbo, dip);
 
   // The Molden file of a converged main calculation: a printing SCF that did not converge has
-  // returned already; a silent one takes no verdict, so its convergence flag decides.
-  if (mode <= 0 && molden && converged) write_molden(w.C, w.eps);
+  // returned already; a silent one takes no verdict, so its outcome decides.
+  if (mode <= 0 && molden && o.converged()) write_molden(w.C, w.eps);
 
   write_fit_data(etot, w.psh, w.q, dip);
   write_energy_file("energy", etot, refcom::checksum);
-  return converged;
+  return o.converged();
 }
 
 }  // namespace vorn

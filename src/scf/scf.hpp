@@ -59,9 +59,13 @@ class scf_breakdown : public run_stop {
 // The level shift of bascom::lshift (".UHF") is the printing SCF's alone; it goes off for the rest
 // of that SCF when the energy settles, and that is written nowhere: every silent SCF starts without
 // one, from the same settings whatever ran before it in the process.
-// Returns whether the SCF converged: false when the loop ran up to the iteration limit
-// (iter > 1 and iter >= the limit), the verdict the printing SCF reports. A silent SCF that cannot
-// go on throws scf_breakdown; the printing SCF stops the run in that case.
+// Returns whether the SCF gave a result: false when its iterations ran up to the limit (iter > 1 and
+// iter >= the limit). The main SCF (prt, mode 0) that ran out of iterations or converged to a shell
+// population outside its range is first searched again from Fermi-smeared starts; when none gives a
+// physical solution it returns false after the non-convergence marking of scf_files.hpp (results of
+// an earlier run removed, "NOT_CONVERGED", "no SCF convergence"), with neither "vornrestart" nor
+// "energy" written. A silent SCF that cannot go on throws scf_breakdown; the printing SCF stops the
+// run in that case.
 // Records: reads bascom, intcom, ebascom, parcom, com, refcom; writes bascom (ndp, nqp, focc, fragc)
 // and intcom (s_at: elements below 1e-9 set to 0).
 bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
@@ -75,7 +79,8 @@ int default_diis_generations(bool open_shell);
 void release_scf_workspace();
 
 // Error-function coordination numbers of the SCF: cn(A) = sum_B 0.5 (1 + erf(k (R_AB - R0) / R0)),
-// k = parcom::zr3_glob(11), R0 = (zr3_rad(Z_A) + zr3_rad(Z_B)) / 2, every pair, no cutoff.
+// k = parcom::zr3_glob(glob::cn_steepness), R0 = (zr3_rad(Z_A) + zr3_rad(Z_B)) / 2, every pair, no
+// cutoff.
 // Records: reads parcom (zr3_glob, zr3_rad).
 void ncoord_scf(int n, const farray<int, 1>& at, const farray<double, 1>& rab, farray<double, 1>& cn);
 

@@ -325,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WorkerPoolScenario,
                                            scenario{"OneThreadInAWorker", one_thread_in_a_worker},
                                            scenario{"NestedPoolsShareNoPipes", nested_pools_share_no_pipes},
                                            scenario{"WorkersLimitedByMemory", workers_limited_by_memory}),
-                         [](const ::testing::TestParamInfo<scenario>& info) { return info.param.name; });
+                         [](const ::testing::TestParamInfo<scenario>& test) { return test.param.name; });
 
 // The first call of the calling thread maps the library's work buffer: no more than the program
 // reserves for it under an address-space limit.

@@ -301,8 +301,9 @@ TEST(ExchangeTermDeferred, TheFinishedTermIsTheTermAndItsEnergyAgreesToRounding)
       const farray<double, 2> before = r.Fx;
       vorn::finish_exchange_fock(r.Fx, scratch);
       EXPECT_FALSE(scratch.fock_pending);
-      if (!defer || c.nspin == 2)
+      if (!defer || c.nspin == 2) {
         for (vorn::index_t k = 0; k < r.Fx.size(); ++k) EXPECT_EQ(r.Fx.data()[k], before.data()[k]) << k;
+      }
       return r;
     };
     const exchange_result plain = term(false), deferred = term(true);
@@ -485,10 +486,10 @@ TEST_F(OneCentreTerm, ExchangeAndOneCentreTermsAreCovariantUnderARotationOfTheMo
   };
   auto evaluate = [&](const farray<double, 2>& P) {
     terms t;
-    farray<double, 3> X(n, n, 2);
+    farray<double, 3> SP(n, n, 2);
     t.fmat.allocate(npk, 2), t.findo.allocate(npk, 2);
-    vorn::setfock_mat(W, intcom::s, P, X, t.fmat, t.emat);
-    vorn::setfock_indo(intcom::s, X, P, t.findo, t.eindo);
+    vorn::setfock_mat(W, intcom::s, P, SP, t.fmat, t.emat);
+    vorn::setfock_indo(intcom::s, SP, P, t.findo, t.eindo);
     return t;
   };
   const terms A = evaluate(PA);
@@ -602,10 +603,10 @@ TEST_F(OneCentreTerm, OnSiteBlocksAloneGiveTheTermsOfTheWholeOverlapDensityProdu
     vorn::exchange_scratch whole, blocks;
     whole.Sf = intcom::s_at, blocks.Sf = intcom::s_at;
     blocks.onsite_only = true;
-    farray<double, 3> X(n, n, nspin), none;
+    farray<double, 3> SP(n, n, nspin), none;
     farray<double, 2> fx1(npk, nspin), fx2(npk, nspin);
     double e1 = 0.0, e2 = 0.0;
-    vorn::setfock_mat(W, intcom::s, P, X, fx1, e1, whole);
+    vorn::setfock_mat(W, intcom::s, P, SP, fx1, e1, whole);
     vorn::setfock_mat(W, intcom::s, P, none, fx2, e2, blocks);
     EXPECT_EQ(e1, e2);
     for (vorn::index_t k = 0; k < fx1.size(); ++k) ASSERT_EQ(fx1.data()[k], fx2.data()[k]) << k;
@@ -614,13 +615,13 @@ TEST_F(OneCentreTerm, OnSiteBlocksAloneGiveTheTermsOfTheWholeOverlapDensityProdu
       int k = 0;
       for (int A = 1; A <= bascom::n; ++A)
         for (int j = bascom::aostart(A); j <= bascom::aoend(A); ++j)
-          for (int i = bascom::aostart(A); i <= bascom::aoend(A); ++i) ASSERT_EQ(blocks.onsite(++k, s), X(i, j, s));
+          for (int i = bascom::aostart(A); i <= bascom::aoend(A); ++i) ASSERT_EQ(blocks.onsite(++k, s), SP(i, j, s));
     }
     const farray<double, 2> exchange_only = fx2;
     double e_alone = 0.0;
     vorn::setfock_indo_onsite(intcom::s, blocks.onsite, fx2, e_alone, false);
     for (vorn::index_t k = 0; k < fx2.size(); ++k) ASSERT_EQ(fx2.data()[k], exchange_only.data()[k]) << k;
-    vorn::setfock_indo(intcom::s, X, P, fx1, e1);
+    vorn::setfock_indo(intcom::s, SP, P, fx1, e1);
     vorn::setfock_indo_onsite(intcom::s, blocks.onsite, fx2, e2);
     EXPECT_EQ(e1, e2);
     EXPECT_EQ(e_alone, e2);

@@ -67,11 +67,11 @@ struct shell_pair_case : vorn_test::records_test {
     vorn_test::build_molecule({{8, {0.0, 0.0, 0.0}}, {6, {1.1, -0.6, 0.9}}},
                               {{8, {{1, {1.3, 0.35}, {0.5, 0.6}}}}, {6, {{2, {0.9, 0.3}, {0.7, 0.4}}}}});
   }
-  void multi(const double* ri, const double* rj, const double* c, double thr, farray<double, 2>& s,
+  void multi(const double* centre_i, const double* centre_j, const double* c, double thr, farray<double, 2>& s,
              farray<double, 3>& d, farray<double, 3>& q) {
     s.allocate(10, 10), d.allocate(3, 10, 10), q.allocate(6, 10, 10);
-    jov_intgrad::get_multiints({0, 1, 3, ri}, {3, 2, 6, rj}, c, thr, vorn_test::primitives(), s.view(), d.view(),
-                               q.view());
+    jov_intgrad::get_multiints({0, 1, 3, centre_i}, {3, 2, 6, centre_j}, c, thr, vorn_test::primitives(), s.view(),
+                               d.view(), q.view());
   }
   double ri[3] = {0.0, 0.0, 0.0}, rj[3] = {1.1, -0.6, 0.9};
 };

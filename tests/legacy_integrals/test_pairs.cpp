@@ -92,7 +92,8 @@ TEST_F(PairRoutines, FFunctionsEndTheRunOrGiveZeros) {
   farray<double, 2> xyz(3, 1);
   const double a[3] = {0.1, 0.2, 0.3}, b[3] = {0.5, -0.2, 0.0};
   for (const auto& m : members(xyz))
-    for (const auto& [ia, ib] : {std::pair{11, 1}, std::pair{2, 20}}) {
+    for (const auto& pair : {std::pair{11, 1}, std::pair{2, 20}}) {
+      const int ia = pair.first, ib = pair.second;  // plain locals: a lambda may capture them
       farray<double, 1> v(m.places);
       v.fill(4.0);
       if (m.stops_on_f) {

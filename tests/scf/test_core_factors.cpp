@@ -1,13 +1,17 @@
 // The distance factor of the core Hamiltonian (rfactor) and the SCF's coordination numbers
 // (ncoord_scf) against hand evaluations of their formulas, with the covalent radii written out in
-// Angstrom as the element table states them.
+// Angstrom as the element table states them; the program's three error-function coordination numbers
+// against the one counting sum with their steepness and radii.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "driver/bascom.hpp"
+#include "driver/erf_coordination.hpp"
 #include "driver/packed.hpp"
 #include "driver/parcom.hpp"
+#include "driver/setupbas.hpp"
+#include "hamiltonian/ncoord_d3erf.hpp"
 #include "scf/scf.hpp"
 #include "support/molecule.hpp"
 #include "support/records.hpp"
@@ -68,6 +72,41 @@ TEST_F(core_factors, coordination_numbers_count_every_pair_with_the_mean_radius)
   cn.fill(-1.0);
   vorn::ncoord_scf(1, bascom::at, bascom::rab, cn);
   EXPECT_EQ(cn(1), 0.0);
+}
+
+TEST_F(core_factors, each_named_coordination_number_is_the_one_counting_sum_with_its_constants) {
+  // Five atoms of four elements at bond-like and longer distances, so every weight lies between the
+  // limits for some pair; the results must agree to the last bit.
+  vorn_test::molecule_in_bascom({{6, {0.0, 0.0, 0.0}},
+                                 {1, {0.0, 1.3, 1.6}},
+                                 {8, {2.2, 0.0, -0.5}},
+                                 {17, {-2.9, -1.1, 0.4}},
+                                 {1, {3.4, 1.5, -1.2}}});
+  parcom::zr3_glob(parcom::glob::cn_steepness) = -6.25;
+  parcom::zr3_rad(1) = 1.7, parcom::zr3_rad(6) = 2.8, parcom::zr3_rad(8) = 2.5, parcom::zr3_rad(17) = 3.6;
+  using routine = void (*)(int, const farray<int, 1>&, const farray<double, 1>&, farray<double, 1>&);
+  const struct {
+    const char* name;
+    routine named;
+    double k, s;  // steepness, pair-radius factor
+    double (*radius)(int);
+  } cases[] = {
+      {"ncoord_scf", vorn::ncoord_scf, parcom::zr3_glob(parcom::glob::cn_steepness), 0.5,
+       [](int z) { return parcom::zr3_rad(z); }},
+      {"ncoord_basq", vorn::ncoord_basq, -3.75, 1.0, vorn::rcov_basq},
+      {"ncoord_d3erf", vorn::ncoord_d3erf, -7.5, 1.0, vorn::rcov_d3erf},
+  };
+  const int n = bascom::n;
+  for (const auto& c : cases) {
+    farray<double, 1> named(n), shared(n);
+    named.fill(-1.0);
+    c.named(n, bascom::at, bascom::rab, named);
+    vorn::erf_coordination(n, bascom::at, bascom::rab, c.k, c.s, c.radius, shared);
+    for (int a = 1; a <= n; ++a) EXPECT_EQ(named(a), shared(a)) << c.name << " atom " << a;
+    double total = 0.0;
+    for (int a = 1; a <= n; ++a) total += named(a);
+    EXPECT_GT(total, 0.5) << c.name;  // the molecule is bonded under every set of radii
+  }
 }
 
 }  // namespace
