@@ -328,7 +328,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, WorkerPoolScenario,
                          [](const ::testing::TestParamInfo<scenario>& test) { return test.param.name; });
 
 // The first call of the calling thread maps the library's work buffer: no more than the program
-// reserves for it under an address-space limit.
+// reserves for it under an address-space limit. The library's own threads, started when it is
+// loaded, map their buffers as they first run; on a loaded machine that can fall inside the
+// measured call, so the address space is first left to settle (unchanged for 0.2 s).
 TEST(BlasBuffer, TheFirstCallMapsNoMoreThanTheReservedBuffer) {
   auto mapped = [] {
     std::ifstream f("/proc/self/statm");
@@ -336,7 +338,13 @@ TEST(BlasBuffer, TheFirstCallMapsNoMoreThanTheReservedBuffer) {
     f >> pages;
     return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
   };
-  const std::uint64_t before = mapped();
+  std::uint64_t before = mapped();
+  for (int quiet = 0, polls = 0; quiet < 20 && polls < 2000; ++polls) {
+    ::usleep(10000);
+    const std::uint64_t now = mapped();
+    quiet = now == before ? quiet + 1 : 0;
+    before = now;
+  }
   vorn::claim_blas_buffer();
   const std::uint64_t grown = mapped() - before;
   EXPECT_GT(grown, 0u) << "the claim mapped no buffer";
