@@ -146,7 +146,12 @@ struct scf_control {
   int diis_reset = -1;              // the iteration whose singular DIIS system cut the history back
   bool prt = false;                 // the printing SCF of the main program
   bool bisection_reported = false;  // the printing SCF reported a Fermi level found by bisection
+  solve_precision precision;        // single-precision solves of the first iterations
+  double last_dp = 0.0;             // the density change of the last iteration
 };
+
+// Whether an SCF from the guess may make its first solves in single precision (solve_precision).
+bool single_precision_starts = true;
 
 // The workspace every SCF of the run shares.
 scf_workspace& shared_workspace() {
@@ -364,7 +369,7 @@ double density_change(const scf_workspace& w) {
 // moved again and this energy is not the SCF solution: the iterations go on with a fresh history,
 // starting from the matrix just diagonalised.
 bool converged_now(scf_workspace& w, scf_control& c, double de, double dp) {
-  const bool settled = de < c.econv && dp < c.pconv;
+  const bool settled = de < c.econv && dp < c.pconv && c.precision.testable();
   if (c.conv) {
     if (settled) return true;
     c.conv = false;
@@ -404,11 +409,13 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     if (!one_atom_override) {
       w.Pin = w.P;
       extrapolate(w, c, iter);
+      w.diag.single_precision = c.precision.next(iter, c.last_dp, c.conv);
       diagonalise(w, c, permocc, iter);
       scf_density_terms(w, true);
     }
     if (one_atom_override) w.Pin = w.P;
     const double dp = density_change(w);
+    c.last_dp = dp;
     scf_energy(w);
     stop_unless_finite(c, "energy", w.etot, iter);
     stop_unless_finite(c, "density change", dp, iter);
@@ -646,7 +653,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   // the iterations are sized after the geometry's set-up, whose scratch then comes and goes first.
   auto shape = [](auto& a, auto... extents) { a.resize_for_overwrite(extents...); };
   shape(w.cn, n), shape(w.h0, npk), shape(w.refpop, nsh), shape(w.g3, nsh), shape(w.g4, nsh);
-  shape(w.gab, packed_size(nsh)), shape(w.gab3, packed_size(nsh)), shape(w.W, ndim, ndim);
+  shape(w.gab, packed_size(nsh)), shape(w.gab3, packed_size(nsh)), shape(w.W.values, packed_size(nsh));
   // The multipole kernels leave their diagonal and the pairs beyond their cutoff at zero.
   w.gab3m.allocate(n, n), w.gab5m.allocate(n, n), w.gab7m.allocate(n, n), w.gab9m.allocate(n, n);
   w.diag.new_metric();
@@ -686,7 +693,8 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
 
   // Shell kernels, repulsion and the diatomic-scaled overlap.
   set_ref_pop(w.refpop);
-  setgab_lrao(w.cn, w.gab, w.gab3, w.W);
+  setgab_lrsh(w.cn, w.gab, w.gab3, w.W.values);
+  w.W.first_ao = shell_first_aos();
   w.erep = 0.0;
   repuls(w.cn, w.erep);
   modbas(1);
@@ -745,8 +753,11 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   shape(w.V, ndim), shape(w.vd, 3, n), shape(w.vq, 6, n);
   shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin);
   shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
-  shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim + 5), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
-  if (ndim > 0) blowsym(ndim, intcom::s, w.xs.Sf);
+  // The exchange-type term's products take the full overlap of the integrals, with its elements
+  // below 1e-9 set to zero (overlap_pairs).
+  w.xs.Sf.deallocate();
+  w.xs.overlap = &intcom::s_at;
+  shape(w.xs.Pf, ndim, ndim + 5), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
   w.xs.new_overlap();
   // The first residual is taken against a zero matrix, and the spin potential of a closed shell is
   // zero; the DIIS reads only the columns it stored in this SCF (the histories keep what they hold),
@@ -848,6 +859,8 @@ int default_diis_generations(bool open_shell) { return open_shell ? 8 : 7; }
 
 void release_scf_workspace() { shared_workspace() = scf_workspace{}; }
 
+void allow_single_precision_solves(bool on) { single_precision_starts = on; }
+
 bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
          int maxdiis, int maxiter, const scf_aids& aids) {
   const int n = bascom::n;
@@ -864,7 +877,10 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   scf_workspace& w = shared_workspace();
   scf_setup(w, mode, c.ngen);
   w.Cref.deallocate();
-  if (start_density(w, prt, shell_occ, p)) c.idiis2 = 1;
+  if (start_density(w, prt, shell_occ, p))
+    c.idiis2 = 1;
+  else
+    c.precision.enabled = prt && single_precision_starts;  // from the guess
   if (permocc && !w.Cref.allocated()) w.Cref.allocate(w.ndim, w.ndim, w.nspin);
   scf_density_terms(w);
   if (permocc) {

@@ -48,10 +48,12 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(1, npk * nspin);
 
   // SCF set-up: coordination numbers, core Hamiltonian, shell terms (reference populations, third-
-  // and fourth-order coefficients, two packed shell kernels), the exchange term's AO-pair kernel,
-  // four multipole kernels, the overlap, dipole and quadrupole pair lists (two ints a pair) and the
-  // moment pairs (at most every packed pair each), the level energies.
-  t.add(1, m), t.add(1, npk), t.add(3, nsh), t.add(2, nsh * (nsh + 1) / 2), t.add(1, nn), t.add(4, mm);
+  // and fourth-order coefficients, two packed shell kernels), the exchange term's kernel (packed
+  // over shell pairs, the first AO of each shell), four multipole kernels, the overlap, dipole and
+  // quadrupole pair lists (two ints a pair) and the moment pairs (at most every packed pair each),
+  // the level energies.
+  t.add(1, m), t.add(1, npk), t.add(3, nsh), t.add(3, nsh * (nsh + 1) / 2), t.add(1, nsh + 1, int_size);
+  t.add(4, mm);
   t.add(3, 2 * npk, int_size), t.add(1, 2 * npk, int_size), t.add(1, nao);
   // The density (last and input), shell populations and charges, atomic charges, S P (of a closed
   // shell its on-site blocks, at most 16 x 16 an atom), the exchange and one-centre terms, atomic
@@ -68,8 +70,9 @@ std::uint64_t calculation_bytes(int maxdiis) {
   // histories of ngen generations.
   t.add(1, npk * nspin), t.add(1, npk), t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin);
   t.add(2, npk * ngen * nspin);
-  // Orbitals, orbital energies, reference occupations, the exchange term's four full matrices.
-  t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(4, nn);
+  // Orbitals, orbital energies, reference occupations, the exchange term's three full matrices (its
+  // overlap is the integrals').
+  t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(3, nn);
   // Diagonalisation: the scaled orbitals of each channel (at most every one; its expanded overlap, then
   // density, the eigenvectors of the standard problem and the divide-and-conquer scratch are the
   // exchange term's matrices, one of them 5 columns wider), the eigen-solver's kept Cholesky factor,

@@ -30,7 +30,7 @@ struct scf_workspace {
   farray<double, 1> refpop;  // (nsh) reference shell populations
   farray<double, 1> g3, g4;  // (nsh) third- and fourth-order coefficients
   farray<double, 1> gab, gab3;           // packed shell-pair Coulomb kernels, second and third order
-  farray<double, 2> W;                   // (ndim, ndim) AO-pair kernel of the exchange-type term
+  shell_pair_kernel W;                   // AO-pair kernel of the exchange-type term, per shell pair
   farray<double, 2> gab3m, gab5m, gab7m, gab9m;  // (n, n) multipole kernels
   farray<int, 2> spairs, dpairs, qpairs;         // overlap, dipole and quadrupole AO-pair lists
   std::vector<std::array<int, 2>> mpairs;       // AO pairs with a non-zero moment integral

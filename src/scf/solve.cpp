@@ -254,6 +254,7 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
         // A solver that keeps the overlap's factor from an earlier call does not read the overlap.
         auto& sygvr = static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver);
         sygvr.overlap_vectors = kept && ws.overlap_vectors && !mom;  // occupations by overlap flip signs of C
+        sygvr.standard_in_single = kept && ws.single_precision;
         if (!kept || !sygvr.factor_ready) blowsym(ndim, spk, sfull);
         // A solver that keeps the factor forms its eigenvectors in the step's scratch matrix and
         // works in its scratch for the divide-and-conquer step; both are handed back however the

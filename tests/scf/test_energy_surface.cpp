@@ -146,7 +146,10 @@ TEST_F(energy_surface, every_fock_term_turns_with_the_molecule_and_every_energy_
       t.exch.allocate(npk, nspin);
       farray<double, 3> sp(n, n, nspin);
       double e = 0.0;
-      vorn::setfock_mat(w.W, intcom::s, w.P, sp, t.exch, e);
+      vorn::exchange_scratch xs;
+      xs.Sf.allocate(n, n);
+      vorn::blowsym(n, intcom::s, xs.Sf);
+      vorn::setfock_mat(w.W, intcom::s, w.P, sp, t.exch, e, xs);
       t.indo = w.X, t.shell = w.F, t.aniso.allocate(npk, nspin), t.core.allocate(npk, nspin);
       for (int s = 1; s <= nspin; ++s)
         for (int k = 1; k <= npk; ++k) {
