@@ -325,7 +325,7 @@ void count_qpint(int ndim, int& nqp, const vorn::packed_components& qint_at, dou
 
 void addanisotropich1(int /*n*/, const farray<int, 1>& /*at*/, int /*ndim*/, int /*nsh*/, int ns, int ndp, int nqp,
                       const farray<int, 2>& slist, const farray<int, 2>& dlist, const farray<int, 2>& qlist,
-                      farray<double, 1>& h, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+                      farray_view<double, 1> h, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
                       const vorn::packed_components& qint_at, const farray<double, 1>& vs, const farray<double, 2>& vd,
                       const farray<double, 2>& vq, const farray<int, 1>& aoat, const farray<int, 1>& /*ao2sh*/) {
   for (int k = 1; k <= ns; ++k) {

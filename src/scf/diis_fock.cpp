@@ -16,8 +16,10 @@ farray_view<double, 2> history_slot_view(farray<double, 3>& h, int k) {
   return farray_view<double, 2>(h.ptr(1, k, 1), {h.extent(1), h.extent(3)}, {1, h.extent(1) * h.extent(2)});
 }
 
-void store(farray<double, 3>& h, int slot, const farray<double, 2>& x) {
-  for (int s = 1; s <= x.extent(2); ++s) std::copy(x.ptr(1, s), x.ptr(1, s) + x.extent(1), h.ptr(1, slot, s));
+template <class T>
+void store(farray<T, 3>& h, int slot, const farray<double, 2>& x) {
+  for (int s = 1; s <= x.extent(2); ++s)
+    std::transform(x.ptr(1, s), x.ptr(1, s) + x.extent(1), h.ptr(1, slot, s), [](double v) { return T(v); });
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ int history_slot(int column, int newest, int maxgen) {
 void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2, int idiis, int icomm, int& ngen,
               int& newest, const farray<double, 1>& S, farray<double, 2>& F, [[maybe_unused]] const farray<double, 2>& P,
               const farray<double, 2>& R, const farray<double, 2>& E, farray<double, 3>& ehist,
-              farray<double, 3>& fhist, farray<double, 3>& rhist, bool* singular) {
+              farray<double, 3>& fhist, farray<float, 3>& rhist, bool* singular) {
   const int npack = static_cast<int>(F.extent(1));
   if (singular) *singular = false;
   if (iter < idiis) {
@@ -62,7 +64,7 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
     for (int k = 2; k <= maxgen; ++k) {
       const int j = slot(k);
       for (int s = 1; s <= nspin; ++s)
-        for (int l = 1; l <= npack; ++l) fout(l, s) = fhist(l, j, s) + rhist(l, j, s);
+        for (int l = 1; l <= npack; ++l) fout(l, s) = fhist(l, j, s) + double(rhist(l, j, s));
       auto e = history_slot_view(ehist, j);
       fpcom(ndim, nspin, S.view(), fout.view(), e, e);
     }
@@ -71,7 +73,7 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
   if (iter < idiis2) {
     // column 1 is F itself, so the input matrix enters twice
     for (int s = 1; s <= nspin; ++s)
-      for (int k = 1; k <= npack; ++k) F(k, s) = F(k, s) + fhist(k, newest, s) + damp * rhist(k, newest, s);
+      for (int k = 1; k <= npack; ++k) F(k, s) = F(k, s) + fhist(k, newest, s) + damp * R(k, s);
     return;
   }
 
@@ -79,14 +81,16 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
   // c = (0, ..., 0, -1). The alpha and beta Fock matrices are one coupled problem: one set of
   // coefficients serves both channels (coefficients of their own let the two extrapolations work
   // against each other, and open shells then converge slowly or not at all).
-  farray<double, 3>& v = iter < icomm ? rhist : ehist;
+  // The residuals are stored in single precision; their products are summed in double precision.
   farray<double, 2> b(m + 1, m + 1);
   farray<double, 1> c(m + 1);
   const int one = 1;
   for (int i = 1; i <= m; ++i) {
     for (int j = 1; j <= i; ++j) {
       double bij = 0.0;
-      for (int s = 1; s <= nspin; ++s) bij += ddot_(&npack, v.ptr(1, slot(i), s), &one, v.ptr(1, slot(j), s), &one);
+      for (int s = 1; s <= nspin; ++s)
+        bij += iter < icomm ? dsdot_(&npack, rhist.ptr(1, slot(i), s), &one, rhist.ptr(1, slot(j), s), &one)
+                            : ddot_(&npack, ehist.ptr(1, slot(i), s), &one, ehist.ptr(1, slot(j), s), &one);
       b(i, j) = b(j, i) = bij;
     }
     b(m + 1, i) = b(i, m + 1) = -1.0;
@@ -100,15 +104,19 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
     *singular = true;
     ngen = 1;
     for (int s = 1; s <= nspin; ++s)
-      for (int k = 1; k <= npack; ++k) F(k, s) = fhist(k, newest, s) + rhist(k, newest, s);
+      for (int k = 1; k <= npack; ++k) F(k, s) = fhist(k, newest, s) + R(k, s);
     return;
   }
-  // F_s = sum_i c_i (F_i + R_i), the combination of the stored output Fock matrices
+  // F_s = sum_i c_i (F_i + R_i), the combination of the stored output Fock matrices, with the
+  // newest residual as passed
   F.fill(0.0);
   for (int s = 1; s <= nspin; ++s)
     for (int i = 1; i <= m; ++i) {
       const int j = slot(i);
-      for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (fhist(k, j, s) + rhist(k, j, s));
+      if (i == 1)
+        for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (fhist(k, j, s) + R(k, s));
+      else
+        for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (fhist(k, j, s) + double(rhist(k, j, s)));
     }
 }
 

@@ -253,8 +253,6 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
 // iteration 1000 on). After convergence was met the matrix is diagonalised as built.
 void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   constexpr int icomm = 1000;
-  for (int s = 1; s <= w.nspin; ++s)
-    for (int k = 1; k <= w.npk; ++k) w.dF(k, s) = w.F(k, s) - w.Fold(k, s);
   // The error vectors are read only from icomm on, so they are kept only from the last w.ngen
   // iterations before it (most SCFs end long before and never hold them).
   if (iter >= icomm - w.ngen && w.ehist.empty()) {
@@ -267,13 +265,17 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
         for (int l = 1; l <= w.npk; ++l) w.fhist(l, slot, s) = w.rhist(l, slot, s) = 0.0;
       }
   }
+  // w.P is the density this iteration started from.
   if (!w.E.empty()) {
     if (iter < icomm)
-      w.E = w.Pin;
+      w.E = w.P;
     else
-      fpcom(w.ndim, w.nspin, intcom::s.view(), std::as_const(w.F).view(), std::as_const(w.Pin).view(), w.E.view());
+      fpcom(w.ndim, w.nspin, intcom::s.view(), std::as_const(w.F).view(), std::as_const(w.P).view(), w.E.view());
   }
   if (c.conv) return;
+  // The residual F - Fold takes the place of F, the extrapolation that of Fold.
+  for (int s = 1; s <= w.nspin; ++s)
+    for (int k = 1; k <= w.npk; ++k) w.F(k, s) -= w.Fold(k, s);
   // A singular DIIS system (stored vectors that repeat a cycle) cuts the history back to the newest
   // iteration and the iterations go on; singular again as soon as the history holds two iterations
   // after that (the cycle goes on), it ends the run (the printing SCF) or the SCF (a silent one,
@@ -281,7 +283,7 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   bool singular = false;
   const bool just_reset = c.diis_reset > 0 && iter - c.diis_reset <= 2;
   diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, icomm, c.ndiisv, c.diis_newest, intcom::s, w.Fold,
-           w.Pin, w.dF, w.E, w.ehist, w.fhist, w.rhist, just_reset && c.prt ? nullptr : &singular);
+           w.P, w.F, w.E, w.ehist, w.fhist, w.rhist, just_reset && c.prt ? nullptr : &singular);
   if (singular && just_reset)
     throw scf_breakdown("the SCF's DIIS system is singular again at iteration " + std::to_string(iter) +
                         ", two iterations after its history was cut");
@@ -353,14 +355,6 @@ void stop_unless_finite(const scf_control& c, const char* quantity, double value
   stop(message);
 }
 
-// Root-mean-square change of the packed density elements over the iteration.
-double density_change(const scf_workspace& w) {
-  double dp = 0.0;
-  for (int s = 1; s <= w.nspin; ++s)
-    for (int k = 1; k <= w.npk; ++k) dp += (w.P(k, s) - w.Pin(k, s)) * (w.P(k, s) - w.Pin(k, s));
-  return std::sqrt(dp / w.npk);
-}
-
 // Convergence test after an iteration that changed the energy by de and the density by dp. An
 // iteration that meets both thresholds is followed by one without extrapolation; when that one
 // meets them too the SCF has converged (returns true). When it does not, the extrapolation had
@@ -407,14 +401,13 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     stop_unless_finite(c, "Fock matrix", std::accumulate(w.F.begin(), w.F.end(), 0.0), iter);
     const double eold = w.etot;
     if (!one_atom_override) {
-      w.Pin = w.P;
       extrapolate(w, c, iter);
       w.diag.single_precision = c.precision.next(iter, c.last_dp, c.conv);
       diagonalise(w, c, permocc, iter);
       scf_density_terms(w, true);
     }
-    if (one_atom_override) w.Pin = w.P;
-    const double dp = density_change(w);
+    // The root-mean-square change of the packed density elements over the iteration.
+    const double dp = one_atom_override ? 0.0 : std::sqrt(w.diag.density_change / w.npk);
     c.last_dp = dp;
     scf_energy(w);
     stop_unless_finite(c, "energy", w.etot, iter);
@@ -736,7 +729,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
         w.h0(lin(mu, nu)) += intcom::d_diat(intcom::efielddir, mu, nu) * intcom::efieldstr;
 
   // The arrays of the iterations.
-  shape(w.P, npk, nspin), shape(w.Pin, npk, nspin), shape(w.psh, nsh, nspin), shape(w.qsh, nsh), shape(w.q, n);
+  shape(w.P, npk, nspin), shape(w.psh, nsh, nspin), shape(w.qsh, nsh), shape(w.q, n);
   // S P in full only where the spin contamination reads it (two channels); a closed shell keeps its
   // on-site blocks for the one-centre term.
   w.xs.onsite_only = nspin == 1;
@@ -751,7 +744,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   shape(w.X, npk, nspin), shape(w.dpat, 3, n), shape(w.qpat, 6, n);
   shape(w.V1a, n), shape(w.V1s, nsh), shape(w.V2, nsh), shape(w.V3, nsh), shape(w.Vd4, n), shape(w.vs, n);
   shape(w.V, ndim), shape(w.vd, 3, n), shape(w.vq, 6, n);
-  shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin);
+  shape(w.F, npk, nspin);
   shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
   // The exchange-type term's products take the full overlap of the integrals, with its elements
   // below 1e-9 set to zero (overlap_pairs).
@@ -836,12 +829,16 @@ void scf_build_fock(scf_workspace& w) {
     }
   }
 
-  // Anisotropic part, the same for both channels, then the density terms and the core Hamiltonian.
-  w.H1.fill(0.0);
-  addanisotropich1(n, bascom::at, ndim, w.nsh, w.npairs, bascom::ndp, bascom::nqp, w.spairs, w.dpairs, w.qpairs, w.H1,
+  // Anisotropic part H1, the same for both channels, then the density terms and the core
+  // Hamiltonian. H1 is formed in the exchange-type term's scratch, free once the closing products
+  // are done.
+  w.xs.B.resize_for_overwrite(ndim, ndim);
+  farray_view<double, 1> h1(w.xs.B.data(), {npk});
+  std::fill_n(h1.data(), npk, 0.0);
+  addanisotropich1(n, bascom::at, ndim, w.nsh, w.npairs, bascom::ndp, bascom::nqp, w.spairs, w.dpairs, w.qpairs, h1,
                    intcom::s_at, intcom::d_at, intcom::qint_at, w.vs, w.vd, w.vq, bascom::aoat, bascom::ao2sh);
   for (int s = 1; s <= nspin; ++s)
-    for (int k = 1; k <= npk; ++k) w.F(k, s) += w.H1(k) + w.X(k, s) + w.h0(k);
+    for (int k = 1; k <= npk; ++k) w.F(k, s) += h1(k) + w.X(k, s) + w.h0(k);
 }
 
 void scf_energy(scf_workspace& w) {

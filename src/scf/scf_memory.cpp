@@ -55,10 +55,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(1, m), t.add(1, npk), t.add(3, nsh), t.add(3, nsh * (nsh + 1) / 2), t.add(1, nsh + 1, int_size);
   t.add(4, mm);
   t.add(3, 2 * npk, int_size), t.add(1, 2 * npk, int_size), t.add(1, nao);
-  // The density (last and input), shell populations and charges, atomic charges, S P (of a closed
+  // The density, shell populations and charges, atomic charges, S P (of a closed
   // shell its on-site blocks, at most 16 x 16 an atom), the exchange and one-centre terms, atomic
   // dipoles and quadrupoles.
-  t.add(2, npk * nspin), t.add(1, nsh * nspin), t.add(1, nsh), t.add(1, m);
+  t.add(1, npk * nspin), t.add(1, nsh * nspin), t.add(1, nsh), t.add(1, m);
   if (nspin == 2)
     t.add(1, nn * nspin);
   else
@@ -66,10 +66,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(1, npk * nspin), t.add(1, 3 * m), t.add(1, 6 * m);
   // Potentials: atomic, shell (four, with the spin potential), AO, dipole and quadrupole.
   t.add(3, m), t.add(4, nsh), t.add(1, nao), t.add(1, 3 * m), t.add(1, 6 * m);
-  // Fock matrix, anisotropic term, residual, the previous matrix, the DIIS result, and the two DIIS
-  // histories of ngen generations.
-  t.add(1, npk * nspin), t.add(1, npk), t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin);
-  t.add(2, npk * ngen * nspin);
+  // Fock matrix (then its residual), the previous matrix, the DIIS error vector, and the two DIIS
+  // histories of ngen generations (the residuals in single precision).
+  t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin);
+  t.add(1, npk * ngen * nspin), t.add(1, npk * ngen * nspin, sizeof(float));
   // Orbitals, orbital energies, reference occupations, the exchange term's three full matrices (its
   // overlap is the integrals').
   t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(3, nn);

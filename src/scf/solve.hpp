@@ -38,6 +38,9 @@ struct solve_workspace {
   // With single_precision (set by the caller) the kept solver finds the eigenpairs of the standard
   // problem in single precision (lumeno_lapack_sygvr::sygvr_solver::standard_in_single).
   bool single_precision = false;
+  // Set by the step: the sum over both channels of the squared changes of the packed density
+  // elements from the density ppk held before the step to the new one.
+  double density_change = 0.0;
   lumeno_scf_solver::solver_slot solver;  // the selected-eigenpair solver, both spin channels
   int solver_order = -1, solver_count = -1;
   void new_metric() { solver.reset(), solver_order = solver_count = -1; }

@@ -68,7 +68,8 @@ struct fock_history {
   int ndim = 2, nspin, maxgen, ngen = 1, newest = 1;
   farray<double, 1> s{3};
   farray<double, 2> f, p, r, e;
-  farray<double, 3> ehist, fhist, rhist;
+  farray<double, 3> ehist, fhist;
+  farray<float, 3> rhist;
 
   fock_history(int nspin_, int maxgen_) : nspin(nspin_), maxgen(maxgen_) {
     s(1) = s(3) = 1.0, s(2) = 0.2;
@@ -133,16 +134,21 @@ TEST(fock_diis, both_spin_channels_share_one_set_of_coefficients_summing_to_one)
   for (int s = 1; s <= 2; ++s) h.set(s, fnew[s - 1], rnew[s - 1]);
   h.call(5);
   // two generations: c_new = (r_old.r_old - r_old.r_new) / |r_old - r_new|^2, c_old = 1 - c_new,
-  // the products over the residuals of both channels together
+  // the products over the residuals of both channels together, as the history holds them (in single
+  // precision); the new output matrix from the residual as passed
+  auto single = [](double v) { return double(float(v)); };
   double oo = 0, on = 0, nn = 0;
   for (int s = 1; s <= 2; ++s)
-    for (int k = 0; k < 3; ++k)
-      oo += rold[s - 1][k] * rold[s - 1][k], on += rold[s - 1][k] * rnew[s - 1][k], nn += rnew[s - 1][k] * rnew[s - 1][k];
+    for (int k = 0; k < 3; ++k) {
+      const double ro = single(rold[s - 1][k]), rn = single(rnew[s - 1][k]);
+      oo += ro * ro, on += ro * rn, nn += rn * rn;
+    }
   const double cnew = (oo - on) / (oo - 2 * on + nn), cold = 1.0 - cnew;
   for (int s = 1; s <= 2; ++s)
     for (int k = 1; k <= 3; ++k)
       EXPECT_NEAR(h.f(k, s),
-                  cnew * (fnew[s - 1][k - 1] + rnew[s - 1][k - 1]) + cold * (fold[s - 1][k - 1] + rold[s - 1][k - 1]),
+                  cnew * (fnew[s - 1][k - 1] + rnew[s - 1][k - 1]) +
+                      cold * (fold[s - 1][k - 1] + single(rold[s - 1][k - 1])),
                   1e-14)
           << s << " " << k;
   EXPECT_EQ(h.ngen, 3);
@@ -213,7 +219,8 @@ TEST(fock_diis, converges_a_model_fixed_point_problem_in_few_iterations) {
   farray<double, 1> s(npack);
   s(1) = s(3) = s(6) = 1.0;
   farray<double, 2> f(npack, 1), p(npack, 1), r(npack, 1), e(npack, 1);
-  farray<double, 3> ehist(npack, maxgen, 1), fhist(npack, maxgen, 1), rhist(npack, maxgen, 1);
+  farray<double, 3> ehist(npack, maxgen, 1), fhist(npack, maxgen, 1);
+  farray<float, 3> rhist(npack, maxgen, 1);
   int ngen = 1, newest = 1;
   double norm = 0.0;
   for (int iter = 1; iter <= 12; ++iter) {  // the history wraps round its slots

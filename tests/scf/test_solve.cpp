@@ -128,6 +128,24 @@ TEST(diagonalisation, a_closed_shell_fills_the_lowest_orbitals_and_builds_their_
     for (int i = 1; i <= 20; ++i) ASSERT_NEAR(psp(i, j), 2.0 * p(i, j), 1e-11);
 }
 
+// The step measures the change of the packed density it overwrites: the sum over both channels of
+// the squared element changes, as the SCF's density change takes it.
+TEST(diagonalisation, measures_the_change_of_the_packed_density_it_overwrites) {
+  diagonalisation d(12, 7, 2, 4, 3);
+  for (vorn::index_t k = 0; k < d.ppk.size(); ++k) d.ppk.data()[k] = 0.01 * static_cast<double>(k % 7) - 0.02;
+  const farray<double, 2> before = d.ppk;
+  vorn::solve_workspace ws;
+  ws.density_change = -1.0;
+  vorn::solve(d.n, d.ndim, d.nel, d.nopen, d.nspin, d.ihomo, d.tel, d.focc, d.fpk, d.spk, d.ppk, d.cmo, d.eig, d.ets,
+              d.allroots, d.lsh_on, d.lshift, d.diag_kind, d.occ_ref, d.cmo_ref, d.mom, d.fail, nullptr, &ws);
+  ASSERT_FALSE(d.fail);
+  double change = 0.0;
+  for (int s = 1; s <= 2; ++s)
+    for (int k = 1; k <= d.ppk.extent(1); ++k) change += (d.ppk(k, s) - before(k, s)) * (d.ppk(k, s) - before(k, s));
+  EXPECT_GT(change, 0.0);
+  EXPECT_NEAR(ws.density_change, change, 1e-14 * change);
+}
+
 TEST(diagonalisation, computes_every_orbital_for_one_atom_or_few_virtuals) {
   diagonalisation atom(12, 4, 1, 2, 2);
   atom.n = 1;
