@@ -1,6 +1,7 @@
 // Numerical gradient and the displaced-geometry energy runs.
 #include "derivatives/numgrad.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -37,53 +38,82 @@ bool on_z_axis_pair() {
   return true;
 }
 
-// The energy of the geometry with coordinate (c, i) displaced from the density p.
-double displaced_energy(const farray<double, 2>& p, const displacement& d, double step) {
+// The energy of the geometry with coordinate (c, i) displaced, from the start density work, which
+// returns the SCF's last density.
+double displaced_energy(farray<double, 2>& work, const displacement& d, double step) {
   const displaced_coordinates at(d, step);
   const displacement_scope scope(d.text(step));
-  farray<double, 2> work = p;
   double e = 0.0;
   runenergy(work, e);
   return e;
 }
 
-// Energies of displaced geometries from the density p: those of the plan are computed as tasks (in
-// worker processes when there are several), any other one here when it is asked for.
+// The energies of both displacements of coordinate (c, i), +step then -step: the first SCF starts
+// from the main density p, the second from the density of the first reflected through p, 2 p - P+.
+// The density's change is odd in the step to first order, so that start is off by the second-order
+// change alone (some 1e-6 at the gradient's step, against 1e-4 for p itself), and its SCF needs one
+// to three iterations fewer. Both SCFs run in one task, so the second start is the same whichever
+// process computes it.
+std::array<double, 2> displaced_pair(const farray<double, 2>& p, int i, int c, double step) {
+  farray<double, 2> work = p;
+  const double plus = displaced_energy(work, {i, c, 1}, step);
+  for (index_t k = 0; k < work.size(); ++k) work.data()[k] = 2.0 * p.data()[k] - work.data()[k];
+  const double minus = displaced_energy(work, {i, c, -1}, step);
+  return {plus, minus};
+}
+
+// Both displacements of one coordinate.
+struct coordinate {
+  int i, c;
+  // "atom 3 displaced by +0.0075 and by -0.0075 Bohr along y"
+  std::string text(double step) const {
+    const std::string plus = displacement{i, c, 1}.text(step), minus = displacement{i, c, -1}.text(step);
+    return plus.substr(0, plus.find(" Bohr")) + " and by " + minus.substr(minus.find("by ") + 3);
+  }
+};
+
+// Energies of both displacements of coordinates from the density p: those of the plan are computed
+// as tasks (in worker processes when there are several), any other one here when it is asked for.
 class displaced_energies {
  public:
-  displaced_energies(const farray<double, 2>& p, double step, std::vector<displacement> plan)
+  displaced_energies(const farray<double, 2>& p, double step, std::vector<coordinate> plan)
       : p_(p),
         step_(step),
         plan_(std::move(plan)),
         pool_(static_cast<int>(plan_.size()),
               [this](int k) {
-                return counted_task([&] { return std::vector<double>{displaced_energy(p_, plan_[k], step_)}; });
+                return counted_task([&] {
+                  const auto e = displaced_pair(p_, plan_[k].i, plan_[k].c, step_);
+                  return std::vector<double>{e[0], e[1]};
+                });
               },
               [this](int k) { return plan_[k].text(step_); }, derivative_worker_memory()) {}
 
-  double energy(int i, int c, int sign) {
-    for (std::size_t k = 0; k < plan_.size(); ++k)
-      if (plan_[k].i == i && plan_[k].c == c && plan_[k].sign == sign)
-        return take_counts(pool_.result(static_cast<int>(k)))[0];
-    return displaced_energy(p_, {i, c, sign}, step_);
-  }
   // Central difference along coordinate (c, i): E(+step) - E(-step).
-  double difference(int i, int c) { return energy(i, c, 1) - energy(i, c, -1); }
+  double difference(int i, int c) {
+    for (std::size_t k = 0; k < plan_.size(); ++k)
+      if (plan_[k].i == i && plan_[k].c == c) {
+        const std::vector<double> e = take_counts(pool_.result(static_cast<int>(k)));
+        return e[0] - e[1];
+      }
+    const auto e = displaced_pair(p_, i, c, step_);
+    return e[0] - e[1];
+  }
 
  private:
   const farray<double, 2>& p_;
   double step_;
-  std::vector<displacement> plan_;
+  std::vector<coordinate> plan_;
   task_pool pool_;
 };
 
 // Both displacements of every coordinate of atoms 2..n (the first atom takes the sum rule), or of z
 // of atom 1 for a pair on the z axis.
-std::vector<displacement> every_coordinate() {
-  if (on_z_axis_pair()) return {{1, 3, 1}, {1, 3, -1}};
-  std::vector<displacement> plan;
+std::vector<coordinate> every_coordinate() {
+  if (on_z_axis_pair()) return {{1, 3}};
+  std::vector<coordinate> plan;
   for (int i = 2; i <= bascom::n; ++i)
-    for (int c = 1; c <= 3; ++c) plan.push_back({i, c, 1}), plan.push_back({i, c, -1});
+    for (int c = 1; c <= 3; ++c) plan.push_back({i, c});
   return plan;
 }
 
@@ -166,14 +196,14 @@ namespace {
 
 // The coordinates that the symmetry-reduced gradient computes: of atoms 2..n those not zero by
 // symmetry, of the first atom of each orbit (its images are filled in by symmetry).
-std::vector<displacement> symmetry_distinct_coordinates() {
+std::vector<coordinate> symmetry_distinct_coordinates() {
   if (on_z_axis_pair() || molsym::ntrans <= 1) return every_coordinate();
   std::vector<char> filled(static_cast<std::size_t>(bascom::n) + 1, 0);
-  std::vector<displacement> plan;
+  std::vector<coordinate> plan;
   for (int i = 2; i <= bascom::n; ++i) {
     if (filled[static_cast<std::size_t>(i)]) continue;
     for (int c = 1; c <= 3; ++c)
-      if (!zero_by_symmetry(i, c)) plan.push_back({i, c, 1}), plan.push_back({i, c, -1});
+      if (!zero_by_symmetry(i, c)) plan.push_back({i, c});
     for (int k = 1; k <= molsym::ntrans; ++k) filled[static_cast<std::size_t>(molsym::ict(i, k))] = 1;
   }
   return plan;
