@@ -48,18 +48,23 @@ double displaced_energy(farray<double, 2>& work, const displacement& d, double s
   return e;
 }
 
-// The energies of both displacements of coordinate (c, i), +step then -step: the first SCF starts
-// from the main density p, the second from the density of the first reflected through p, 2 p - P+.
-// The density's change is odd in the step to first order, so that start is off by the second-order
-// change alone (some 1e-6 at the gradient's step, against 1e-4 for p itself), and its SCF needs one
-// to three iterations fewer. Both SCFs run in one task, so the second start is the same whichever
-// process computes it.
+// The energies of both displacements of coordinate (c, i), E(+step) and E(-step). The first SCF
+// starts from the main density p, the second from the density of the first reflected through p,
+// 2 p - P1. The density's change is odd in the step to first order, so that start is off by the
+// second-order change and the SCFs' convergence errors alone, and its SCF needs one to three
+// iterations fewer. Converging within its damped first iterations, that SCF leaves its energy off
+// by some 1e-10 Hartree to one side: harmless in one component of the gradient (1e-8), but the
+// first atom takes minus the sum of the others, where it would add up over the atoms (1e-6 at 100
+// atoms). The displacement that takes the reflected start alternates with the atom (-step for
+// even atoms, +step for odd ones), so that those errors cancel in the sum. Both SCFs run in one
+// task, so the second start is the same whichever process computes it.
 std::array<double, 2> displaced_pair(const farray<double, 2>& p, int i, int c, double step) {
   farray<double, 2> work = p;
-  const double plus = displaced_energy(work, {i, c, 1}, step);
+  const int first = i % 2 == 0 ? 1 : -1;
+  const double e1 = displaced_energy(work, {i, c, first}, step);
   for (index_t k = 0; k < work.size(); ++k) work.data()[k] = 2.0 * p.data()[k] - work.data()[k];
-  const double minus = displaced_energy(work, {i, c, -1}, step);
-  return {plus, minus};
+  const double e2 = displaced_energy(work, {i, c, -first}, step);
+  return first > 0 ? std::array<double, 2>{e1, e2} : std::array<double, 2>{e2, e1};
 }
 
 // Both displacements of one coordinate.

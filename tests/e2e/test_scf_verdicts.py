@@ -44,9 +44,9 @@ HEADER = "SCF iter         E             dE                dP               gap(
 EARLIER_RESULTS = ("energy", "gradient", "vibspec", "g98.out", "ramanspec")
 ANGSTROM = 1.0 / 0.52917726
 STOP_TAIL = "; the derivatives were not computed and no derivative file was written"
-BREAKDOWN = (" the SCF of atom 1 displaced by -0.0075 Bohr along z did not converge, neither from its start density nor "
-             "from the main density nor from a Fermi-smeared solution (the SCF energy is not finite at iteration 1: the "
-             "parameters or the geometry are outside what the calculation can take)" + STOP_TAIL)
+BREAKDOWN = (" the SCF of atom 1 displaced by -0.0075 Bohr along z did not converge, neither from the main density nor "
+             "from a Fermi-smeared solution (the SCF energy is not finite at iteration 1: the parameters or the geometry "
+             "are outside what the calculation can take)" + STOP_TAIL)
 
 
 def fixture(*path, mode="r"):
@@ -290,8 +290,7 @@ CASES = [
          ("-grad",), 0, [], present=("energy", "gradient"), absent=("NOT_CONVERGED",), workers=(1, 3, 8),
          check=level_shift_on_then_off),
     # The main SCF converges with a huge but finite repulsion energy; the SCF of the geometry stretched
-    # by the gradient's step (started from the density of the compressed one reflected through the main
-    # density) finds its energy infinite at its first iteration from every start.
+    # by the gradient's step finds its energy infinite at its first iteration from every start.
     Case("a displaced SCF that breaks down", TEST_SET, {"coord": "$coord\n 0 0 0 h\n 0 0 1.4 h\n$end\n"}, ("-grad",), 1,
          [BREAKDOWN], present=("energy",), absent=("gradient", "NOT_CONVERGED"),
          change_params=overflowing_hydrogen_repulsion, check=lambda test, r: test.assertEqual(r.lines[-1], BREAKDOWN)),
