@@ -36,7 +36,7 @@ int history_slot(int column, int newest, int maxgen) {
 void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2, int idiis, int icomm, int& ngen,
               int& newest, const farray<double, 1>& S, farray<double, 2>& F, [[maybe_unused]] const farray<double, 2>& P,
               const farray<double, 2>& R, const farray<double, 2>& E, farray<double, 3>& ehist,
-              farray<double, 3>& fhist, farray<float, 3>& rhist, bool* singular) {
+              farray<float, 3>& fhist, farray<float, 3>& rhist, farray<double, 2>& fnewest, bool* singular) {
   const int npack = static_cast<int>(F.extent(1));
   if (singular) *singular = false;
   if (iter < idiis) {
@@ -52,10 +52,22 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
   // the newest, that of the oldest column: the others keep their place.
   const bool errors = !ehist.empty();
   newest = history_slot(0, newest, maxgen);
-  store(fhist, newest, F);
+  const auto slot = [&](int column) { return history_slot(column, newest, maxgen); };
+  // The stored input matrices are kept as their differences from the newest one, fnewest: the
+  // columns that stay (2..m) are referred to the new input matrix F.
+  for (int k = 2; k <= m; ++k)
+    for (int s = 1; s <= nspin; ++s) {
+      float* d = fhist.ptr(1, slot(k), s);
+      for (int l = 1; l <= npack; ++l) d[l - 1] = float(double(d[l - 1]) + (fnewest(l, s) - F(l, s)));
+    }
+  fnewest = F;
+  for (int s = 1; s <= nspin; ++s) std::fill_n(fhist.ptr(1, newest, s), npack, 0.0f);
   store(rhist, newest, R);
   if (errors) store(ehist, newest, E);
-  const auto slot = [&](int column) { return history_slot(column, newest, maxgen); };
+  // The input matrix of column k (valid for k <= m, the others hold nothing: zero).
+  const auto input = [&](int k, int l, int s) {
+    return k <= m ? fnewest(l, s) + double(fhist(l, slot(k), s)) : 0.0;
+  };
 
   // From iteration icomm on the error vectors are commutators; the stored densities are turned
   // into the commutators of their iterations' output Fock matrices once.
@@ -64,7 +76,7 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
     for (int k = 2; k <= maxgen; ++k) {
       const int j = slot(k);
       for (int s = 1; s <= nspin; ++s)
-        for (int l = 1; l <= npack; ++l) fout(l, s) = fhist(l, j, s) + double(rhist(l, j, s));
+        for (int l = 1; l <= npack; ++l) fout(l, s) = input(k, l, s) + (k <= m ? double(rhist(l, j, s)) : 0.0);
       auto e = history_slot_view(ehist, j);
       fpcom(ndim, nspin, S.view(), fout.view(), e, e);
     }
@@ -73,7 +85,7 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
   if (iter < idiis2) {
     // column 1 is F itself, so the input matrix enters twice
     for (int s = 1; s <= nspin; ++s)
-      for (int k = 1; k <= npack; ++k) F(k, s) = F(k, s) + fhist(k, newest, s) + damp * R(k, s);
+      for (int k = 1; k <= npack; ++k) F(k, s) = F(k, s) + fnewest(k, s) + damp * R(k, s);
     return;
   }
 
@@ -104,20 +116,20 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
     *singular = true;
     ngen = 1;
     for (int s = 1; s <= nspin; ++s)
-      for (int k = 1; k <= npack; ++k) F(k, s) = fhist(k, newest, s) + R(k, s);
+      for (int k = 1; k <= npack; ++k) F(k, s) = fnewest(k, s) + R(k, s);
     return;
   }
   // F_s = sum_i c_i (F_i + R_i), the combination of the stored output Fock matrices, with the
-  // newest residual as passed
-  F.fill(0.0);
-  for (int s = 1; s <= nspin; ++s)
-    for (int i = 1; i <= m; ++i) {
+  // newest input matrix and residual as passed: (sum_i c_i) fnewest + c_1 R + sum_i>1 c_i (D_i + R_i)
+  double csum = 0.0;
+  for (int i = 1; i <= m; ++i) csum += c(i);
+  for (int s = 1; s <= nspin; ++s) {
+    for (int k = 1; k <= npack; ++k) F(k, s) = csum * fnewest(k, s) + c(1) * R(k, s);
+    for (int i = 2; i <= m; ++i) {
       const int j = slot(i);
-      if (i == 1)
-        for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (fhist(k, j, s) + R(k, s));
-      else
-        for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (fhist(k, j, s) + double(rhist(k, j, s)));
+      for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (double(fhist(k, j, s)) + double(rhist(k, j, s)));
     }
+  }
 }
 
 }  // namespace vorn

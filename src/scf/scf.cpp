@@ -283,7 +283,7 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   bool singular = false;
   const bool just_reset = c.diis_reset > 0 && iter - c.diis_reset <= 2;
   diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, icomm, c.ndiisv, c.diis_newest, intcom::s, w.Fold,
-           w.P, w.F, w.E, w.ehist, w.fhist, w.rhist, just_reset && c.prt ? nullptr : &singular);
+           w.P, w.F, w.E, w.ehist, w.fhist, w.rhist, w.Fnewest, just_reset && c.prt ? nullptr : &singular);
   if (singular && just_reset)
     throw scf_breakdown("the SCF's DIIS system is singular again at iteration " + std::to_string(iter) +
                         ", two iterations after its history was cut");
@@ -756,7 +756,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   // zero; the DIIS reads only the columns it stored in this SCF (the histories keep what they hold),
   // and the reference occupations are never set.
   w.Fold.allocate(npk, nspin), w.Vos.allocate(nsh);
-  shape(w.fhist, npk, w.ngen, nspin), shape(w.rhist, npk, w.ngen, nspin);
+  shape(w.fhist, npk, w.ngen, nspin), shape(w.rhist, npk, w.ngen, nspin), shape(w.Fnewest, npk, nspin);
   w.ehist.deallocate(), w.E.deallocate();  // made when the iterations come near the commutator ones
   if (!w.occ.has_extents(ndim, nspin)) w.occ.allocate(ndim, nspin);
   w.esmear = 0.0, w.allroots = false;
@@ -913,7 +913,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   // and of the density: they go before the results' own matrices come. A silent SCF keeps them for
   // the next one.
   if (prt) {
-    w.fhist.deallocate(), w.rhist.deallocate(), w.ehist.deallocate(), w.E.deallocate();
+    w.fhist.deallocate(), w.rhist.deallocate(), w.Fnewest.deallocate(), w.ehist.deallocate(), w.E.deallocate();
     w.xs.Pf.deallocate(), w.xs.A.deallocate(), w.xs.B.deallocate();
     w.xs.fock_pending = false;
     for (auto& y : w.diag.scaled) y.deallocate();

@@ -66,10 +66,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(1, npk * nspin), t.add(1, 3 * m), t.add(1, 6 * m);
   // Potentials: atomic, shell (four, with the spin potential), AO, dipole and quadrupole.
   t.add(3, m), t.add(4, nsh), t.add(1, nao), t.add(1, 3 * m), t.add(1, 6 * m);
-  // Fock matrix (then its residual), the previous matrix, the DIIS error vector, and the two DIIS
-  // histories of ngen generations (the residuals in single precision).
-  t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin);
-  t.add(1, npk * ngen * nspin), t.add(1, npk * ngen * nspin, sizeof(float));
+  // Fock matrix (then its residual), the previous matrix, the DIIS error vector, the newest input
+  // matrix of the DIIS, and its two histories of ngen generations in single precision.
+  t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin);
+  t.add(2, npk * ngen * nspin, sizeof(float));
   // Orbitals, orbital energies, reference occupations, the exchange term's three full matrices (its
   // overlap is the integrals').
   t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(3, nn);

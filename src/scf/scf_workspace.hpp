@@ -58,8 +58,10 @@ struct scf_workspace {
   farray<double, 2> Fold;   // (npk, nspin) the matrix diagonalised in the previous iteration
   farray<double, 2> E;      // (npk, nspin) DIIS error vector (from the last ngen iterations before
                             // the commutator ones on, empty before)
-  farray<double, 3> ehist, fhist;  // (npk, ngen, nspin) DIIS histories (ehist as E)
-  farray<float, 3> rhist;          // (npk, ngen, nspin) the residual history, in single precision
+  farray<double, 3> ehist;         // (npk, ngen, nspin) DIIS history of the error vectors E
+  farray<float, 3> fhist, rhist;   // (npk, ngen, nspin) DIIS histories in single precision: the input
+                                   // matrices as differences from Fnewest, the residuals
+  farray<double, 2> Fnewest;       // (npk, nspin) the input matrix of the newest history column
 
   // Orbitals.
   farray<double, 3> C, Cref;  // (ndim, ndim, nspin) orbitals and the reference orbitals (Cref only
