@@ -45,6 +45,19 @@ void copy_matrix(const farray_view<const T, 2>& b, farray<T, 2>& copy) {
     for (vorn::index_t i = 1; i <= rows; ++i) copy(i, j) = b(i, j);
 }
 
+// The upper triangle of the n x n matrix a packed column by column into p, and back.
+void pack_upper(int n, farray_view<const double, 2> a, farray<double, 1>& p) {
+  p.resize_for_overwrite(std::int64_t{n} * (n + 1) / 2);
+  double* to = p.data();
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) *to++ = a(i, j);
+}
+void expand_upper(int n, const farray<double, 1>& p, farray_view<double, 2> a) {
+  const double* from = p.data();
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i <= j; ++i) a(i, j) = *from++;
+}
+
 template <class T>
 void allocate_once(farray<T, 1>& a, std::int64_t length) {
   if (!a.allocated()) a.allocate(length);
@@ -199,13 +212,37 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   // A kept factor of a small order is inverted once, X = U^-1 (upper triangle), so that every solve
   // reduces and back-transforms by triangular products instead (see inverse_factor_order).
   const bool inverse = std::is_same_v<T, double> && kept_factor && n <= lumeno_lapack_sygvr::inverse_factor_order;
+  // Above that order, with the lent scratch, the kept factor is kept packed (self.dpacked) and
+  // expanded into the lent scratch for the steps that need it in full: the reduction, which parks
+  // it in hmat for the back-transformation, and after the eigenpairs the products of the
+  // single-precision route and of S C. Half the storage of the full factor.
+  const bool packed = std::is_same_v<T, double> && kept_factor && lent && !inverse;
+  farray_view<T, 2> fview = factor.view();
+  if constexpr (std::is_same_v<T, double>) {
+    if (packed) {
+      kept_factor->deallocate();
+      fview = farray_view<T, 2>(self.dc_scratch, {n, n});
+      if (self.factor_ready) expand_upper(n, self.dpacked, fview);
+    } else {
+      self.dpacked.deallocate();
+    }
+  }
   if (!kept_factor || !self.factor_ready) {
-    copy_matrix(bmat, factor);
+    if (packed) {
+      for (int j = 1; j <= n; ++j)
+        for (int i = 1; i <= n; ++i) fview(i, j) = bmat(i, j);
+    } else {
+      copy_matrix(bmat, factor);
+      fview = factor.view();
+    }
     if constexpr (std::is_same_v<T, float>)
-      lumeno_lapack_potrf::wrap_spotrf(factor.view(), info, 'U');
+      lumeno_lapack_potrf::wrap_spotrf(fview, info, 'U');
     else
-      lumeno_lapack_potrf::wrap_dpotrf(factor.view(), info, 'U');
+      lumeno_lapack_potrf::wrap_dpotrf(fview, info, 'U');
     lumeno_lapack_sygvr::handle_info(info);
+    if constexpr (std::is_same_v<T, double>) {
+      if (packed) pack_upper(n, fview, self.dpacked);
+    }
     if constexpr (std::is_same_v<T, double>) {
       if (inverse && self.overlap_vectors) copy_matrix(std::as_const(factor).view(), self.dupper);
       if (inverse) {
@@ -237,16 +274,16 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   } else {
     // Upper triangle of hmat := U^-T H U^-1.
     if constexpr (std::is_same_v<T, float>)
-      lumeno_lapack_sygst::wrap_ssygst(hmat, factor.view(), info, 1, 'U');
+      lumeno_lapack_sygst::wrap_ssygst(hmat, fview, info, 1, 'U');
     else
-      lumeno_lapack_sygst::wrap_dsygst(hmat, factor.view(), info, 1, 'U');
+      lumeno_lapack_sygst::wrap_dsygst(hmat, fview, info, 1, 'U');
     lumeno_lapack_sygvr::handle_info(info);
 
     // Park the factor: its diagonal in diag, U^T below the diagonal of hmat (the single-precision
     // route back-transforms by the kept factor itself).
     for (int i = 1; i <= n && !single; ++i) {
-      diag(i) = factor(i, i);
-      for (int j = i + 1; j <= n; ++j) hmat(j, i) = factor(i, j);
+      diag(i) = fview(i, i);
+      for (int j = i + 1; j <= n; ++j) hmat(j, i) = fview(i, j);
     }
   }
 
@@ -277,20 +314,23 @@ void sygvr_solve(lumeno_lapack_sygvr::sygvr_solver& self, farray_view<T, 2> hmat
   // transpose L = U^T is now the lower triangle of hmat.
   auto y = vorn::block(ymat, 1, n, 1, found);
   if constexpr (std::is_same_v<T, double>) {
-    if (!(kept_factor && self.overlap_vectors && found >= 1 && (!inverse || self.dupper.has_extents(n, n)))) {
+    const bool sc = kept_factor && self.overlap_vectors && found >= 1 && (!inverse || self.dupper.has_extents(n, n));
+    // The eigen-solver's steps have used the lent scratch: the packed factor is expanded there again.
+    if (packed && (sc || single)) expand_upper(n, self.dpacked, fview);
+    if (!sc) {
       self.doverlap.deallocate();  // none of an earlier solve stays behind
     } else {
       // S C = U^T Y, U the factor itself or its copy beside X.
       self.doverlap.resize_for_overwrite(n, found);
       std::copy(ymat.data(), ymat.data() + std::int64_t{n} * found, self.doverlap.data());
       auto sy = vorn::block(self.doverlap, 1, n, 1, found);
-      vrn_la_level3::la_trmm((inverse ? self.dupper : factor).view(), sy, 'L', 'U', 'T', 'N');
+      vrn_la_level3::la_trmm(inverse ? self.dupper.view() : fview, sy, 'L', 'U', 'T', 'N');
     }
   }
   if (inverse) {
-    vrn_la_level3::la_trmm(factor.view(), y, 'L', 'U', 'N', 'N');
+    vrn_la_level3::la_trmm(fview, y, 'L', 'U', 'N', 'N');
   } else if (single) {
-    vrn_la_level3::la_trsm(factor.view(), y, 'L', 'U', 'N', 'N');
+    vrn_la_level3::la_trsm(fview, y, 'L', 'U', 'N', 'N');
   } else {
     for (int i = 1; i <= n; ++i) hmat(i, i) = diag(i);
     if constexpr (std::is_same_v<T, float>)

@@ -88,6 +88,9 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   bool keep_factor = false;
   bool factor_ready = false;
   vorn::farray<double, 2> dfactor;   // the kept factor U of S = U^T U, or X (upper triangle)
+  // Above inverse_factor_order, with the lent scratch, the kept factor U packed by columns of its
+  // upper triangle in place of dfactor, expanded into the scratch where a step needs it.
+  vorn::farray<double, 1> dpacked;
   // With overlap_vectors as well (double precision, kept factor), every solve also leaves the
   // products of S with the eigenvectors it found in doverlap (n x found): S C = U^T U U^-1 Y = U^T Y,
   // a triangular product in place of a product with the full S. dupper keeps U where dfactor

@@ -209,7 +209,7 @@ void overlap_pairs(scf_workspace& w, double thr) {
 // restart file (unless ".zr3_shell_occ" exists) or from the guess of the EEQ-BC charges. A restart
 // file that cannot be used (unreadable, cut short, of another size, not finite, of another electron
 // count) is no start for this run: one line says why, and the guess is taken. Returns whether the
-// restart file was read.
+// restart file was read. The printing SCF does not read p, which it gives its density on return.
 bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>& p) {
   std::error_code ec;
   if (!prt) {
@@ -235,7 +235,6 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
       }
       if (fits) {
         // Occupation permutations are never set in this program; the restart density is used as read.
-        p = w.P;
         return true;
       }
       why = "holds " + counts + " electrons, not those of this molecule";
@@ -243,8 +242,7 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
     print("vornrestart " + why + ": it is not used");
     w.Cref.deallocate();
   }
-  guess_p(1.0, bascom::q_eeq, p);
-  w.P = p;
+  guess_p(1.0, bascom::q_eeq, w.P);
   return false;
 }
 
@@ -467,7 +465,7 @@ struct failed_solution {
 // Records: reads bascom (scf_tel, lshift: the requested temperature and level shift of the main SCF),
 // as the iterations otherwise.
 bool search_from_smeared_starts(scf_workspace& w, scf_control& c, int& iter, int maxdiis, int maxiter,
-                                const failed_solution& first, farray<double, 2>& p) {
+                                const failed_solution& first) {
   const double t_cold = bascom::scf_tel;
   const double t_hot = smeared_start_temperature(t_cold);
   // The hotter start and its cooling in two steps, from the molecules tried (Open Babel geometries,
@@ -483,8 +481,7 @@ bool search_from_smeared_starts(scf_workspace& w, scf_control& c, int& iter, int
   // One start from the guess, converged at each temperature of `steps` in turn (the last one the
   // requested temperature); empty when it ends in a physical solution, else what became of it.
   auto start_from_guess = [&](std::initializer_list<double> steps) -> std::string {
-    guess_p(1.0, bascom::q_eeq, p);
-    w.P = p;
+    guess_p(1.0, bascom::q_eeq, w.P);
     for (const double t : steps) {
       const std::string at = t == t_cold ? " after cooling" : " at " + kelvin(t);
       try {
@@ -878,6 +875,20 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     c.idiis2 = 1;
   else
     c.precision.enabled = prt && single_precision_starts;  // from the guess
+  // The caller's density of a printing SCF is made anew from the SCF's own on return, also when the
+  // SCF stops: its storage goes meanwhile.
+  struct density_back {
+    farray<double, 2>& p;
+    const farray<double, 2>& last;
+    ~density_back() {
+      if (p.allocated()) return;
+      try {
+        p = last;
+      } catch (...) {  // no room for it: the caller's density stays empty
+      }
+    }
+  } back{p, w.P};
+  if (prt) p.deallocate();
   if (permocc && !w.Cref.allocated()) w.Cref.allocate(w.ndim, w.ndim, w.nspin);
   scf_density_terms(w);
   if (permocc) {
@@ -895,13 +906,13 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
     const failed_solution first{std::nullopt, w.etot, iter};
     const farray<double, 2> eps = w.eps, focc = bascom::focc;
     const int ihomo = bascom::ihomo;
-    if (!search_from_smeared_starts(w, c, iter, maxdiis, maxiter, first, p)) {
+    if (!search_from_smeared_starts(w, c, iter, maxdiis, maxiter, first)) {
       iter = first.iterations;
       w.eps = eps, bascom::focc = focc, bascom::ihomo = ihomo;
     }
   } else if (prt && mode == 0 && iter > 1) {
     if (const auto outside = shell_outside(w.psh)) {
-      if (!search_from_smeared_starts(w, c, iter, maxdiis, maxiter, {outside, w.etot, iter}, p)) {
+      if (!search_from_smeared_starts(w, c, iter, maxdiis, maxiter, {outside, w.etot, iter})) {
         etot = w.etot;
         p = w.P;
         mark_not_converged();

@@ -75,13 +75,15 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(3, nn);
   // Diagonalisation: the scaled orbitals of each channel (at most every one; its expanded overlap, then
   // density, the eigenvectors of the standard problem and the divide-and-conquer scratch are the
-  // exchange term's matrices, one of them 5 columns wider), the eigen-solver's kept Cholesky factor,
-  // its workspaces (at most 65 n reals, 12 n integers) and the factor's diagonal.
-  t.add(nspin, nn), t.add(1, nn), t.add(1, 70 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
+  // exchange term's matrices, one of them 5 columns wider), the eigen-solver's kept Cholesky factor
+  // (packed above the inverted order), its workspaces (at most 65 n reals, 12 n integers) and the
+  // factor's diagonal.
+  const bool inverted = nao <= static_cast<std::uint64_t>(lumeno_lapack_sygvr::inverse_factor_order);
+  t.add(nspin, nn), t.add(1, inverted ? nn : npk), t.add(1, 70 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
   // Where the overlap is dense: the solver's S C of its vectors and the scaled columns of it, and up
   // to 256 functions the factor beside its inverse (counted whatever the overlap).
   t.add(2, nn);
-  if (nao <= static_cast<std::uint64_t>(lumeno_lapack_sygvr::inverse_factor_order)) t.add(1, nn);
+  if (inverted) t.add(1, nn);
   // The level-shift route's full Fock matrix, scratch and previous orbitals.
   if (bascom::lshift > 0.0) t.add(2, nn), t.add(1, nn * nspin);
   // The reference orbitals of a restart.

@@ -263,10 +263,10 @@ TEST(eigen_solvers, a_kept_factor_solves_every_fock_matrix_of_its_metric) {
 
 // With the standard problem in single precision (a kept factor and the lent scratch), the solver
 // gives the eigenvalues of the double-precision solve to single-precision rounding (relative to the
-// largest) and vectors that
-// are orthonormal in the metric of S to rounding as well: the reduction and the back-transformation
-// stay in double precision, and each vector is normalised in double precision. Switched off again,
-// the same object gives the double-precision numbers once more.
+// largest) and vectors that are orthonormal in the metric of S to rounding as well: the reduction
+// and the back-transformation stay in double precision, and each vector is normalised in double
+// precision. Switched off again, the same object gives the double-precision numbers once more. With
+// the lent scratch a factor above the inverted order is kept packed, and S C comes from it alike.
 TEST(eigen_solvers, the_standard_problem_in_single_precision_gives_eigenpairs_to_its_rounding) {
   const int inverted = lumeno_lapack_sygvr::inverse_factor_order;
   for (const int n : {1, 7, inverted, inverted + 1})
@@ -278,8 +278,9 @@ TEST(eigen_solvers, the_standard_problem_in_single_precision_gives_eigenpairs_to
       lumeno_lapack_sygvr::sygvr_solver kept;
       lumeno_lapack_sygvr::new_sygvr(kept, n, nev);
       kept.keep_factor = true;
+      kept.overlap_vectors = true;
       farray<double, 1> scratch(lumeno_lapack_sygvr::divide_and_conquer_scratch(n));
-      for (const bool single : {true, false}) {
+      for (const bool single : {true, false, true}) {
         kept.standard_in_single = single;
         kept.dc_scratch = scratch.data(), kept.dc_length = scratch.size();
         farray<double, 2> c = p.h;
@@ -303,6 +304,13 @@ TEST(eigen_solvers, the_standard_problem_in_single_precision_gives_eigenpairs_to
         }
         for (int j = nev + 1; j <= n; ++j)
           for (int i = 1; i <= n; ++i) ASSERT_EQ(c(i, j), 0.0) << i << ", " << j;
+        EXPECT_EQ(kept.dfactor.allocated(), n <= inverted);
+        EXPECT_EQ(kept.dpacked.allocated(), n > inverted);
+        ASSERT_TRUE(kept.doverlap.has_extents(n, nev));
+        const auto sc = scf_test::product('N', p.s, c);
+        for (int j = 1; j <= nev; ++j)
+          for (int i = 1; i <= n; ++i)
+            ASSERT_NEAR(kept.doverlap(i, j), sc(i, j), 1e-10 * std::max(1.0, std::fabs(sc(i, j)))) << i << ", " << j;
       }
     }
 }
