@@ -98,15 +98,15 @@ PY
   # (src/scf/scf_memory.cpp) for a closed shell of carbon and hydrogen above 256 AOs, without its
   # rounding of large arrays to whole 2 MB pages: per n = AO count, n^2 times 6 (the overlap, the
   # dipole and second-moment integrals as packed triangles, packed overlap) + 0.5 (the main program's
-  # density) + 16.5 (the SCF: core Hamiltonian 0.5, AO-pair lists 2, the density, its exchange and
+  # density) + 16.25 (the SCF: core Hamiltonian 0.5, AO-pair lists 2, the density, its exchange and
   # one-centre terms, the Fock matrix, the previous one, the DIIS error vector and newest input
-  # matrix 3, orbitals 1, two DIIS histories of 7 generations in single precision 3.5, the exchange
-  # term's three n x n matrices, which the diagonalisation borrows, with its scaled orbitals and
-  # packed kept factor 4.5, S C and its scaled columns where the overlap is dense 2; of S P a closed
-  # shell keeps the on-site blocks) + 0.75 (the three packed shell kernels of this basis, about 2/3
-  # shell per AO), and per atom pair 4 (multipole kernels) + 2 (the charge model's matrices) + 2
-  # (pair damping, C6), the weights per atom and partner element being of lower order.
-  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (23.75 * n * n + 8.0 * m * m) / 1e6))")
+  # matrix 3, orbitals 1, the DIIS histories in single precision, 7 residuals and the 6 older input
+  # matrices, 3.25, the exchange term's three n x n matrices, which the diagonalisation borrows,
+  # with its scaled orbitals and packed kept factor 4.5, S C and its scaled columns where the
+  # overlap is dense 2; of S P a closed shell keeps the on-site blocks) + 0.75 (the three packed shell kernels of this basis, about 2/3
+  # shell per AO), and per atom pair 2 (four packed multipole kernels) + 2 (the charge model's
+  # matrices) + 2 (pair damping, C6), the weights per atom and partner element being of lower order.
+  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (23.5 * n * n + 6.0 * m * m) / 1e6))")
   tg=nan
   [ -x "$timer" ] && tg=$("$timer" "$ndim")
   /usr/bin/python3 - "$d" "$natoms" "$ndim" "${it:-0}" "$tally" "$tg" "$base_kb" <<'PY'

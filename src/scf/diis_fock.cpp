@@ -53,20 +53,22 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
   const bool errors = !ehist.empty();
   newest = history_slot(0, newest, maxgen);
   const auto slot = [&](int column) { return history_slot(column, newest, maxgen); };
-  // The stored input matrices are kept as their differences from the newest one, fnewest: the
-  // columns that stay (2..m) are referred to the new input matrix F.
-  for (int k = 2; k <= m; ++k)
-    for (int s = 1; s <= nspin; ++s) {
-      float* d = fhist.ptr(1, slot(k), s);
-      for (int l = 1; l <= npack; ++l) d[l - 1] = float(double(d[l - 1]) + (fnewest(l, s) - F(l, s)));
+  // The stored input matrices are kept as their differences from the newest one, fnewest, column k
+  // (2..m) in slot k - 1 of fhist: the columns that stay move one slot on as they are referred to
+  // the new input matrix F, and the previous newest one takes the first slot.
+  for (int s = 1; s <= nspin; ++s)
+    for (int k = m; k >= 2; --k) {
+      const float* from = k >= 3 ? fhist.ptr(1, k - 2, s) : nullptr;
+      float* to = fhist.ptr(1, k - 1, s);
+      for (int l = 1; l <= npack; ++l)
+        to[l - 1] = float((from ? double(from[l - 1]) : 0.0) + (fnewest(l, s) - F(l, s)));
     }
   fnewest = F;
-  for (int s = 1; s <= nspin; ++s) std::fill_n(fhist.ptr(1, newest, s), npack, 0.0f);
   store(rhist, newest, R);
   if (errors) store(ehist, newest, E);
   // The input matrix of column k (valid for k <= m, the others hold nothing: zero).
   const auto input = [&](int k, int l, int s) {
-    return k <= m ? fnewest(l, s) + double(fhist(l, slot(k), s)) : 0.0;
+    return k > m ? 0.0 : k == 1 ? fnewest(l, s) : fnewest(l, s) + double(fhist(l, k - 1, s));
   };
 
   // From iteration icomm on the error vectors are commutators; the stored densities are turned
@@ -127,7 +129,7 @@ void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2
     for (int k = 1; k <= npack; ++k) F(k, s) = csum * fnewest(k, s) + c(1) * R(k, s);
     for (int i = 2; i <= m; ++i) {
       const int j = slot(i);
-      for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (double(fhist(k, j, s)) + double(rhist(k, j, s)));
+      for (int k = 1; k <= npack; ++k) F(k, s) += c(i) * (double(fhist(k, i - 1, s)) + double(rhist(k, j, s)));
     }
   }
 }

@@ -9,7 +9,9 @@
 // before slot 1), so that a new iteration takes the oldest one's slot and no column moves. F + R
 // of a column is that iteration's output Fock matrix. The input matrices are kept in single
 // precision as their differences from the newest one, which fnewest (npack, nspin) holds in double
-// precision (the newest column of fhist is zero); the residuals R in single precision as they are.
+// precision: fhist (npack, maxgen - 1, nspin) holds column k >= 2 in its slot k - 1 (these move one
+// slot on in each iteration, as they are referred to the new matrix); the residuals R in single
+// precision as they are.
 // Near convergence the differences and residuals are small, so that their rounding moves the
 // extrapolated matrix by some 1e-8 of their size; the newest input matrix and residual enter as
 // passed.

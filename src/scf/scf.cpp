@@ -260,7 +260,8 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
     for (int s = 1; s <= w.nspin; ++s)
       for (int k = c.ndiisv + 1; k <= w.ngen; ++k) {
         const int slot = history_slot(k, c.diis_newest, w.ngen);
-        for (int l = 1; l <= w.npk; ++l) w.fhist(l, slot, s) = w.rhist(l, slot, s) = 0.0;
+        for (int l = 1; l <= w.npk; ++l) w.rhist(l, slot, s) = 0.0;
+        if (k >= 2) std::fill_n(w.fhist.ptr(1, k - 1, s), w.npk, 0.0f);
       }
   }
   // w.P is the density this iteration started from.
@@ -645,7 +646,8 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   shape(w.cn, n), shape(w.h0, npk), shape(w.refpop, nsh), shape(w.g3, nsh), shape(w.g4, nsh);
   shape(w.gab, packed_size(nsh)), shape(w.gab3, packed_size(nsh)), shape(w.W.values, packed_size(nsh));
   // The multipole kernels leave their diagonal and the pairs beyond their cutoff at zero.
-  w.gab3m.allocate(n, n), w.gab5m.allocate(n, n), w.gab7m.allocate(n, n), w.gab9m.allocate(n, n);
+  w.gab3m.allocate(packed_size(n)), w.gab5m.allocate(packed_size(n)), w.gab7m.allocate(packed_size(n)),
+      w.gab9m.allocate(packed_size(n));
   w.diag.new_metric();
 
   // Shell-type factors of the core Hamiltonian, l = s, p, d, f.
@@ -753,7 +755,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   // zero; the DIIS reads only the columns it stored in this SCF (the histories keep what they hold),
   // and the reference occupations are never set.
   w.Fold.allocate(npk, nspin), w.Vos.allocate(nsh);
-  shape(w.fhist, npk, w.ngen, nspin), shape(w.rhist, npk, w.ngen, nspin), shape(w.Fnewest, npk, nspin);
+  shape(w.fhist, npk, std::max(w.ngen - 1, 1), nspin), shape(w.rhist, npk, w.ngen, nspin), shape(w.Fnewest, npk, nspin);
   w.ehist.deallocate(), w.E.deallocate();  // made when the iterations come near the commutator ones
   if (!w.occ.has_extents(ndim, nspin)) w.occ.allocate(ndim, nspin);
   w.esmear = 0.0, w.allroots = false;

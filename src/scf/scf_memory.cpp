@@ -49,11 +49,11 @@ std::uint64_t calculation_bytes(int maxdiis) {
 
   // SCF set-up: coordination numbers, core Hamiltonian, shell terms (reference populations, third-
   // and fourth-order coefficients, two packed shell kernels), the exchange term's kernel (packed
-  // over shell pairs, the first AO of each shell), four multipole kernels, the overlap, dipole and
-  // quadrupole pair lists (two ints a pair) and the moment pairs (at most every packed pair each),
-  // the level energies.
+  // over shell pairs, the first AO of each shell), four packed multipole kernels, the overlap,
+  // dipole and quadrupole pair lists (two ints a pair) and the moment pairs (at most every packed
+  // pair each), the level energies.
   t.add(1, m), t.add(1, npk), t.add(3, nsh), t.add(3, nsh * (nsh + 1) / 2), t.add(1, nsh + 1, int_size);
-  t.add(4, mm);
+  t.add(4, m * (m + 1) / 2);
   t.add(3, 2 * npk, int_size), t.add(1, 2 * npk, int_size), t.add(1, nao);
   // The density, shell populations and charges, atomic charges, S P (of a closed
   // shell its on-site blocks, at most 16 x 16 an atom), the exchange and one-centre terms, atomic
@@ -67,9 +67,10 @@ std::uint64_t calculation_bytes(int maxdiis) {
   // Potentials: atomic, shell (four, with the spin potential), AO, dipole and quadrupole.
   t.add(3, m), t.add(4, nsh), t.add(1, nao), t.add(1, 3 * m), t.add(1, 6 * m);
   // Fock matrix (then its residual), the previous matrix, the DIIS error vector, the newest input
-  // matrix of the DIIS, and its two histories of ngen generations in single precision.
+  // matrix of the DIIS, and its two histories in single precision: the residuals of ngen
+  // generations, the input matrices of the older ngen - 1.
   t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin);
-  t.add(2, npk * ngen * nspin, sizeof(float));
+  t.add(1, npk * ngen * nspin, sizeof(float)), t.add(1, npk * std::max(ngen - 1, 1) * nspin, sizeof(float));
   // Orbitals, orbital energies, reference occupations, the exchange term's three full matrices (its
   // overlap is the integrals').
   t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(3, nn);

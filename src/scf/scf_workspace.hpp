@@ -31,7 +31,7 @@ struct scf_workspace {
   farray<double, 1> g3, g4;  // (nsh) third- and fourth-order coefficients
   farray<double, 1> gab, gab3;           // packed shell-pair Coulomb kernels, second and third order
   shell_pair_kernel W;                   // AO-pair kernel of the exchange-type term, per shell pair
-  farray<double, 2> gab3m, gab5m, gab7m, gab9m;  // (n, n) multipole kernels
+  farray<double, 1> gab3m, gab5m, gab7m, gab9m;  // packed atom-pair multipole kernels
   farray<int, 2> spairs, dpairs, qpairs;         // overlap, dipole and quadrupole AO-pair lists
   std::vector<std::array<int, 2>> mpairs;       // AO pairs with a non-zero moment integral
   int npairs = 0;
@@ -59,8 +59,9 @@ struct scf_workspace {
   farray<double, 2> E;      // (npk, nspin) DIIS error vector (from the last ngen iterations before
                             // the commutator ones on, empty before)
   farray<double, 3> ehist;         // (npk, ngen, nspin) DIIS history of the error vectors E
-  farray<float, 3> fhist, rhist;   // (npk, ngen, nspin) DIIS histories in single precision: the input
-                                   // matrices as differences from Fnewest, the residuals
+  farray<float, 3> fhist, rhist;   // DIIS histories in single precision: the input matrices but the
+                                   // newest as differences from Fnewest (npk, ngen - 1, nspin), the
+                                   // residuals (npk, ngen, nspin)
   farray<double, 2> Fnewest;       // (npk, nspin) the input matrix of the newest history column
 
   // Orbitals.

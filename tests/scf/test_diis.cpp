@@ -2,9 +2,12 @@
 // histories and on a model fixed-point problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "common/blas_lapack.hpp"
 #include "driver/packed.hpp"
@@ -75,7 +78,7 @@ struct fock_history {
     s(1) = s(3) = 1.0, s(2) = 0.2;
     f.allocate(3, nspin), p.allocate(3, nspin), r.allocate(3, nspin), e.allocate(3, nspin);
     fnewest.allocate(3, nspin);
-    ehist.allocate(3, maxgen, nspin), fhist.allocate(3, maxgen, nspin), rhist.allocate(3, maxgen, nspin);
+    ehist.allocate(3, maxgen, nspin), fhist.allocate(3, std::max(maxgen - 1, 1), nspin), rhist.allocate(3, maxgen, nspin);
   }
   void call(int iter, int idiis = 3, int idiis2 = 4, int icomm = 1000) {
     vorn::diisfock(ndim, nspin, iter, maxgen, 0.1, idiis2, idiis, icomm, ngen, newest, s, f, p, r, e, ehist, fhist,
@@ -83,14 +86,14 @@ struct fock_history {
   }
   int slot(int column) const { return vorn::history_slot(column, newest, maxgen); }  // column 1: the newest
   // Element k of channel s_ of the input matrix of column g, as the history holds it: the newest
-  // one itself, the others as their differences from it (column 1 first).
+  // one itself, the others as their differences from it in slot g - 1 (column 1 first).
   void put_input(int g, int s_, int k, double v) {
     if (g == 1)
-      fnewest(k, s_) = v, fhist(k, slot(1), s_) = 0.0f;
+      fnewest(k, s_) = v;
     else
-      fhist(k, slot(g), s_) = static_cast<float>(v - fnewest(k, s_));
+      fhist(k, g - 1, s_) = static_cast<float>(v - fnewest(k, s_));
   }
-  double input(int g, int s_, int k) const { return fnewest(k, s_) + double(fhist(k, slot(g), s_)); }
+  double input(int g, int s_, int k) const { return fnewest(k, s_) + (g == 1 ? 0.0 : double(fhist(k, g - 1, s_))); }
   void set(int s_, std::array<double, 3> fv, std::array<double, 3> rv) {
     for (int k = 1; k <= 3; ++k) f(k, s_) = fv[k - 1], r(k, s_) = rv[k - 1], e(k, s_) = 0.5 * k;
   }
@@ -130,6 +133,22 @@ TEST(fock_diis, one_generation_returns_the_newest_output_fock_matrix) {
       }
     }
     EXPECT_EQ(h.ngen, maxgen == 1 ? 1 : 4);
+  }
+}
+
+TEST(fock_diis, the_history_returns_the_input_matrix_of_each_kept_iteration) {
+  // four generations over nine iterations: the older columns move through the slots and drop out
+  fock_history h(2, 4);
+  std::vector<std::array<double, 3>> passed;
+  for (int iter = 3; iter <= 11; ++iter) {
+    const std::array<double, 3> fv = {1.0 + 0.5 * iter, 2.0 - 0.25 * iter * iter, 0.1 * iter};
+    for (int s = 1; s <= 2; ++s) h.set(s, fv, {0.01 * iter, -0.02 * s, 0.03 / iter});
+    passed.push_back(fv);
+    h.call(iter);
+    for (int g = 1; g <= std::min<int>(passed.size(), 4); ++g)
+      for (int s = 1; s <= 2; ++s)
+        for (int k = 1; k <= 3; ++k)
+          EXPECT_NEAR(h.input(g, s, k), passed[passed.size() - g][k - 1], 1e-5) << iter << " " << g << " " << k;
   }
 }
 
@@ -231,7 +250,7 @@ TEST(fock_diis, converges_a_model_fixed_point_problem_in_few_iterations) {
   s(1) = s(3) = s(6) = 1.0;
   farray<double, 2> f(npack, 1), p(npack, 1), r(npack, 1), e(npack, 1);
   farray<double, 3> ehist(npack, maxgen, 1);
-  farray<float, 3> fhist(npack, maxgen, 1), rhist(npack, maxgen, 1);
+  farray<float, 3> fhist(npack, maxgen - 1, 1), rhist(npack, maxgen, 1);
   farray<double, 2> fnewest(npack, 1);
   int ngen = 1, newest = 1;
   double norm = 0.0;

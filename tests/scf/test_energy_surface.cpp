@@ -83,7 +83,7 @@ class energy_surface : public scratch_dir {
   // anisotropic electrostatics: the potentials of that term carry the couplings of the R^-3 and
   // R^-5 kernels only, so the higher two enter the energy but not the Fock matrix.
   static double energy_of_the_fock_matrix(const vorn::scf_workspace& w) {
-    const farray<double, 2> zero(w.n, w.n);
+    const farray<double, 1> zero(vorn::packed_size(w.n));
     double low = 0.0;
     jov_aespot::aniso_electro(w.n, bascom::at, bascom::xyz, w.q, w.dpat, w.qpat, w.gab3m, w.gab5m, zero, zero, low);
     return w.etot - w.eaes + low;
