@@ -105,7 +105,9 @@ void anisotropic_iteration(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   chain c = make_chain(n, 1);
   const int ndim = bascom::ndim;
-  farray<double, 2> g3(n, n), g5(n, n), g7(n, n), g9(n, n), dipm(3, n), qp(6, n), vd(3, n), vq(6, n);
+  const auto np = vorn::packed_size(n);
+  farray<double, 1> g3(np), g5(np), g7(np), g9(np);
+  farray<double, 2> dipm(3, n), qp(6, n), vd(3, n), vq(6, n);
   farray<double, 1> q(n), vs(n);
   jov_aespot::mmomgaberf(n, bascom::at, bascom::xyz, 0.45, 1.05, 0, g3, g5, g7, g9);
   double e = 0.0;

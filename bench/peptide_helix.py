@@ -68,11 +68,11 @@ def helix(nres, phi=-57.0, psi=-47.0, omega=180.0):
     return atoms
 
 
-def write(atoms, path, keywords="PM7 1SCF THREADS=1"):
-    """A MOPAC input (a name ending in .mop) or a coord file of the atoms."""
+def write(atoms, path, keywords="PM7 1SCF THREADS=1", title="peptide"):
+    """A MOPAC input (a name ending in .mop, title its title line) or a coord file of the atoms."""
     with open(path, "w") as f:
         if path.endswith(".mop"):
-            f.write(keywords + "\npeptide\n\n" + "".join("%s %.8f 1 %.8f 1 %.8f 1\n" % (s, *r) for s, r in atoms))
+            f.write(keywords + "\n" + title + "\n\n" + "".join("%s %.8f 1 %.8f 1 %.8f 1\n" % (s, *r) for s, r in atoms))
         else:
             f.write("$coord\n" + "".join("%20.14f %20.14f %20.14f %s\n" % (*(r / BOHR), s.lower())
                                          for s, r in atoms) + "$end\n")

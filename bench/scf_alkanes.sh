@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
 # Whole single-point runs of the vorn binary on all-trans n-alkanes of about 100, 300 and 1000
-# atoms and on a compact peptide (an alpha-helical H-(Ala)20-OH of 203 atoms, bench/peptide_helix.py),
-# from a cold start (a fresh directory: no restart file), beside MOPAC (Debian's mopac, PM7 1SCF)
-# on the same geometry, interleaved (vorn, MOPAC, vorn, MOPAC, ...) three times, and one LAPACK
+# atoms (and 2000 on request), on a compact peptide (an alpha-helical H-(Ala)20-OH of 203 atoms,
+# bench/peptide_helix.py) and on a compact chain with d shells (the coiled thioether
+# CH3-(S-CH2-CHCl-CH2)30-SH of 306 atoms, bench/sulfur_chain.py), from a cold start (a fresh
+# directory: no restart file), beside MOPAC (Debian's mopac, PM7 1SCF) on the same geometry,
+# interleaved (vorn, MOPAC, vorn, MOPAC, ...) three times, and one LAPACK
 # DSYGVD of the same order, each with one thread. Prints per molecule the minimum and the median of
 # the three runs of the CPU time (user + system) of vorn and of MOPAC and their ratio, the SCF
 # iterations, the peak memory of both and the tally of the arrays the calculation holds at once
 # (peak/tally: the peak above that of the bare process), the DSYGVD time and vorn/(iterations x
-# DSYGVD). A figure only: a missing MOPAC or binary skips that column.
+# DSYGVD). A figure only: a missing MOPAC or binary skips that column. With VORN_BENCH_CORE set,
+# every run is pinned to that core (taskset), so that vorn and MOPAC see the same load.
 #
-#   bash bench/scf_alkanes.sh build-bench [case ...]     (default cases: 33 100 333 pep20; a number
-#                                                          is the carbon count of an alkane, pepN
-#                                                          the helix of N residues)
+#   bash bench/scf_alkanes.sh build-bench [case ...]     (default cases: 33 100 333 pep20 scl30; a
+#                                                          number is the carbon count of an alkane,
+#                                                          pepN the helix of N residues, sclN the
+#                                                          thioether chain of N repeats; 667 is the
+#                                                          alkane of 2003 atoms)
 set -uo pipefail
 dir=${1:-build-bench}
 shift || true
-sizes=${*:-33 100 333 pep20}
+sizes=${*:-33 100 333 pep20 scl30}
 rounds=${VORN_BENCH_ROUNDS:-3}
 top=$(cd "$(dirname "$0")/.." && pwd)
 vorn=$(realpath "$dir/vorn" 2>/dev/null)
@@ -24,6 +29,8 @@ timer=$(realpath "$dir/bench/dsygvd_time" 2>/dev/null)
 work=$(mktemp -d "${TMPDIR:-/tmp}/vorn-bench-alkanes.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export OPENBLAS_NUM_THREADS=1 VORN_WORKERS=1
+pin=()
+[ -n "${VORN_BENCH_CORE:-}" ] && pin=(taskset -c "$VORN_BENCH_CORE")
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) cores"
 # The peak of the bare process (program, libraries, buffers of the linear algebra): the bundled
 # water, whose arrays are a few kilobytes. peak/tally compares the peak above it with the tally.
@@ -39,6 +46,9 @@ for nc in $sizes; do
   if [[ $nc == pep* ]]; then
     /usr/bin/python3 "$top/bench/peptide_helix.py" "${nc#pep}" "$d/coord"
     /usr/bin/python3 "$top/bench/peptide_helix.py" "${nc#pep}" "$d/alkane.mop"
+  elif [[ $nc == scl* ]]; then
+    /usr/bin/python3 "$top/bench/sulfur_chain.py" "${nc#scl}" "$d/coord"
+    /usr/bin/python3 "$top/bench/sulfur_chain.py" "${nc#scl}" "$d/alkane.mop"
   else
   # Zigzag all-trans CnH(2n+2): C-C 1.54, C-H 1.09 Angstrom, tetrahedral angles, the chain in the xy
   # plane along x (the geometry of bench_scf), as coord (Bohr) and as a MOPAC input (Angstrom).
@@ -73,11 +83,11 @@ PY
   : > "$d/mopac.txt"
   for ((r = 1; r <= rounds; r++)); do
     rm -f "$d/vornrestart"
-    ( cd "$d" && /usr/bin/time -f "%U %S %M" -o time.txt env VORNHOME="$top/examples/" HOME="$d" "$vorn" > out 2> err )
+    ( cd "$d" && "${pin[@]}" /usr/bin/time -f "%U %S %M" -o time.txt env VORNHOME="$top/examples/" HOME="$d" "$vorn" > out 2> err )
     cat "$d/time.txt" >> "$d/vorn.txt"
     if command -v mopac > /dev/null; then
       rm -f "$d/alkane.out"
-      ( cd "$d" && /usr/bin/time -f "%U %S %M" -o mtime.txt mopac alkane.mop > /dev/null 2>&1 )
+      ( cd "$d" && "${pin[@]}" /usr/bin/time -f "%U %S %M" -o mtime.txt mopac alkane.mop > /dev/null 2>&1 )
       grep -q "JOB ENDED NORMALLY" "$d/alkane.out" 2> /dev/null && cat "$d/mtime.txt" >> "$d/mopac.txt"
     fi
   done
@@ -85,16 +95,18 @@ PY
   ndim=$(awk '$1 == "nsao" {print $2}' "$d/out")
   natoms=$(($(wc -l < "$d/coord") - 2))
   # The arrays held at once (8-byte reals), as the program's own tally counts them
-  # (src/scf/scf_memory.cpp) for a closed shell of carbon and hydrogen, without its rounding of large
-  # arrays to whole 2 MB pages: per n = AO count, n^2 times 6 (the overlap, the dipole and
-  # second-moment integrals as packed triangles, packed overlap) + 0.5 (the main program's density)
-  # + 21.5 (the SCF: core Hamiltonian 0.5, AO-pair kernel 1, AO-pair lists 2, densities, Fock
-  # matrices and terms 4, orbitals 1, two DIIS histories of 7 generations 7, the exchange term's
-  # four n x n matrices, which the diagonalisation borrows, with its scaled orbitals and kept factor
-  # 6; of S P a closed shell keeps the on-site blocks) + 0.5 (the two packed shell kernels of this basis,
-  # about 2/3 shell per AO), and per atom pair 4 (multipole kernels) + 2 (the charge model's matrices)
-  # + 2 (pair damping, C6), the weights per atom and partner element being of lower order.
-  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (28.5 * n * n + 8.0 * m * m) / 1e6))")
+  # (src/scf/scf_memory.cpp) for a closed shell of carbon and hydrogen above 256 AOs, without its
+  # rounding of large arrays to whole 2 MB pages: per n = AO count, n^2 times 6 (the overlap, the
+  # dipole and second-moment integrals as packed triangles, packed overlap) + 0.5 (the main program's
+  # density) + 16.25 (the SCF: core Hamiltonian 0.5, AO-pair lists 2, the density, its exchange and
+  # one-centre terms, the Fock matrix, the previous one, the DIIS error vector and newest input
+  # matrix 3, orbitals 1, the DIIS histories in single precision, 7 residuals and the 6 older input
+  # matrices, 3.25, the exchange term's three n x n matrices, which the diagonalisation borrows,
+  # with its scaled orbitals and packed kept factor 4.5, S C and its scaled columns where the
+  # overlap is dense 2; of S P a closed shell keeps the on-site blocks) + 0.75 (the three packed shell kernels of this basis, about 2/3
+  # shell per AO), and per atom pair 2 (four packed multipole kernels) + 2 (the charge model's
+  # matrices) + 2 (pair damping, C6), the weights per atom and partner element being of lower order.
+  tally=$(/usr/bin/python3 -c "n, m = $ndim, $natoms; print('%.0f' % (8 * (23.5 * n * n + 6.0 * m * m) / 1e6))")
   tg=nan
   [ -x "$timer" ] && tg=$("$timer" "$ndim")
   /usr/bin/python3 - "$d" "$natoms" "$ndim" "${it:-0}" "$tally" "$tg" "$base_kb" <<'PY'

@@ -444,6 +444,23 @@ void dstebz_(const char* range, const char* order, const int* n, const double* v
              std::size_t order_len);
 void dstein_(const int* n, const double* d, const double* e, const int* m, const double* w, const int* iblock,
              const int* isplit, double* z, const int* ldz, double* work, int* iwork, int* ifail, int* info);
+void ssytrd_(const char* uplo, const int* n, float* a, const int* lda, float* d, float* e, float* tau, float* work,
+             const int* lwork, int* info, std::size_t uplo_len);
+void sormtr_(const char* side, const char* uplo, const char* trans, const int* m, const int* n, const float* a,
+             const int* lda, const float* tau, float* c, const int* ldc, float* work, const int* lwork, int* info,
+             std::size_t side_len, std::size_t uplo_len, std::size_t trans_len);
+void sstemr_(const char* jobz, const char* range, const int* n, float* d, float* e, const float* vl, const float* vu,
+             const int* il, const int* iu, int* m, float* w, float* z, const int* ldz, const int* nzc, int* isuppz,
+             int* tryrac, float* work, const int* lwork, int* iwork, const int* liwork, int* info,
+             std::size_t jobz_len, std::size_t range_len);
+void sstedc_(const char* compz, const int* n, float* d, float* e, float* z, const int* ldz, float* work,
+             const int* lwork, int* iwork, const int* liwork, int* info, std::size_t compz_len);
+void sstebz_(const char* range, const char* order, const int* n, const float* vl, const float* vu, const int* il,
+             const int* iu, const float* abstol, const float* d, const float* e, int* m, int* nsplit, float* w,
+             int* iblock, int* isplit, float* work, int* iwork, int* info, std::size_t range_len,
+             std::size_t order_len);
+void sstein_(const int* n, const float* d, const float* e, const int* m, const float* w, const int* iblock,
+             const int* isplit, float* z, const int* ldz, float* work, int* iwork, int* ifail, int* info);
 
 // LAPACK: block sizes and machine constants
 int ilaenv_(const int* ispec, const char* name, const char* opts, const int* n1, const int* n2, const int* n3,

@@ -1,6 +1,7 @@
 // Numerical gradient and the displaced-geometry energy runs.
 #include "derivatives/numgrad.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -38,63 +39,98 @@ bool on_z_axis_pair() {
   return true;
 }
 
-// The energy of the geometry with coordinate (c, i) displaced from the density p.
-double displaced_energy(const farray<double, 2>& p, const displacement& d, double step) {
+// The energy of the geometry with coordinate (c, i) displaced, from the start density work, which
+// returns the SCF's last density.
+double displaced_energy(farray<double, 2>& work, const displacement& d, double step) {
   const displaced_coordinates at(d, step);
   const displacement_scope scope(d.text(step));
-  farray<double, 2> work = p;
   double e = 0.0;
   runenergy(work, e);
   return e;
 }
 
-// What the task of one displaced geometry hands back: its total energy.
-struct displaced_energy_record {
-  double energy = 0.0;
+// The energies of both displacements of coordinate (c, i), E(+step) and E(-step). The first SCF
+// starts from the main density p, the second from the density of the first reflected through p,
+// 2 p - P1. The density's change is odd in the step to first order, so that start is off by the
+// second-order change and the SCFs' convergence errors alone, and its SCF needs one to three
+// iterations fewer. Converging within its damped first iterations, that SCF leaves its energy off
+// by some 1e-10 Hartree to one side: harmless in one component of the gradient (1e-8), but the
+// first atom takes minus the sum of the others, where it would add up over the atoms (1e-6 at 100
+// atoms). The displacement that takes the reflected start alternates with the atom (-step for
+// even atoms, +step for odd ones), so that those errors cancel in the sum. Both SCFs run in one
+// task, so the second start is the same whichever process computes it.
+std::array<double, 2> displaced_pair(const farray<double, 2>& p, int i, int c, double step) {
+  farray<double, 2> work = p;
+  const int first = i % 2 == 0 ? 1 : -1;
+  const double e1 = displaced_energy(work, {i, c, first}, step);
+  for (index_t k = 0; k < work.size(); ++k) work.data()[k] = 2.0 * p.data()[k] - work.data()[k];
+  const double e2 = displaced_energy(work, {i, c, -first}, step);
+  return first > 0 ? std::array<double, 2>{e1, e2} : std::array<double, 2>{e2, e1};
+}
+
+// Both displacements of one coordinate.
+struct coordinate {
+  int i, c;
+  // "atom 3 displaced by +0.0075 and by -0.0075 Bohr along y"
+  std::string text(double step) const {
+    const std::string plus = displacement{i, c, 1}.text(step), minus = displacement{i, c, -1}.text(step);
+    return plus.substr(0, plus.find(" Bohr")) + " and by " + minus.substr(minus.find("by ") + 3);
+  }
+};
+
+// What the task of one coordinate hands back: the energies of its two displacements.
+struct displaced_pair_record {
+  double plus = 0.0, minus = 0.0;
   silent_counts counts;
   template <class F>
   void fields(F&& f) {
-    f(energy);
+    f(plus);
+    f(minus);
     f(counts);
   }
 };
 
-// Energies of displaced geometries from the density p: those of the plan are computed as tasks (in
-// worker processes when there are several), any other one here when it is asked for.
+// Energies of both displacements of coordinates from the density p: those of the plan are computed
+// as tasks (in worker processes when there are several), any other one here when it is asked for.
 class displaced_energies {
  public:
-  displaced_energies(const farray<double, 2>& p, double step, std::vector<displacement> plan)
+  displaced_energies(const farray<double, 2>& p, double step, std::vector<coordinate> plan)
       : p_(p),
         step_(step),
         plan_(std::move(plan)),
         tasks_(
             static_cast<int>(plan_.size()),
-            [this](int k) { return displaced_energy_record{displaced_energy(p_, plan_[k], step_), {}}; },
+            [this](int k) {
+              const auto e = displaced_pair(p_, plan_[k].i, plan_[k].c, step_);
+              return displaced_pair_record{e[0], e[1], {}};
+            },
             [this](int k) { return plan_[k].text(step_); }) {}
 
-  double energy(int i, int c, int sign) {
-    for (std::size_t k = 0; k < plan_.size(); ++k)
-      if (plan_[k].i == i && plan_[k].c == c && plan_[k].sign == sign)
-        return tasks_.result(static_cast<int>(k)).energy;
-    return displaced_energy(p_, {i, c, sign}, step_);
-  }
   // Central difference along coordinate (c, i): E(+step) - E(-step).
-  double difference(int i, int c) { return energy(i, c, 1) - energy(i, c, -1); }
+  double difference(int i, int c) {
+    for (std::size_t k = 0; k < plan_.size(); ++k)
+      if (plan_[k].i == i && plan_[k].c == c) {
+        const displaced_pair_record e = tasks_.result(static_cast<int>(k));
+        return e.plus - e.minus;
+      }
+    const auto e = displaced_pair(p_, i, c, step_);
+    return e[0] - e[1];
+  }
 
  private:
   const farray<double, 2>& p_;
   double step_;
-  std::vector<displacement> plan_;
-  derivative_tasks<displaced_energy_record> tasks_;
+  std::vector<coordinate> plan_;
+  derivative_tasks<displaced_pair_record> tasks_;
 };
 
 // Both displacements of every coordinate of atoms 2..n (the first atom takes the sum rule), or of z
 // of atom 1 for a pair on the z axis.
-std::vector<displacement> every_coordinate() {
-  if (on_z_axis_pair()) return {{1, 3, 1}, {1, 3, -1}};
-  std::vector<displacement> plan;
+std::vector<coordinate> every_coordinate() {
+  if (on_z_axis_pair()) return {{1, 3}};
+  std::vector<coordinate> plan;
   for (int i = 2; i <= bascom::n; ++i)
-    for (int c = 1; c <= 3; ++c) plan.push_back({i, c, 1}), plan.push_back({i, c, -1});
+    for (int c = 1; c <= 3; ++c) plan.push_back({i, c});
   return plan;
 }
 
@@ -177,14 +213,14 @@ namespace {
 
 // The coordinates that the symmetry-reduced gradient computes: of atoms 2..n those not zero by
 // symmetry, of the first atom of each orbit (its images are filled in by symmetry).
-std::vector<displacement> symmetry_distinct_coordinates() {
+std::vector<coordinate> symmetry_distinct_coordinates() {
   if (on_z_axis_pair() || molsym::ntrans <= 1) return every_coordinate();
   std::vector<char> filled(static_cast<std::size_t>(bascom::n) + 1, 0);
-  std::vector<displacement> plan;
+  std::vector<coordinate> plan;
   for (int i = 2; i <= bascom::n; ++i) {
     if (filled[static_cast<std::size_t>(i)]) continue;
     for (int c = 1; c <= 3; ++c)
-      if (!zero_by_symmetry(i, c)) plan.push_back({i, c, 1}), plan.push_back({i, c, -1});
+      if (!zero_by_symmetry(i, c)) plan.push_back({i, c});
     for (int k = 1; k <= molsym::ntrans; ++k) filled[static_cast<std::size_t>(molsym::ict(i, k))] = 1;
   }
   return plan;

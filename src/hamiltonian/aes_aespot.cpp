@@ -78,40 +78,61 @@ void append_pair(farray<int, 2>& list, int& count, int i, int j, const char* wha
   list(2, count) = j;
 }
 
-// Potentials at every atom; with shift the expansion is referred to the coordinate origin.
+// What atom j (charge qj, dipole muj, quadrupole thj) adds to the potentials t at atom i, from the
+// kernels g3 and g5 of the pair, d = R_i - R_j; r0 is R_i where the expansion is referred to the
+// coordinate origin, else zero.
+struct potential_terms {
+  double s = 0.0, v[3] = {0.0, 0.0, 0.0}, w[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+};
+
+void add_potentials(double g3, double g5, const vec3& d, double r2, const vec3& r0, double qj, const vec3& muj,
+                    const tensor3& thj, potential_terms& t) {
+  const double dmu = dot(d, muj), dtd = thj.sandwich(d, d);
+  const double dr = dot(d, r0);
+  // vs_i = g3 (-q_j d.R_i - d.mu_j) + g5 ((1/2 q_j R_i.R_i + R_i.mu_j) R^2 - 3 (d.R_i)(d.mu_j)
+  //        - d.Theta_j.d - 3/2 q_j (d.R_i)^2)
+  t.s += g3 * (-qj * dr - dmu) +
+         g5 * ((0.5 * qj * dot(r0, r0) + dot(r0, muj)) * r2 - 3.0 * dr * dmu - dtd - 1.5 * qj * dr * dr);
+  // vd_i,k = g3 q_j d_k + g5 (3 (d.mu_j) d_k - R^2 mu_j,k - R^2 q_j R_i,k + 3 q_j (d.R_i) d_k)
+  for (int k = 0; k < 3; ++k)
+    t.v[k] += g3 * qj * d[k] + g5 * (3.0 * dmu * d[k] - r2 * muj[k] - r2 * qj * r0[k] + 3.0 * qj * dr * d[k]);
+  // vq_i,kk = q_j g5 (1/2 R^2 - 3/2 d_k^2); vq_i,kl = -3 q_j g5 d_k d_l
+  for (int k = 0; k < 3; ++k) t.w[k] += qj * g5 * (0.5 * r2 - 1.5 * d[k] * d[k]);
+  t.w[3] += -3.0 * qj * g5 * d[0] * d[1];
+  t.w[4] += -3.0 * qj * g5 * d[0] * d[2];
+  t.w[5] += -3.0 * qj * g5 * d[1] * d[2];
+}
+
+// Potentials at every atom; with shift the expansion is referred to the coordinate origin. Each
+// pair is visited once, from its packed kernels, and acts on both its atoms.
 void potentials(bool shift, int n, const farray<double, 2>& xyz, const farray<double, 1>& q,
-                const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 2>& gab3,
-                const farray<double, 2>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq) {
+                const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 1>& gab3,
+                const farray<double, 1>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq) {
+  vs.fill(0.0);
   vd.fill(0.0);
   vq.fill(0.0);
+  const auto add_to = [&](int i, const potential_terms& t) {
+    vs(i) += t.s;
+    for (int k = 0; k < 3; ++k) vd(k + 1, i) += t.v[k];
+    for (int c = 0; c < 6; ++c) vq(c + 1, i) += t.w[c];
+  };
   for (int i = 1; i <= n; ++i) {
-    const vec3 ri = position(xyz, i);
-    const vec3 r0 = shift ? ri : vec3{};  // the origin shift: terms in R_i
-    double s = 0.0, v[3] = {0.0, 0.0, 0.0}, w[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
-    for (int j = 1; j <= n; ++j) {
-      const vec3 d = diff(ri, position(xyz, j));
+    const vec3 ri = position(xyz, i), mui = dipole(dipm, i);
+    const tensor3 thi = quadrupole(qp, i);
+    const vec3 r0i = shift ? ri : vec3{};
+    potential_terms ti;
+    for (int j = 1; j < i; ++j) {
+      const vec3 rj = position(xyz, j);
+      const vec3 d = diff(ri, rj), dji = diff(rj, ri);
       const double r2 = dot(d, d);
-      const double g3 = gab3(j, i), g5 = gab5(j, i);
-      const double qj = q(j);
-      const vec3 muj = dipole(dipm, j);
-      const double dmu = dot(d, muj), dtd = quadrupole(qp, j).sandwich(d, d);
-      const double dr = dot(d, r0);
-      // vs_i = g3 (-q_j d.R_i - d.mu_j) + g5 ((1/2 q_j R_i.R_i + R_i.mu_j) R^2 - 3 (d.R_i)(d.mu_j)
-      //        - d.Theta_j.d - 3/2 q_j (d.R_i)^2)
-      s += g3 * (-qj * dr - dmu) +
-           g5 * ((0.5 * qj * dot(r0, r0) + dot(r0, muj)) * r2 - 3.0 * dr * dmu - dtd - 1.5 * qj * dr * dr);
-      // vd_i,k = g3 q_j d_k + g5 (3 (d.mu_j) d_k - R^2 mu_j,k - R^2 q_j R_i,k + 3 q_j (d.R_i) d_k)
-      for (int k = 0; k < 3; ++k)
-        v[k] += g3 * qj * d[k] + g5 * (3.0 * dmu * d[k] - r2 * muj[k] - r2 * qj * r0[k] + 3.0 * qj * dr * d[k]);
-      // vq_i,kk = q_j g5 (1/2 R^2 - 3/2 d_k^2); vq_i,kl = -3 q_j g5 d_k d_l
-      for (int k = 0; k < 3; ++k) w[k] += qj * g5 * (0.5 * r2 - 1.5 * d[k] * d[k]);
-      w[3] += -3.0 * qj * g5 * d[0] * d[1];
-      w[4] += -3.0 * qj * g5 * d[0] * d[2];
-      w[5] += -3.0 * qj * g5 * d[1] * d[2];
+      const int k = lin(i, j);
+      const double g3 = gab3(k), g5 = gab5(k);
+      add_potentials(g3, g5, d, r2, r0i, q(j), dipole(dipm, j), quadrupole(qp, j), ti);
+      potential_terms tj;
+      add_potentials(g3, g5, dji, r2, shift ? rj : vec3{}, q(i), mui, thi, tj);
+      add_to(j, tj);
     }
-    vs(i) = s;
-    for (int k = 0; k < 3; ++k) vd(k + 1, i) = v[k];
-    for (int c = 0; c < 6; ++c) vq(c + 1, i) = w[c];
+    add_to(i, ti);
   }
 }
 
@@ -130,11 +151,12 @@ void setdqlist(int ndim, int& ndp, int& nqp, double thr, const vorn::packed_comp
 }
 
 void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& /*xyz*/, double kdmp3, double kdmp5,
-                int /*reserved*/, farray<double, 2>& gab3, farray<double, 2>& gab5, farray<double, 2>& gab7,
-                farray<double, 2>& gab9) {
-  for (int i = 1; i <= n; ++i)
-    for (int j = i + 1; j <= n; ++j) {
-      const double r = bascom::rab(lin(i, j));
+                int /*reserved*/, farray<double, 1>& gab3, farray<double, 1>& gab5, farray<double, 1>& gab7,
+                farray<double, 1>& gab9) {
+  for (int j = 1; j <= n; ++j)
+    for (int i = 1; i < j; ++i) {
+      const int k = lin(i, j);
+      const double r = bascom::rab(k);
       if (r > 200.0) continue;
       const double r0 = parcom::zr3_aesr0(at(i), at(j));
       const double r2 = r * r, r3 = r2 * r, r5 = r3 * r2, r7 = r5 * r2, r9 = r7 * r2;
@@ -145,10 +167,10 @@ void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& /*xyz*
       const double g5 = parcom::zr3_glob(parcom::glob::aes_gab5) * f5 / r5;
       const double g7 = parcom::zr3_glob(parcom::glob::aes_gab7) * f5 / r7;
       const double g9 = -0.003 * f5 / r9;
-      gab3(i, j) = gab3(j, i) = g3;
-      gab5(i, j) = gab5(j, i) = g5;
-      gab7(i, j) = gab7(j, i) = g7;
-      gab9(i, j) = gab9(j, i) = g9;
+      gab3(k) = g3;
+      gab5(k) = g5;
+      gab7(k) = g7;
+      gab9(k) = g9;
     }
 }
 
@@ -240,40 +262,41 @@ std::vector<std::array<int, 2>> moment_pairs(int ndim, const farray<double, 2>& 
 }
 
 void setvsdq(int n, const farray<int, 1>& /*at*/, const farray<double, 2>& xyz, const farray<double, 1>& q,
-             const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 2>& gab3,
-             const farray<double, 2>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq) {
+             const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 1>& gab3,
+             const farray<double, 1>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq) {
   potentials(true, n, xyz, q, dipm, qp, gab3, gab5, vs, vd, vq);
 }
 
 void setdvsdq(int n, const farray<int, 1>& /*at*/, const farray<double, 2>& xyz, const farray<double, 1>& q,
-              const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 2>& gab3,
-              const farray<double, 2>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq) {
+              const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 1>& gab3,
+              const farray<double, 1>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq) {
   potentials(false, n, xyz, q, dipm, qp, gab3, gab5, vs, vd, vq);
 }
 
 void aniso_electro(int n, const farray<int, 1>& /*at*/, const farray<double, 2>& xyz, const farray<double, 1>& q,
-                   const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 2>& gab3,
-                   const farray<double, 2>& gab5, const farray<double, 2>& gab7, const farray<double, 2>& gab9,
+                   const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 1>& gab3,
+                   const farray<double, 1>& gab5, const farray<double, 1>& gab7, const farray<double, 1>& gab9,
                    double& e) {
   double e_qd = 0.0, e_qQ = 0.0, e_dd = 0.0, e_dQ = 0.0, e_QQ = 0.0;
   for (int i = 1; i <= n; ++i) {
     const vec3 ri = position(xyz, i), mui = dipole(dipm, i);
     const tensor3 ti = quadrupole(qp, i);
     for (int j = 1; j < i; ++j) {
+      const int k = lin(i, j);
       const vec3 r = diff(position(xyz, j), ri);  // R_j - R_i
       const vec3 muj = dipole(dipm, j);
       const tensor3 tj = quadrupole(qp, j);
       const double r2 = dot(r, r);
       const double mui_r = dot(mui, r), muj_r = dot(muj, r);
       const double rtir = ti.sandwich(r, r), rtjr = tj.sandwich(r, r);
-      e_qd += gab3(i, j) * (q(j) * mui_r - q(i) * muj_r);
-      e_qQ += gab5(i, j) * (q(i) * rtjr + q(j) * rtir);
-      e_dd += gab5(i, j) * (r2 * dot(mui, muj) - 3.0 * mui_r * muj_r);
-      e_dQ += gab7(i, j) * (2.0 * r2 * (ti.sandwich(r, muj) - tj.sandwich(r, mui)) - 5.0 * (muj_r * rtir - mui_r * rtjr));
+      e_qd += gab3(k) * (q(j) * mui_r - q(i) * muj_r);
+      e_qQ += gab5(k) * (q(i) * rtjr + q(j) * rtir);
+      e_dd += gab5(k) * (r2 * dot(mui, muj) - 3.0 * mui_r * muj_r);
+      e_dQ += gab7(k) * (2.0 * r2 * (ti.sandwich(r, muj) - tj.sandwich(r, mui)) - 5.0 * (muj_r * rtir - mui_r * rtjr));
       double tt = 0.0;  // Theta_i : Theta_j
-      for (int k = 0; k < 3; ++k)
-        for (int l = 0; l < 3; ++l) tt += ti.t[k][l] * tj.t[k][l];
-      e_QQ += gab9(i, j) * (3.0 * r2 * r2 * tt - 20.0 * r2 * dot(ti.times(r), tj.times(r)) + 35.0 * rtir * rtjr);
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) tt += ti.t[a][b] * tj.t[a][b];
+      e_QQ += gab9(k) * (3.0 * r2 * r2 * tt - 20.0 * r2 * dot(ti.times(r), tj.times(r)) + 35.0 * rtir * rtjr);
     }
   }
   e = e_qd + e_qQ + e_dd + e_dQ + e_QQ / 3.0;
@@ -325,7 +348,7 @@ void count_qpint(int ndim, int& nqp, const vorn::packed_components& qint_at, dou
 
 void addanisotropich1(int /*n*/, const farray<int, 1>& /*at*/, int /*ndim*/, int /*nsh*/, int ns, int ndp, int nqp,
                       const farray<int, 2>& slist, const farray<int, 2>& dlist, const farray<int, 2>& qlist,
-                      farray<double, 1>& h, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+                      farray_view<double, 1> h, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
                       const vorn::packed_components& qint_at, const farray<double, 1>& vs, const farray<double, 2>& vd,
                       const farray<double, 2>& vq, const farray<int, 1>& aoat, const farray<int, 1>& /*ao2sh*/) {
   for (int k = 1; k <= ns; ++k) {

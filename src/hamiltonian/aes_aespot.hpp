@@ -29,15 +29,16 @@ void setdqlist(int ndim, int& ndp, int& nqp, double thr, const vorn::packed_comp
                const vorn::packed_components& qint_at, farray<int, 2>& dlist, farray<int, 2>& qlist);
 
 // Damped kernels of every atom pair i /= j within 200 Bohr (distances from bascom::rab, pair
-// radii parcom::zr3_aesr0, scales parcom::zr3_glob at glob::aes_gab3, aes_gab5, aes_gab7):
+// radii parcom::zr3_aesr0, scales parcom::zr3_glob at glob::aes_gab3, aes_gab5, aes_gab7), packed
+// (n(n+1)/2, at lin(i, j)):
 //   gab3 = aes_gab3 f3 / R^3, f3 = 0.5 (1 - erf(-kdmp3 (R - R0)))
 //   gab5, gab7 = aes_gab5, aes_gab7 f5 / R^5, R^7;  gab9 = -0.003 f5 / R^9,
 //   f5 = 0.5 (1 - erf(-kdmp5 (R - R0))).
 // The diagonal and farther pairs keep the caller's values. xyz and the sixth argument are unused.
 // Records: reads bascom (rab) and parcom (zr3_aesr0, zr3_glob).
 void mmomgaberf(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, double kdmp3, double kdmp5,
-                int reserved, farray<double, 2>& gab3, farray<double, 2>& gab5, farray<double, 2>& gab7,
-                farray<double, 2>& gab9);
+                int reserved, farray<double, 1>& gab3, farray<double, 1>& gab5, farray<double, 1>& gab7,
+                farray<double, 1>& gab9);
 
 // Atomic dipoles and traceless quadrupoles of the electrons of the total density (p packed,
 // (ndim(ndim+1)/2, nspin)), each AO pair's moments split between the atoms of its two AOs and
@@ -56,22 +57,22 @@ std::vector<std::array<int, 2>> moment_pairs(int ndim, const farray<double, 2>& 
                                              const vorn::packed_components& qint_at);
 
 // Potentials that the charges q, dipoles and quadrupoles of all other atoms exert on each atom,
-// from the kernels gab3 and gab5, with the shift of the expansion to the coordinate origin folded
+// from the packed kernels gab3 and gab5, with the shift of the expansion to the coordinate origin folded
 // into vs and vd. vs(n), vd(3, n), vq(6, n) are overwritten. at is unused.
 void setvsdq(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, const farray<double, 1>& q,
-             const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 2>& gab3,
-             const farray<double, 2>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq);
+             const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 1>& gab3,
+             const farray<double, 1>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq);
 
 // The same potentials about each atom's own centre (no origin shift).
 void setdvsdq(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, const farray<double, 1>& q,
-              const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 2>& gab3,
-              const farray<double, 2>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq);
+              const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 1>& gab3,
+              const farray<double, 1>& gab5, farray<double, 1>& vs, farray<double, 2>& vd, farray<double, 2>& vq);
 
 // Anisotropic energy of all atom pairs: charge-dipole, charge-quadrupole, dipole-dipole,
 // dipole-quadrupole and (one third of) quadrupole-quadrupole terms. e is assigned. at is unused.
 void aniso_electro(int n, const farray<int, 1>& at, const farray<double, 2>& xyz, const farray<double, 1>& q,
-                   const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 2>& gab3,
-                   const farray<double, 2>& gab5, const farray<double, 2>& gab7, const farray<double, 2>& gab9,
+                   const farray<double, 2>& dipm, const farray<double, 2>& qp, const farray<double, 1>& gab3,
+                   const farray<double, 1>& gab5, const farray<double, 1>& gab7, const farray<double, 1>& gab9,
                    double& e);
 
 // Adds to e the expectation value over the density p of the one-electron anisotropic term:
@@ -96,7 +97,7 @@ void count_qpint(int ndim, int& nqp, const vorn::packed_components& qint_at, dou
 // n, at, nsh and ao2sh are unused.
 void addanisotropich1(int n, const farray<int, 1>& at, int ndim, int nsh, int ns, int ndp, int nqp,
                       const farray<int, 2>& slist, const farray<int, 2>& dlist, const farray<int, 2>& qlist,
-                      farray<double, 1>& h, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
+                      farray_view<double, 1> h, const farray<double, 2>& s_at, const vorn::packed_components& d_at,
                       const vorn::packed_components& qint_at, const farray<double, 1>& vs, const farray<double, 2>& vd,
                       const farray<double, 2>& vq, const farray<int, 1>& aoat, const farray<int, 1>& ao2sh);
 

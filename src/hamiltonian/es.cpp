@@ -82,8 +82,8 @@ std::vector<int> shell_atoms() {
 
 double ujo_av(double a, double b, double c) { return std::exp2(c - 1.0) * std::pow(a * b, c / 2.0) / std::pow(a + b, c - 1.0); }
 
-void setgab_lrao(const farray<double, 1>& cn, farray<double, 1>& gab, farray<double, 1>& gab3rd,
-                 farray<double, 2>& lrao) {
+void setgab_lrsh(const farray<double, 1>& cn, farray<double, 1>& gab, farray<double, 1>& gab3rd,
+                 farray<double, 1>& lrsh) {
   const double omega = parcom::omega_fx > 0.0 ? parcom::omega_fx : parcom::zr3_glob(parcom::glob::omega);
   const double alpha = parcom::alpha_fx > 0.0 ? parcom::alpha_fx : default_lr_fraction;
   // Shell-type weights of s and of p, d, f shells.
@@ -117,15 +117,40 @@ void setgab_lrao(const farray<double, 1>& cn, farray<double, 1>& gab, farray<dou
       const double c = static_cast<double>(std::max(si.pol, sj.pol) + 1);
       const double hbar = ujo_av(si.h, sj.h, c);
       // lr = (alpha + (1 - alpha) erf(omega R)) / (R + exp(-(k7 + k8 R0) R) / (g hbar))
-      const double lr =
-          (alpha + (1.0 - alpha) * std::erf(omega * r)) / (r + std::exp(-(sr0 + sr1 * r0) * r) / (w * hbar));
-      for (int mu = si.first_ao; mu <= si.last_ao; ++mu)
-        for (int nu = sj.first_ao; nu <= sj.last_ao; ++nu) {
+      lrsh(k) = (alpha + (1.0 - alpha) * std::erf(omega * r)) / (r + std::exp(-(sr0 + sr1 * r0) * r) / (w * hbar));
+    }
+  }
+}
+
+void setgab_lrao(const farray<double, 1>& cn, farray<double, 1>& gab, farray<double, 1>& gab3rd,
+                 farray<double, 2>& lrao) {
+  farray<double, 1> lrsh(packed_size(bascom::nsh));
+  setgab_lrsh(cn, gab, gab3rd, lrsh);
+  const std::vector<int> first = shell_first_aos();
+  for (int i = 1; i <= bascom::nsh; ++i)
+    for (int j = 1; j <= i; ++j) {
+      const double lr = lrsh(lin(i, j));
+      for (int mu = first[i - 1]; mu < first[i]; ++mu)
+        for (int nu = first[j - 1]; nu < first[j]; ++nu) {
           lrao(mu, nu) = lr;
           lrao(nu, mu) = lr;
         }
     }
+}
+
+std::vector<int> shell_first_aos() {
+  std::vector<int> first;
+  first.reserve(static_cast<std::size_t>(bascom::nsh) + 1);
+  int ao = 1;
+  for (int a = 1; a <= bascom::n; ++a) {
+    const int z = bascom::at(a);
+    for (int s = 1; s <= bascom::bas_nsh(z); ++s) {
+      first.push_back(ao);
+      ao += llao[static_cast<std::size_t>(bascom::bas_lsh(s, z))];
+    }
   }
+  first.push_back(ao);
+  return first;
 }
 
 void setespot(const farray<double, 1>& gab, const farray<double, 1>& q, farray<double, 1>& pot2) {

@@ -2,6 +2,8 @@
 // second- and third-order potentials of the shell charges (derivatives of the energies of electro).
 #pragma once
 
+#include <vector>
+
 #include "common/farray.hpp"
 
 namespace vorn {
@@ -20,6 +22,17 @@ double ujo_av(double a, double b, double c);
 // short_range_slope, hardness_damping, omega; omega_fx, alpha_fx).
 void setgab_lrao(const farray<double, 1>& cn, farray<double, 1>& gab, farray<double, 1>& gab3rd,
                  farray<double, 2>& lrao);
+
+// The same kernels with the range-separated one as it is made, one value per pair of shells:
+// lrsh (nsh(nsh+1)/2) packed over shell numbers (lin), the value that every AO pair of the two
+// shells carries in lrao.
+void setgab_lrsh(const farray<double, 1>& cn, farray<double, 1>& gab, farray<double, 1>& gab3rd,
+                 farray<double, 1>& lrsh);
+
+// The first AO of every shell of the molecule, shells in the order of lin and the AOs of each
+// following one another (2l + 1 of them), and after the last shell ndim + 1.
+// Records: reads bascom (n, at, nsh, bas_nsh, bas_lsh).
+std::vector<int> shell_first_aos();
 
 // Second-order potential pot2_i = sum_j gab(i, j) q_j of the shell charges q.
 // Records: reads bascom (nsh).

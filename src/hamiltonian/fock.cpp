@@ -22,6 +22,29 @@ void gemm(int n, float alpha, const float* a, const float* b, float beta, float*
   sgemm_("N", "N", &n, &n, &n, &alpha, a, &ld, b, &ld, &beta, c, &ld, 1, 1);
 }
 
+// Column j of the kernel W (n values): the full matrix's own column, or the shell-pair values spread
+// over the AOs of their shells into buf.
+struct full_kernel {
+  const farray<double, 2>& W;
+  const double* column(int j, std::vector<double>&) const { return W.ptr(1, j); }
+};
+struct shell_kernel {
+  const shell_pair_kernel& W;
+  int nsh;
+  int shell_of(int j) const {
+    return static_cast<int>(std::upper_bound(W.first_ao.begin(), W.first_ao.end(), j) - W.first_ao.begin());
+  }
+  const double* column(int j, std::vector<double>& buf) const {
+    const int sj = shell_of(j);
+    double* out = buf.data() - 1;  // 1-based AOs
+    for (int si = 1; si <= nsh; ++si) {
+      const double v = W.values(lin(si, sj));
+      for (int mu = W.first_ao[si - 1]; mu < W.first_ao[si]; ++mu) out[mu] = v;
+    }
+    return buf.data();
+  }
+};
+
 // The overlap's blocks of zeros: a block of panels I, J (overlap_panel AOs each) whose elements are
 // all zero contributes nothing to a product with S. With most blocks non-zero (small and compact
 // molecules) the plain products are used.
@@ -37,7 +60,7 @@ void find_overlap_blocks(int n, exchange_scratch& x) {
       bool nz = false;
       for (int j = j0; j <= j1 && !nz; ++j)
         for (int i = i0; i <= i1; ++i)
-          if (x.Sf(i, j) != 0.0) {
+          if (x.S()(i, j) != 0.0) {
             nz = true;
             break;
           }
@@ -159,11 +182,12 @@ void close_exchange(int n, const farray<T, 2>& Sf, const exchange_scratch* block
 // only) the density is Y Y^T and S P and S P S come from S Y where that costs fewer operations.
 // With defer (double precision only) the energy comes from S P and S P S and the closing step is
 // left to finish_exchange_fock: fx is not written, and *defer is set.
-template <class T, class Packed, class PackedOut>
-void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf, const Packed& p, double f,
-                      farray<T, 2>& Pf, farray<T, 2>& A, farray<T, 2>& B, T* sp, PackedOut&& fx, double& e,
+template <class T, class Kernel, class Packed, class PackedOut>
+void exchange_channel(int n, const Kernel& W, std::vector<double>& wbuf, const farray<T, 2>& Sf, const Packed& p,
+                      double f, farray<T, 2>& Pf, farray<T, 2>& A, farray<T, 2>& B, T* sp, PackedOut&& fx, double& e,
                       const exchange_scratch* blocks = nullptr, const density_factor* factor = nullptr,
                       double* onsite = nullptr, bool* defer = nullptr) {
+  wbuf.resize(static_cast<std::size_t>(n));
   Pf.resize_for_overwrite(n, n), A.resize_for_overwrite(n, n), B.resize_for_overwrite(n, n);
   const bool blocked = blocks && blocks->sparse;
   // A = S P, B = S P S. From the factor: T = S Y (in Pf, or the factor's own), A = T Y^T, B = T T^T, about
@@ -202,20 +226,24 @@ void exchange_channel(int n, const farray<double, 2>& W, const farray<T, 2>& Sf,
   if constexpr (std::is_same_v<T, double>) {
     if (defer) {
       double t = 0.0;
-      for (int j = 1; j <= n; ++j)
-        for (int i = 1; i <= n; ++i) t += W(i, j) * (Pf(i, j) * B(i, j) + A(i, j) * A(j, i));
+      for (int j = 1; j <= n; ++j) {
+        const double* w = W.column(j, wbuf) - 1;
+        for (int i = 1; i <= n; ++i) t += w[i] * (Pf(i, j) * B(i, j) + A(i, j) * A(j, i));
+      }
       e += -0.25 * f * t;
     }
   }
   // Element-wise kernel products, each formed in double precision:
   //   B = 1/2 (S P S) o W,  A = (S P) o W,  Pf = 1/2 P o W
-  for (int j = 1; j <= n; ++j)
+  for (int j = 1; j <= n; ++j) {
+    const double* wj = W.column(j, wbuf) - 1;
     for (int i = 1; i <= n; ++i) {
-      const double w = W(i, j);
+      const double w = wj[i];
       B(i, j) = static_cast<T>(0.5 * static_cast<double>(B(i, j)) * w);
       A(i, j) = static_cast<T>(static_cast<double>(A(i, j)) * w);
       Pf(i, j) = static_cast<T>(0.5 * static_cast<double>(Pf(i, j)) * w);
     }
+  }
   if (defer) {
     *defer = true;
     return;
@@ -234,13 +262,14 @@ std::int64_t onsite_size() {
   return size;
 }
 
-void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
-                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
-                 const density_factor* factors) {
+namespace {
+
+template <class Kernel>
+void exchange_term(const Kernel& W, const farray<double, 2>& P, farray<double, 3>& X, farray<double, 2>& Fx, double& E,
+                   exchange_scratch& scratch, const density_factor* factors) {
   const int n = bascom::ndim;
   const int nspin = bascom::nspin;
   const double f = nspin == 1 ? 0.5 : 1.0;  // spin factor
-  (void)S;  // expanded in scratch.Sf
   E = 0.0;
   if (n <= 0) return;
   if (!scratch.pattern_ready) find_overlap_blocks(n, scratch);
@@ -249,18 +278,32 @@ void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const f
   scratch.fock_pending = false;
   const bool defer = scratch.defer_fock && nspin == 1;
   for (int s = 1; s <= nspin; ++s)
-    exchange_channel(n, W, scratch.Sf, column(P, s), f, scratch.Pf, scratch.A, scratch.B,
+    exchange_channel(n, W, scratch.wcol, scratch.S(), column(P, s), f, scratch.Pf, scratch.A, scratch.B,
                      scratch.onsite_only ? nullptr : X.ptr(1, 1, s), column(Fx, s), E, &scratch,
                      factors ? &factors[s - 1] : nullptr, scratch.onsite_only ? scratch.onsite.ptr(1, s) : nullptr,
                      defer ? &scratch.fock_pending : nullptr);
   scratch.pending_f = f;
 }
 
+}  // namespace
+
+void setfock_mat(const farray<double, 2>& W, const farray<double, 1>&, const farray<double, 2>& P,
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
+                 const density_factor* factors) {
+  exchange_term(full_kernel{W}, P, X, Fx, E, scratch, factors);
+}
+
+void setfock_mat(const shell_pair_kernel& W, const farray<double, 1>&, const farray<double, 2>& P,
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
+                 const density_factor* factors) {
+  exchange_term(shell_kernel{W, static_cast<int>(W.first_ao.size()) - 1}, P, X, Fx, E, scratch, factors);
+}
+
 void finish_exchange_fock(farray<double, 2>& Fx, exchange_scratch& scratch) {
   if (!scratch.fock_pending) return;
   scratch.fock_pending = false;
   double unused = 0.0;
-  close_exchange(bascom::ndim, scratch.Sf, &scratch, scratch.Pf, scratch.A, scratch.B, scratch.pending_f,
+  close_exchange(bascom::ndim, scratch.S(), &scratch, scratch.Pf, scratch.A, scratch.B, scratch.pending_f,
                  column(Fx, 1), static_cast<const farray_view<const double, 1>*>(nullptr), unused);
 }
 
@@ -282,7 +325,8 @@ void setfock_mat4(const farray<double, 2>& W, const farray<double, 1>& S, const 
   if (n <= 0) return;
   farray<float, 2> Sf(n, n), Pf, A, B;
   blowsym84(n, S, Sf);
-  exchange_channel(n, W, Sf, P, 1.0, Pf, A, B, static_cast<float*>(nullptr), Fx, E);
+  std::vector<double> wbuf;
+  exchange_channel(n, full_kernel{W}, wbuf, Sf, P, 1.0, Pf, A, B, static_cast<float*>(nullptr), Fx, E);
 }
 
 }  // namespace vorn

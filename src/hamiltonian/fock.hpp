@@ -22,10 +22,23 @@ namespace vorn {
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
                  farray<double, 3>& X, farray<double, 2>& Fx, double& E);
 
+// The AO-pair kernel W as the Coulomb kernels make it (setgab_lrsh): one value per pair of shells,
+// packed over shell numbers (lin), which every AO pair of the two shells carries; first_ao holds
+// the first AO of each shell and then ndim + 1 (shell_first_aos). A fifth of the storage of the full
+// matrix with two thirds of a shell per AO (C and H), a ninth with d shells.
+struct shell_pair_kernel {
+  farray<double, 1> values;
+  std::vector<int> first_ao;
+};
+
 // The full matrices the term works on, which an SCF keeps over its iterations: Sf, the expanded
-// overlap (blowsym of S, set by the caller), and the density and product matrices of one channel.
+// overlap (blowsym of S, set by the caller) unless `overlap` names the caller's full overlap
+// matrix, and the density and product matrices of one channel.
 struct exchange_scratch {
   farray<double, 2> Sf, Pf, A, B;
+  const farray<double, 2>* overlap = nullptr;
+  const farray<double, 2>& S() const { return overlap ? *overlap : Sf; }
+  std::vector<double> wcol;  // one column of a shell-pair kernel
   // With onsite_only, X is not written: of S P only the on-site blocks are kept, in onsite
   // (onsite_size() values per channel, nspin channels), which is all the one-centre term reads. A
   // closed shell, whose spin contamination is zero, then holds no full S P.
@@ -74,6 +87,10 @@ struct density_factor {
 // finish_exchange_fock and E is formed from S P and S P S alone,
 // E = -f/4 sum_ij W_ij (P_ij (S P S)_ij + (S P)_ij (S P)_ji), the same energy to rounding.
 void setfock_mat(const farray<double, 2>& W, const farray<double, 1>& S, const farray<double, 2>& P,
+                 farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
+                 const density_factor* factors = nullptr);
+// The same with the kernel in its shell-pair form.
+void setfock_mat(const shell_pair_kernel& W, const farray<double, 1>& S, const farray<double, 2>& P,
                  farray<double, 3>& X, farray<double, 2>& Fx, double& E, exchange_scratch& scratch,
                  const density_factor* factors = nullptr);
 

@@ -7,7 +7,14 @@
 // histories are (npack, maxgen, nspin) rings of slots: column 1, the newest iteration, is in slot
 // `newest` and column k in slot history_slot(k, newest, maxgen), the one before it (slot maxgen
 // before slot 1), so that a new iteration takes the oldest one's slot and no column moves. F + R
-// of a column is that iteration's output Fock matrix.
+// of a column is that iteration's output Fock matrix. The input matrices are kept in single
+// precision as their differences from the newest one, which fnewest (npack, nspin) holds in double
+// precision: fhist (npack, maxgen - 1, nspin) holds column k >= 2 in its slot k - 1 (these move one
+// slot on in each iteration, as they are referred to the new matrix); the residuals R in single
+// precision as they are.
+// Near convergence the differences and residuals are small, so that their rounding moves the
+// extrapolated matrix by some 1e-8 of their size; the newest input matrix and residual enter as
+// passed.
 // Records: none are read or written; the SCF passes the arrays of its records as arguments.
 #pragma once
 
@@ -34,7 +41,8 @@ namespace vorn {
 void diisfock(int ndim, int nspin, int iter, int maxgen, double damp, int idiis2, int idiis, int icomm, int& ngen,
               int& newest, const farray<double, 1>& S, farray<double, 2>& F, const farray<double, 2>& P,
               const farray<double, 2>& R, const farray<double, 2>& E, farray<double, 3>& ehist,
-              farray<double, 3>& fhist, farray<double, 3>& rhist, bool* singular = nullptr);
+              farray<float, 3>& fhist, farray<float, 3>& rhist, farray<double, 2>& fnewest,
+              bool* singular = nullptr);
 
 // The slot of history column k (1 = newest) when the newest column is in slot newest of maxgen
 // (column 0 gives the slot after the newest).

@@ -73,7 +73,7 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   int nev = 0;                       // wanted eigenpairs, from the lowest (double precision)
   vorn::farray<int, 1> iwork;        // max(1, 10 n): integer workspace of xSYEVR, both precisions
   vorn::farray<int, 1> isuppz;       // 2 n: eigenvector supports from xSYEVR, both precisions
-  vorn::farray<float, 1> swork;      // query(n, "U", "S"): real workspace of SSYEVR
+  vorn::farray<float, 1> swork;      // real workspace of SSYEVR, or of the standard problem in single precision
   vorn::farray<float, 2> sbmat;      // copy of S, then its factor, then the eigenvectors
   vorn::farray<float, 1> sdiag;      // n: diagonal of the factor
   vorn::farray<double, 1> dwork;     // query(n, "U", "D"): real workspace of DSYEVR
@@ -88,6 +88,9 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   bool keep_factor = false;
   bool factor_ready = false;
   vorn::farray<double, 2> dfactor;   // the kept factor U of S = U^T U, or X (upper triangle)
+  // Above inverse_factor_order, with the lent scratch, the kept factor U packed by columns of its
+  // upper triangle in place of dfactor, expanded into the scratch where a step needs it.
+  vorn::farray<double, 1> dpacked;
   // With overlap_vectors as well (double precision, kept factor), every solve also leaves the
   // products of S with the eigenvectors it found in doverlap (n x found): S C = U^T U U^-1 Y = U^T Y,
   // a triangular product in place of a product with the full S. dupper keeps U where dfactor
@@ -95,6 +98,14 @@ class sygvr_solver final : public lumeno_scf_solver::solver_type {
   bool overlap_vectors = false;
   vorn::farray<double, 2> doverlap;
   vorn::farray<double, 2> dupper;
+  // With standard_in_single (and a kept factor, and the lent scratch below) the double-precision
+  // solve finds the eigenpairs of the reduced standard problem X^T H X in single precision: its
+  // tridiagonal reduction, eigenpairs and back-transformation by the reflectors, two to three times
+  // faster than in double precision; the reduction and the back-transformation by the factor stay in
+  // double precision, so that C^T S C = Y^T Y is the identity to single precision whatever the
+  // overlap's condition. The eigenvectors are good to about 1e-6 (the density of an SCF
+  // iteration far from convergence needs no more); swork holds the single-precision workspace.
+  bool standard_in_single = false;
   // Scratch of dc_length reals that the caller lends for the next double-precision solve (null: none):
   // with at least divide_and_conquer_scratch(n) of them, the divide-and-conquer step works there and
   // dwork holds no room of its own for it.
@@ -126,6 +137,11 @@ std::int64_t divide_and_conquer_scratch(int n);
 // precision also room for the tridiagonal matrix and its copies (5 n) and the divide-and-conquer
 // scratch, unless divide_and_conquer is false (the scratch is lent).
 int query(int n, char uplo, char prec, bool divide_and_conquer = true);
+
+// Workspace length (single-precision reals) of the single-precision standard problem of order n:
+// its eigenvalues, the tridiagonal matrix and its copies, the scratch of the tridiagonal steps
+// (the divide-and-conquer scratch is lent).
+std::int64_t single_standard_work(int n);
 
 // Safe minima of IEEE single and double precision, 2^-126 and 2^-1022 (xLAMCH("S")).
 float slamch_s();

@@ -140,7 +140,12 @@ struct scf_control {
   int diis_reset = -1;              // the iteration whose singular DIIS system cut the history back
   bool prt = false;                 // the printing SCF of the main program
   bool bisection_reported = false;  // the printing SCF reported a Fermi level found by bisection
+  solve_precision precision;        // single-precision solves of the first iterations
+  double last_dp = 0.0;             // the density change of the last iteration
 };
+
+// Whether an SCF from the guess may make its first solves in single precision (solve_precision).
+bool single_precision_starts = true;
 
 // The workspace every SCF of the run shares.
 scf_workspace& shared_workspace() {
@@ -198,7 +203,7 @@ void overlap_pairs(scf_workspace& w, double thr) {
 // restart file (unless ".zr3_shell_occ" exists) or from the guess of the EEQ-BC charges. A restart
 // file that cannot be used (unreadable, cut short, of another size, not finite, of another electron
 // count) is no start for this run: one line says why, and the guess is taken. Returns whether the
-// restart file was read.
+// restart file was read. The printing SCF does not read p, which it gives its density on return.
 bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>& p) {
   std::error_code ec;
   if (!prt) {
@@ -224,7 +229,6 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
       }
       if (fits) {
         // Occupation permutations are never set in this program; the restart density is used as read.
-        p = w.P;
         return true;
       }
       why = "holds " + counts + " electrons, not those of this molecule";
@@ -232,8 +236,7 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
     print("vornrestart " + why + ": it is not used");
     w.Cref.deallocate();
   }
-  guess_p(1.0, bascom::q_eeq, p);
-  w.P = p;
+  guess_p(1.0, bascom::q_eeq, w.P);
   return false;
 }
 
@@ -242,8 +245,6 @@ bool start_density(scf_workspace& w, bool prt, bool shell_occ, farray<double, 2>
 // iteration 1000 on). After convergence was met the matrix is diagonalised as built.
 void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   constexpr int icomm = 1000;
-  for (int s = 1; s <= w.nspin; ++s)
-    for (int k = 1; k <= w.npk; ++k) w.dF(k, s) = w.F(k, s) - w.Fold(k, s);
   // The error vectors are read only from icomm on, so they are kept only from the last w.ngen
   // iterations before it (most SCFs end long before and never hold them).
   if (iter >= icomm - w.ngen && w.ehist.empty()) {
@@ -253,16 +254,21 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
     for (int s = 1; s <= w.nspin; ++s)
       for (int k = c.ndiisv + 1; k <= w.ngen; ++k) {
         const int slot = history_slot(k, c.diis_newest, w.ngen);
-        for (int l = 1; l <= w.npk; ++l) w.fhist(l, slot, s) = w.rhist(l, slot, s) = 0.0;
+        for (int l = 1; l <= w.npk; ++l) w.rhist(l, slot, s) = 0.0;
+        if (k >= 2) std::fill_n(w.fhist.ptr(1, k - 1, s), w.npk, 0.0f);
       }
   }
+  // w.P is the density this iteration started from.
   if (!w.E.empty()) {
     if (iter < icomm)
-      w.E = w.Pin;
+      w.E = w.P;
     else
-      fpcom(w.ndim, w.nspin, intcom::s.view(), std::as_const(w.F).view(), std::as_const(w.Pin).view(), w.E.view());
+      fpcom(w.ndim, w.nspin, intcom::s.view(), std::as_const(w.F).view(), std::as_const(w.P).view(), w.E.view());
   }
   if (c.conv) return;
+  // The residual F - Fold takes the place of F, the extrapolation that of Fold.
+  for (int s = 1; s <= w.nspin; ++s)
+    for (int k = 1; k <= w.npk; ++k) w.F(k, s) -= w.Fold(k, s);
   // A singular DIIS system (stored vectors that repeat a cycle) cuts the history back to the newest
   // iteration and the iterations go on; singular again as soon as the history holds two iterations
   // after that (the cycle goes on), it ends the run (the printing SCF) or the SCF (a silent one,
@@ -270,7 +276,7 @@ void extrapolate(scf_workspace& w, scf_control& c, int iter) {
   bool singular = false;
   const bool just_reset = c.diis_reset > 0 && iter - c.diis_reset <= 2;
   diisfock(w.ndim, w.nspin, iter, c.ngen, c.damp, c.idiis2, c.idiis, icomm, c.ndiisv, c.diis_newest, intcom::s, w.Fold,
-           w.Pin, w.dF, w.E, w.ehist, w.fhist, w.rhist, just_reset && c.prt ? nullptr : &singular);
+           w.P, w.F, w.E, w.ehist, w.fhist, w.rhist, w.Fnewest, just_reset && c.prt ? nullptr : &singular);
   if (singular && just_reset)
     throw scf_breakdown("the SCF's DIIS system is singular again at iteration " + std::to_string(iter) +
                         ", two iterations after its history was cut");
@@ -340,14 +346,6 @@ void stop_unless_finite(const char* quantity, double value, int iter) {
                       ": the parameters or the geometry are outside what the calculation can take");
 }
 
-// Root-mean-square change of the packed density elements over the iteration.
-double density_change(const scf_workspace& w) {
-  double dp = 0.0;
-  for (int s = 1; s <= w.nspin; ++s)
-    for (int k = 1; k <= w.npk; ++k) dp += (w.P(k, s) - w.Pin(k, s)) * (w.P(k, s) - w.Pin(k, s));
-  return std::sqrt(dp / w.npk);
-}
-
 // Convergence test after an iteration that changed the energy by de and the density by dp. An
 // iteration that meets both thresholds is followed by one without extrapolation; when that one
 // meets them too the SCF has converged (returns true). When it does not, the extrapolation had
@@ -356,7 +354,7 @@ double density_change(const scf_workspace& w) {
 // moved again and this energy is not the SCF solution: the iterations go on with a fresh history,
 // starting from the matrix just diagonalised.
 bool converged_now(scf_workspace& w, scf_control& c, double de, double dp) {
-  const bool settled = de < c.econv && dp < c.pconv;
+  const bool settled = de < c.econv && dp < c.pconv && c.precision.testable();
   if (c.conv) {
     if (settled) return true;
     c.conv = false;
@@ -394,13 +392,14 @@ int iterate(scf_workspace& w, scf_control& c, bool prt, bool permocc, bool one_a
     stop_unless_finite("Fock matrix", std::accumulate(w.F.begin(), w.F.end(), 0.0), iter);
     const double eold = w.etot;
     if (!one_atom_override) {
-      w.Pin = w.P;
       extrapolate(w, c, iter);
+      w.diag.single_precision = c.precision.next(iter, c.last_dp, c.conv);
       diagonalise(w, c, permocc, iter);
       scf_density_terms(w, true);
     }
-    if (one_atom_override) w.Pin = w.P;
-    const double dp = density_change(w);
+    // The root-mean-square change of the packed density elements over the iteration.
+    const double dp = one_atom_override ? 0.0 : std::sqrt(w.diag.density_change / w.npk);
+    c.last_dp = dp;
     scf_energy(w);
     stop_unless_finite("energy", w.etot, iter);
     stop_unless_finite("density change", dp, iter);
@@ -481,7 +480,7 @@ scf_outcome iterate_again(scf_workspace& w, scf_control& c, int maxdiis, int max
 // Records: reads bascom (scf_tel, lshift: the requested temperature and level shift of the main SCF),
 // as the iterations otherwise.
 scf_outcome search_from_smeared_starts(scf_workspace& w, scf_control& c, int maxdiis, int maxiter,
-                                       const scf_outcome& first, farray<double, 2>& p) {
+                                       const scf_outcome& first) {
   const double t_cold = bascom::scf_tel;
   const double t_hot = smeared_start_temperature(t_cold);
   // The hotter start and its cooling in two steps, from the molecules tried (Open Babel geometries,
@@ -499,8 +498,7 @@ scf_outcome search_from_smeared_starts(scf_workspace& w, scf_control& c, int max
   // what became of it.
   scf_outcome found;
   auto start_from_guess = [&](std::initializer_list<double> steps) -> std::string {
-    guess_p(1.0, bascom::q_eeq, p);
-    w.P = p;
+    guess_p(1.0, bascom::q_eeq, w.P);
     for (const double t : steps) {
       const std::string at = t == t_cold ? " after cooling" : " at " + kelvin(t);
       found = iterate_again(w, c, maxdiis, maxiter, t);
@@ -537,7 +535,7 @@ scf_outcome search_from_smeared_starts(scf_workspace& w, scf_control& c, int max
 // for the printout (the density and energy stay those of the last start).
 // Records: writes bascom (focc, ihomo) as the iterations do.
 scf_outcome settle(scf_workspace& w, scf_control& c, bool prt, int mode, bool permocc, bool one_atom_override,
-                   int maxdiis, int maxiter, farray<double, 2>& p) {
+                   int maxdiis, int maxiter) {
   using reason = scf_outcome::reason;
   scf_outcome o = run_iterations(w, c, prt, permocc, one_atom_override);
   if (!prt || mode != 0) return o;
@@ -545,11 +543,11 @@ scf_outcome settle(scf_workspace& w, scf_control& c, bool prt, int mode, bool pe
     o.outside = shell_outside(w.psh);
     if (o.outside) o.why = reason::unphysical;
   }
-  if (o.why == reason::unphysical) return search_from_smeared_starts(w, c, maxdiis, maxiter, o, p);
+  if (o.why == reason::unphysical) return search_from_smeared_starts(w, c, maxdiis, maxiter, o);
   if (o.why != reason::out_of_iterations) return o;
   const farray<double, 2> eps = w.eps, focc = bascom::focc;
   const int ihomo = bascom::ihomo;
-  const scf_outcome found = search_from_smeared_starts(w, c, maxdiis, maxiter, o, p);
+  const scf_outcome found = search_from_smeared_starts(w, c, maxdiis, maxiter, o);
   if (!found.converged()) w.eps = eps, bascom::focc = focc, bascom::ihomo = ihomo;
   return found;
 }
@@ -701,9 +699,10 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   // the iterations are sized after the geometry's set-up, whose scratch then comes and goes first.
   auto shape = [](auto& a, auto... extents) { a.resize_for_overwrite(extents...); };
   shape(w.cn, n), shape(w.h0, npk), shape(w.refpop, nsh), shape(w.g3, nsh), shape(w.g4, nsh);
-  shape(w.gab, packed_size(nsh)), shape(w.gab3, packed_size(nsh)), shape(w.W, ndim, ndim);
+  shape(w.gab, packed_size(nsh)), shape(w.gab3, packed_size(nsh)), shape(w.W.values, packed_size(nsh));
   // The multipole kernels leave their diagonal and the pairs beyond their cutoff at zero.
-  w.gab3m.allocate(n, n), w.gab5m.allocate(n, n), w.gab7m.allocate(n, n), w.gab9m.allocate(n, n);
+  w.gab3m.allocate(packed_size(n)), w.gab5m.allocate(packed_size(n)), w.gab7m.allocate(packed_size(n)),
+      w.gab9m.allocate(packed_size(n));
   w.diag.new_metric();
 
   // Shell-type factors of the core Hamiltonian, l = s, p, d, f.
@@ -742,7 +741,8 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
 
   // Shell kernels, repulsion and the diatomic-scaled overlap.
   set_ref_pop(w.refpop);
-  setgab_lrao(w.cn, w.gab, w.gab3, w.W);
+  setgab_lrsh(w.cn, w.gab, w.gab3, w.W.values);
+  w.W.first_ao = shell_first_aos();
   w.erep = 0.0;
   repuls(w.cn, w.erep);
   modbas(1);
@@ -784,7 +784,7 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
         w.h0(lin(mu, nu)) += intcom::d_diat(intcom::efielddir, mu, nu) * intcom::efieldstr;
 
   // The arrays of the iterations.
-  shape(w.P, npk, nspin), shape(w.Pin, npk, nspin), shape(w.psh, nsh, nspin), shape(w.qsh, nsh), shape(w.q, n);
+  shape(w.P, npk, nspin), shape(w.psh, nsh, nspin), shape(w.qsh, nsh), shape(w.q, n);
   // S P in full only where the spin contamination reads it (two channels); a closed shell keeps its
   // on-site blocks for the one-centre term.
   w.xs.onsite_only = nspin == 1;
@@ -799,16 +799,19 @@ void scf_setup(scf_workspace& w, int mode, int ngen) {
   shape(w.X, npk, nspin), shape(w.dpat, 3, n), shape(w.qpat, 6, n);
   shape(w.V1a, n), shape(w.V1s, nsh), shape(w.V2, nsh), shape(w.V3, nsh), shape(w.Vd4, n), shape(w.vs, n);
   shape(w.V, ndim), shape(w.vd, 3, n), shape(w.vq, 6, n);
-  shape(w.F, npk, nspin), shape(w.H1, npk), shape(w.dF, npk, nspin);
+  shape(w.F, npk, nspin);
   shape(w.C, ndim, ndim, nspin), shape(w.eps, ndim, nspin);
-  shape(w.xs.Sf, ndim, ndim), shape(w.xs.Pf, ndim, ndim + 5), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
-  if (ndim > 0) blowsym(ndim, intcom::s, w.xs.Sf);
+  // The exchange-type term's products take the full overlap of the integrals, with its elements
+  // below 1e-9 set to zero (overlap_pairs).
+  w.xs.Sf.deallocate();
+  w.xs.overlap = &intcom::s_at;
+  shape(w.xs.Pf, ndim, ndim + 5), shape(w.xs.A, ndim, ndim), shape(w.xs.B, ndim, ndim);
   w.xs.new_overlap();
   // The first residual is taken against a zero matrix, and the spin potential of a closed shell is
   // zero; the DIIS reads only the columns it stored in this SCF (the histories keep what they hold),
   // and the reference occupations are never set.
   w.Fold.allocate(npk, nspin), w.Vos.allocate(nsh);
-  shape(w.fhist, npk, w.ngen, nspin), shape(w.rhist, npk, w.ngen, nspin);
+  shape(w.fhist, npk, std::max(w.ngen - 1, 1), nspin), shape(w.rhist, npk, w.ngen, nspin), shape(w.Fnewest, npk, nspin);
   w.ehist.deallocate(), w.E.deallocate();  // made when the iterations come near the commutator ones
   if (!w.occ.has_extents(ndim, nspin)) w.occ.allocate(ndim, nspin);
   w.esmear = 0.0, w.allroots = false;
@@ -881,12 +884,16 @@ void scf_build_fock(scf_workspace& w) {
     }
   }
 
-  // Anisotropic part, the same for both channels, then the density terms and the core Hamiltonian.
-  w.H1.fill(0.0);
-  addanisotropich1(n, bascom::at, ndim, w.nsh, w.npairs, bascom::ndp, bascom::nqp, w.spairs, w.dpairs, w.qpairs, w.H1,
+  // Anisotropic part H1, the same for both channels, then the density terms and the core
+  // Hamiltonian. H1 is formed in the exchange-type term's scratch, free once the closing products
+  // are done.
+  w.xs.B.resize_for_overwrite(ndim, ndim);
+  farray_view<double, 1> h1(w.xs.B.data(), {npk});
+  std::fill_n(h1.data(), npk, 0.0);
+  addanisotropich1(n, bascom::at, ndim, w.nsh, w.npairs, bascom::ndp, bascom::nqp, w.spairs, w.dpairs, w.qpairs, h1,
                    intcom::s_at, intcom::d_at, intcom::qint_at, w.vs, w.vd, w.vq, bascom::aoat, bascom::ao2sh);
   for (int s = 1; s <= nspin; ++s)
-    for (int k = 1; k <= npk; ++k) w.F(k, s) += w.H1(k) + w.X(k, s) + w.h0(k);
+    for (int k = 1; k <= npk; ++k) w.F(k, s) += h1(k) + w.X(k, s) + w.h0(k);
 }
 
 void scf_energy(scf_workspace& w) {
@@ -904,6 +911,8 @@ int default_diis_generations(bool open_shell) { return open_shell ? 8 : 7; }
 
 void release_scf_workspace() { shared_workspace() = scf_workspace{}; }
 
+void allow_single_precision_solves(bool on) { single_precision_starts = on; }
+
 bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 1>& dip, bool molden, bool permocc,
          int maxdiis, int maxiter, const scf_aids& aids) {
   const int n = bascom::n;
@@ -920,7 +929,24 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   scf_workspace& w = shared_workspace();
   scf_setup(w, mode, c.ngen);
   w.Cref.deallocate();
-  if (start_density(w, prt, shell_occ, p)) c.idiis2 = 1;
+  if (start_density(w, prt, shell_occ, p))
+    c.idiis2 = 1;
+  else
+    c.precision.enabled = prt && single_precision_starts;  // from the guess
+  // The caller's density of a printing SCF is made anew from the SCF's own on return, also when the
+  // SCF stops: its storage goes meanwhile.
+  struct density_back {
+    farray<double, 2>& p;
+    const farray<double, 2>& last;
+    ~density_back() {
+      if (p.allocated()) return;
+      try {
+        p = last;
+      } catch (...) {  // no room for it: the caller's density stays empty
+      }
+    }
+  } back{p, w.P};
+  if (prt) p.deallocate();
   if (permocc && !w.Cref.allocated()) w.Cref.allocate(w.ndim, w.ndim, w.nspin);
   scf_density_terms(w);
   if (permocc) {
@@ -934,7 +960,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   // orbital energies (not for an unphysical one), marks the non-convergence and returns false before
   // the results and files.
   using reason = scf_outcome::reason;
-  const scf_outcome o = settle(w, c, prt, mode, permocc, n == 1 && shell_occ, maxdiis, maxiter, p);
+  const scf_outcome o = settle(w, c, prt, mode, permocc, n == 1 && shell_occ, maxdiis, maxiter);
   if (o.why == reason::broken_down) {
     if (prt) stop(o.breakdown);
     throw scf_breakdown(o.breakdown);
@@ -943,7 +969,7 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
   // and of the density: they go before the results' own matrices come. A silent SCF keeps them for
   // the next one.
   if (prt) {
-    w.fhist.deallocate(), w.rhist.deallocate(), w.ehist.deallocate(), w.E.deallocate();
+    w.fhist.deallocate(), w.rhist.deallocate(), w.Fnewest.deallocate(), w.ehist.deallocate(), w.E.deallocate();
     w.xs.Pf.deallocate(), w.xs.A.deallocate(), w.xs.B.deallocate();
     w.xs.fock_pending = false;
     for (auto& y : w.diag.scaled) y.deallocate();

@@ -78,6 +78,10 @@ int default_diis_generations(bool open_shell);
 // anew. The parent of the derivatives' worker processes holds none of it while they compute.
 void release_scf_workspace();
 
+// Whether a printing SCF that starts from the guess solves its first iterations in single precision
+// (solve_precision); on unless switched off, as a comparison with the all-double SCF does.
+void allow_single_precision_solves(bool on);
+
 // Error-function coordination numbers of the SCF: cn(A) = sum_B 0.5 (1 + erf(k (R_AB - R0) / R0)),
 // k = parcom::zr3_glob(glob::cn_steepness), R0 = (zr3_rad(Z_A) + zr3_rad(Z_B)) / 2, every pair, no
 // cutoff.

@@ -48,15 +48,17 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(1, npk * nspin);
 
   // SCF set-up: coordination numbers, core Hamiltonian, shell terms (reference populations, third-
-  // and fourth-order coefficients, two packed shell kernels), the exchange term's AO-pair kernel,
-  // four multipole kernels, the overlap, dipole and quadrupole pair lists (two ints a pair) and the
-  // moment pairs (at most every packed pair each), the level energies.
-  t.add(1, m), t.add(1, npk), t.add(3, nsh), t.add(2, nsh * (nsh + 1) / 2), t.add(1, nn), t.add(4, mm);
+  // and fourth-order coefficients, two packed shell kernels), the exchange term's kernel (packed
+  // over shell pairs, the first AO of each shell), four packed multipole kernels, the overlap,
+  // dipole and quadrupole pair lists (two ints a pair) and the moment pairs (at most every packed
+  // pair each), the level energies.
+  t.add(1, m), t.add(1, npk), t.add(3, nsh), t.add(3, nsh * (nsh + 1) / 2), t.add(1, nsh + 1, int_size);
+  t.add(4, m * (m + 1) / 2);
   t.add(3, 2 * npk, int_size), t.add(1, 2 * npk, int_size), t.add(1, nao);
-  // The density (last and input), shell populations and charges, atomic charges, S P (of a closed
+  // The density, shell populations and charges, atomic charges, S P (of a closed
   // shell its on-site blocks, at most 16 x 16 an atom), the exchange and one-centre terms, atomic
   // dipoles and quadrupoles.
-  t.add(2, npk * nspin), t.add(1, nsh * nspin), t.add(1, nsh), t.add(1, m);
+  t.add(1, npk * nspin), t.add(1, nsh * nspin), t.add(1, nsh), t.add(1, m);
   if (nspin == 2)
     t.add(1, nn * nspin);
   else
@@ -64,21 +66,25 @@ std::uint64_t calculation_bytes(int maxdiis) {
   t.add(1, npk * nspin), t.add(1, 3 * m), t.add(1, 6 * m);
   // Potentials: atomic, shell (four, with the spin potential), AO, dipole and quadrupole.
   t.add(3, m), t.add(4, nsh), t.add(1, nao), t.add(1, 3 * m), t.add(1, 6 * m);
-  // Fock matrix, anisotropic term, residual, the previous matrix, the DIIS result, and the two DIIS
-  // histories of ngen generations.
-  t.add(1, npk * nspin), t.add(1, npk), t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin);
-  t.add(2, npk * ngen * nspin);
-  // Orbitals, orbital energies, reference occupations, the exchange term's four full matrices.
-  t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(4, nn);
+  // Fock matrix (then its residual), the previous matrix, the DIIS error vector, the newest input
+  // matrix of the DIIS, and its two histories in single precision: the residuals of ngen
+  // generations, the input matrices of the older ngen - 1.
+  t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin), t.add(1, npk * nspin);
+  t.add(1, npk * ngen * nspin, sizeof(float)), t.add(1, npk * std::max(ngen - 1, 1) * nspin, sizeof(float));
+  // Orbitals, orbital energies, reference occupations, the exchange term's three full matrices (its
+  // overlap is the integrals').
+  t.add(1, nn * nspin), t.add(2, nao * nspin), t.add(3, nn);
   // Diagonalisation: the scaled orbitals of each channel (at most every one; its expanded overlap, then
   // density, the eigenvectors of the standard problem and the divide-and-conquer scratch are the
-  // exchange term's matrices, one of them 5 columns wider), the eigen-solver's kept Cholesky factor,
-  // its workspaces (at most 65 n reals, 12 n integers) and the factor's diagonal.
-  t.add(nspin, nn), t.add(1, nn), t.add(1, 70 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
+  // exchange term's matrices, one of them 5 columns wider), the eigen-solver's kept Cholesky factor
+  // (packed above the inverted order), its workspaces (at most 65 n reals, 12 n integers) and the
+  // factor's diagonal.
+  const bool inverted = nao <= static_cast<std::uint64_t>(lumeno_lapack_sygvr::inverse_factor_order);
+  t.add(nspin, nn), t.add(1, inverted ? nn : npk), t.add(1, 70 * nao), t.add(1, 12 * nao, int_size), t.add(1, nao);
   // Where the overlap is dense: the solver's S C of its vectors and the scaled columns of it, and up
   // to 256 functions the factor beside its inverse (counted whatever the overlap).
   t.add(2, nn);
-  if (nao <= static_cast<std::uint64_t>(lumeno_lapack_sygvr::inverse_factor_order)) t.add(1, nn);
+  if (inverted) t.add(1, nn);
   // The level-shift route's full Fock matrix, scratch and previous orbitals.
   if (bascom::lshift > 0.0) t.add(2, nn), t.add(1, nn * nspin);
   // The reference orbitals of a restart.

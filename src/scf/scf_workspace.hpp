@@ -30,8 +30,8 @@ struct scf_workspace {
   farray<double, 1> refpop;  // (nsh) reference shell populations
   farray<double, 1> g3, g4;  // (nsh) third- and fourth-order coefficients
   farray<double, 1> gab, gab3;           // packed shell-pair Coulomb kernels, second and third order
-  farray<double, 2> W;                   // (ndim, ndim) AO-pair kernel of the exchange-type term
-  farray<double, 2> gab3m, gab5m, gab7m, gab9m;  // (n, n) multipole kernels
+  shell_pair_kernel W;                   // AO-pair kernel of the exchange-type term, per shell pair
+  farray<double, 1> gab3m, gab5m, gab7m, gab9m;  // packed atom-pair multipole kernels
   farray<int, 2> spairs, dpairs, qpairs;         // overlap, dipole and quadrupole AO-pair lists
   std::vector<std::array<int, 2>> mpairs;       // AO pairs with a non-zero moment integral
   int npairs = 0;
@@ -41,7 +41,6 @@ struct scf_workspace {
 
   // The density and its terms.
   farray<double, 2> P;     // (npk, nspin) density of the last diagonalisation (or the start)
-  farray<double, 2> Pin;   // (npk, nspin) density the iteration started from
   farray<double, 2> psh;   // (nsh, nspin) shell populations: total, and alpha minus beta
   farray<double, 1> qsh, q;  // shell and atomic Mulliken charges
   farray<double, 3> SP;    // (ndim, ndim, nspin) S P per channel, with two channels only (a closed
@@ -54,13 +53,16 @@ struct scf_workspace {
   // Potentials of the current charges and moments, and the Fock matrix.
   farray<double, 1> V1a, V1s, V2, V3, Vos, Vd4, vs, V;  // atomic, shell and AO potentials
   farray<double, 2> vd, vq;                             // dipole and quadrupole potentials
-  farray<double, 2> F;      // (npk, nspin) Fock matrix: built, then the one diagonalised
-  farray<double, 1> H1;     // (npk) anisotropic one-electron term, the same for both channels
+  farray<double, 2> F;      // (npk, nspin) Fock matrix: built, its residual F - Fold in the DIIS step,
+                            // then the one diagonalised
   farray<double, 2> Fold;   // (npk, nspin) the matrix diagonalised in the previous iteration
-  farray<double, 2> dF;     // (npk, nspin) residual F - Fold
   farray<double, 2> E;      // (npk, nspin) DIIS error vector (from the last ngen iterations before
                             // the commutator ones on, empty before)
-  farray<double, 3> ehist, fhist, rhist;  // (npk, ngen, nspin) DIIS histories (ehist as E)
+  farray<double, 3> ehist;         // (npk, ngen, nspin) DIIS history of the error vectors E
+  farray<float, 3> fhist, rhist;   // DIIS histories in single precision: the input matrices but the
+                                   // newest as differences from Fnewest (npk, ngen - 1, nspin), the
+                                   // residuals (npk, ngen, nspin)
+  farray<double, 2> Fnewest;       // (npk, nspin) the input matrix of the newest history column
 
   // Orbitals.
   farray<double, 3> C, Cref;  // (ndim, ndim, nspin) orbitals and the reference orbitals (Cref only
@@ -95,7 +97,7 @@ void scf_density_terms(scf_workspace& w, bool from_orbitals = false);
 
 // The Fock matrix w.F of the current terms: shell potentials of the charges, anisotropic
 // potentials of the charges and moments, dispersion potential, spin potential, and
-// F = -1/2 S_mu,nu (V_mu + V_nu) + H1 + X + h0 per channel (spin potential -/+ for alpha/beta),
+// F = -1/2 S_mu,nu (V_mu + V_nu) + X + h0 + H1 (anisotropic) per channel (spin potential -/+ for alpha/beta),
 // after it has completed the Fock terms in X that scf_density_terms left pending.
 // Records: reads bascom, intcom, parcom.
 void scf_build_fock(scf_workspace& w);

@@ -254,6 +254,7 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
         // A solver that keeps the overlap's factor from an earlier call does not read the overlap.
         auto& sygvr = static_cast<lumeno_lapack_sygvr::sygvr_solver&>(*solver);
         sygvr.overlap_vectors = kept && ws.overlap_vectors && !mom;  // occupations by overlap flip signs of C
+        sygvr.standard_in_single = kept && ws.single_precision;
         if (!kept || !sygvr.factor_ready) blowsym(ndim, spk, sfull);
         // A solver that keeps the factor forms its eigenvectors in the step's scratch matrix and
         // works in its scratch for the divide-and-conquer step; both are handed back however the
@@ -335,13 +336,25 @@ void solve(int n, int ndim, int nel, int nopen, int nspin, int ihomo, double tel
     const auto& kept_solver = static_cast<const lumeno_lapack_sygvr::sygvr_solver&>(*solver);
     if (kept_solver.overlap_vectors && kept_solver.doverlap.extent(1) == ndim) sc = &kept_solver.doverlap;
   }
+  ws.density_change = 0.0;
   for (int s = 1; s <= nspin && ndim > 0; ++s) {
     // The solver's S C is that of the last channel solved: the first channel's is gone with two.
     const bool own = sc && (nspin == 1 || s == nspin);
     density<double>(ndim, column(focc, s), channel(cmo, s), pfull.view(), ws.scaled[s - 1], true,
                     &ws.factor_columns[s - 1], own ? sc->data() : nullptr,
                     own ? static_cast<int>(sc->extent(2)) : 0, &ws.scaled_overlap[s - 1]);  // dmat, upper triangle
-    packsym(ndim, pfull, column(ppk, s));
+    // Column i (rows 1..i) of the full density is row i of the packed one, which holds the density
+    // the step started from until it is overwritten here.
+    double& change = ws.density_change;
+    double* p = column(ppk, s).data();
+    for (std::int64_t i = 1, k = 0; i <= ndim; ++i) {
+      const double* col = pfull.ptr(1, static_cast<int>(i));
+      for (std::int64_t j = 0; j < i; ++j, ++k) {
+        const double d = col[j] - p[k];
+        change += d * d;
+        p[k] = col[j];
+      }
+    }
   }
   allroots = m == ndim;
 }

@@ -35,9 +35,44 @@ struct solve_workspace {
   // otherwise): the exchange-type term's S Y where a product with S would cost more.
   bool overlap_vectors = false;
   std::array<farray<double, 2>, 2> scaled_overlap;
+  // With single_precision (set by the caller) the kept solver finds the eigenpairs of the standard
+  // problem in single precision (lumeno_lapack_sygvr::sygvr_solver::standard_in_single).
+  bool single_precision = false;
+  // Set by the step: the sum over both channels of the squared changes of the packed density
+  // elements from the density ppk held before the step to the new one.
+  double density_change = 0.0;
   lumeno_scf_solver::solver_slot solver;  // the selected-eigenpair solver, both spin channels
   int solver_order = -1, solver_count = -1;
   void new_metric() { solver.reset(), solver_order = solver_count = -1; }
+};
+
+// The precision of an SCF's solves. An SCF that starts from the guess (enabled) solves its first
+// iteration in single precision, and every later one as long as each iteration before changed the
+// density by more than `change`; from the first double-precision solve on, every solve is in double
+// precision, and so is every solve after the first last_single iterations: an SCF whose density
+// still moves by that much then converges slowly or oscillates, and from there on takes the path of
+// the all-double SCF. The eigenvectors of a single-precision solve are good to a few 1e-7, which moves the
+// density by far less than the first iterations do; the root-mean-square change of the packed density
+// falls below `change` (1.5 times the closed-shell convergence threshold of 2e-5) in the iterations
+// where DIIS has begun to converge (the fourth to sixth of eight to ten at 100 to 4000 basis
+// functions), at least one iteration before the convergence tests can be met. The tests are decided
+// only on an iteration whose solve and whose start density's solve were both in double precision
+// (testable), so the energy and density change they compare hold no single-precision rounding.
+struct solve_precision {
+  static constexpr double change = 3e-5;
+  static constexpr int last_single = 8;
+  bool enabled = false;
+  bool doubles = false;                            // a double-precision solve has been made
+  bool single_now = false, single_before = false;  // this iteration's solve, and the previous one's
+  // Sets and returns the precision of iteration iter's solve (true: single), given the density
+  // change dp of the iteration before and whether the SCF is in its confirming iteration.
+  bool next(int iter, double dp, bool confirming) {
+    single_before = single_now;
+    single_now = enabled && !doubles && !confirming && iter <= last_single && (iter == 1 || dp > change);
+    doubles = doubles || !single_now;
+    return single_now;
+  }
+  bool testable() const { return !single_now && !single_before; }
 };
 
 // Orbital energy given to the orbitals the diagonalisation does not compute, Hartree.

@@ -51,8 +51,8 @@ CASES = [
     ("water with room for one thread", WATER, (), 250, 1, 0, "wall time for total"),
     ("water with room for a few threads", WATER, (), 1000, 1, 0, "wall time for total"),
     ("water's gradient in two workers", WATER, ("-grad",), 400, 2, 0, "wall time for total"),
-    ("a 302-atom alkane whose arrays exceed the limit", alkane(100), (), 250, 1, 1,
-     "not enough memory for the calculation of 302 atoms with 602 basis functions: it needs"),
+    ("a 362-atom alkane whose arrays exceed the limit", alkane(120), (), 250, 1, 1,
+     "not enough memory for the calculation of 362 atoms with 722 basis functions: it needs"),
     # The distance table alone (144 MB) would exceed the limit: the tally of the whole calculation
     # refuses the run before the table is sized.
     ("a 6002-atom alkane whose distance table exceeds the limit", alkane(2000), (), 300, 1, 1,

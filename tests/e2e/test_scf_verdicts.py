@@ -263,14 +263,14 @@ CASES = [
     Case("no convergence: the formaldehyde cation with a level shift, -grad", TEST_SET, CATION,
          ("-grad", "-maxiter", "4"), 2, [" no SCF convergence"], present=("NOT_CONVERGED",),
          absent=("vornrestart", "gradient", "energy"), workers=(1, 3, 8), check=ends_at_the_verdict),
-    # Water with an O-H bond of 3.12 A oscillates from the guess without converging; allowed 500
+    # Water with an O-H bond of 3.00 A oscillates from the guess without converging; allowed 500
     # iterations, the smeared start, cooled to 0 K, converges (the path of such an oscillating SCF
     # depends on the rounding of the linear algebra and on the parameter set, so the bond length is
     # one at which this holds with the bundled set, on one BLAS thread and on several).
-    Case("a main SCF out of iterations rescued by a smeared start", BUNDLED, {"coord": water_with_a_stretched_bond(3.12)},
+    Case("a main SCF out of iterations rescued by a smeared start", BUNDLED, {"coord": water_with_a_stretched_bond(3.00)},
          ("-maxiter", "500"), 0,
          ["SCF not converged in 500 iterations (E = -", "): the SCF from a Fermi-smeared start (5000 K, cooled to "
-          "0 K) found the physical solution E = -7.26114636, which is kept"],
+          "0 K) found the physical solution E = -7.26278290, which is kept"],
          present=("energy", "vornrestart"), absent=("NOT_CONVERGED",), check=same_as_the_run_with_more_iterations),
     # At 8 A the bond is broken: the closed shell converges at 5000 K but not once cooled to 0 K.
     Case("a main SCF out of iterations that no smeared start rescues", BUNDLED,

@@ -57,7 +57,7 @@ inline vorn::farray<double, 1> one_electron_term_of_all_pairs(const vorn::farray
   for (int i = 1, c = 0; i <= ndim; ++i)
     for (int j = 1; j <= i; ++j) all(1, ++c) = i, all(2, c) = j;
   vorn::farray<double, 1> h(np);
-  vorn::addanisotropich1(bascom::n, bascom::at, ndim, bascom::nsh, np, np, np, all, all, all, h, intcom::s_at,
+  vorn::addanisotropich1(bascom::n, bascom::at, ndim, bascom::nsh, np, np, np, all, all, all, h.view(), intcom::s_at,
                          intcom::d_at, intcom::qint_at, vs, vd, vq, bascom::aoat, bascom::ao2sh);
   return h;
 }

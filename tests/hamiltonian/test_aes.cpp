@@ -34,13 +34,14 @@ multipoles moments(const farray<double, 2>& p) {
 }
 
 struct kernels {
-  farray<double, 2> g3, g5, g7, g9;
+  farray<double, 1> g3, g5, g7, g9;  // packed
 };
 
 kernels damped_kernels() {
   const int n = bascom::n;
   kernels k;
-  k.g3.allocate(n, n), k.g5.allocate(n, n), k.g7.allocate(n, n), k.g9.allocate(n, n);
+  const auto np = vorn::packed_size(n);
+  k.g3.allocate(np), k.g5.allocate(np), k.g7.allocate(np), k.g9.allocate(np);
   jov_aespot::mmomgaberf(n, bascom::at, bascom::xyz, 0.45, 1.05, 0, k.g3, k.g5, k.g7, k.g9);
   return k;
 }
@@ -142,20 +143,16 @@ TEST_F(Anisotropic, KernelsAreHalfDampedAtThePairRadiusAndCutAt200Bohr) {
   bascom::rab(lin(2, 4)) = 1.0, bascom::rab(lin(3, 4)) = 2.0;
   const kernels k = damped_kernels();
   const double r = 3.5;
-  EXPECT_DOUBLE_EQ(k.g3(1, 2), 0.5 * 1.2 / std::pow(r, 3));
-  EXPECT_DOUBLE_EQ(k.g5(1, 2), 0.5 * 0.9 / std::pow(r, 5));
-  EXPECT_DOUBLE_EQ(k.g7(1, 2), 0.5 * 0.6 / std::pow(r, 7));
-  EXPECT_DOUBLE_EQ(k.g9(1, 2), -0.5 * 0.003 / std::pow(r, 9));
-  EXPECT_DOUBLE_EQ(k.g3(2, 3), 1.2 / std::pow(60.0, 3));
-  EXPECT_DOUBLE_EQ(k.g5(2, 3), 0.9 / std::pow(60.0, 5));
-  EXPECT_GT(k.g3(1, 3), 0.0);
+  EXPECT_DOUBLE_EQ(k.g3(lin(1, 2)), 0.5 * 1.2 / std::pow(r, 3));
+  EXPECT_DOUBLE_EQ(k.g5(lin(1, 2)), 0.5 * 0.9 / std::pow(r, 5));
+  EXPECT_DOUBLE_EQ(k.g7(lin(1, 2)), 0.5 * 0.6 / std::pow(r, 7));
+  EXPECT_DOUBLE_EQ(k.g9(lin(1, 2)), -0.5 * 0.003 / std::pow(r, 9));
+  EXPECT_DOUBLE_EQ(k.g3(lin(2, 3)), 1.2 / std::pow(60.0, 3));
+  EXPECT_DOUBLE_EQ(k.g5(lin(2, 3)), 0.9 / std::pow(60.0, 5));
+  EXPECT_GT(k.g3(lin(1, 3)), 0.0);
   for (const auto* g : {&k.g3, &k.g5, &k.g7, &k.g9}) {
-    EXPECT_EQ((*g)(1, 4), 0.0);
-    EXPECT_EQ((*g)(4, 1), 0.0);
-    for (int i = 1; i <= 4; ++i) {
-      EXPECT_EQ((*g)(i, i), 0.0);
-      for (int j = 1; j <= 4; ++j) EXPECT_EQ((*g)(i, j), (*g)(j, i));
-    }
+    EXPECT_EQ((*g)(lin(1, 4)), 0.0);
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ((*g)(lin(i, i)), 0.0);
   }
 }
 
@@ -249,7 +246,7 @@ TEST_F(Anisotropic, EnergyAndPotentialsOfSimpleArrangements) {
   jov_aespot::setdvsdq(2, bascom::at, bascom::xyz, q, dipm, qp, k.g3, k.g5, vs, vd, vq);
   for (int c = 1; c <= 3; ++c) {
     const double d = bascom::xyz(c, 1) - bascom::xyz(c, 2);
-    EXPECT_DOUBLE_EQ(vd(c, 1), k.g3(2, 1) * q(2) * d);
+    EXPECT_DOUBLE_EQ(vd(c, 1), k.g3(lin(2, 1)) * q(2) * d);
   }
   EXPECT_NE(vq(1, 1), 0.0);
   EXPECT_NEAR(vq(1, 1) + vq(2, 1) + vq(3, 1), 0.0, 1e-15);

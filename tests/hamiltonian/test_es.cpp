@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "driver/bascom.hpp"
 #include "driver/com.hpp"
@@ -207,6 +208,20 @@ TEST_F(shell_electrostatics, the_first_order_switch_is_odd_in_the_atomic_charge)
 TEST_F(shell_electrostatics, kernels_are_symmetric_and_decay_as_one_over_r) {
   for (int mu = 1; mu <= bascom::ndim; ++mu)
     for (int nu = 1; nu <= bascom::ndim; ++nu) EXPECT_EQ(es.lrao(mu, nu), es.lrao(nu, mu));
+  // The shell-pair form holds the value that every AO pair of its two shells carries.
+  const std::vector<int> first = vorn::shell_first_aos();
+  ASSERT_EQ(first.size(), static_cast<std::size_t>(bascom::nsh) + 1);
+  EXPECT_EQ(first.back(), bascom::ndim + 1);
+  farray<double, 1> g(es.gab.size()), g3(es.gab.size()), lrsh(es.gab.size());
+  vorn::setgab_lrsh(es.cn, g, g3, lrsh);
+  for (int a = 1; a <= bascom::nsh; ++a)
+    for (int b = 1; b <= bascom::nsh; ++b)
+      for (int mu = first[a - 1]; mu < first[a]; ++mu)
+        for (int nu = first[b - 1]; nu < first[b]; ++nu) ASSERT_EQ(lrsh(lin(a, b)), es.lrao(mu, nu)) << mu << "," << nu;
+  for (int k = 1; k <= g.size(); ++k) {
+    EXPECT_EQ(g(k), es.gab(k));
+    EXPECT_EQ(g3(k), es.gab3(k));
+  }
   // Hydrogens 1 and 4 far apart: gab and lr tend to 1/R, gab3rd to 0.
   bascom::xyz(1, 4) = 400.0;
   vorn::calcrab(bascom::n, bascom::at, bascom::xyz, bascom::rab);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "common/blas_lapack.hpp"
@@ -116,6 +117,45 @@ TEST_F(ExchangeTerm, EqualsBruteForceMullikenIntegralsForOneAndTwoSpinChannels) 
     }
     EXPECT_NEAR(r.E, e, 1e-13);
   }
+}
+
+// The kernel in its shell-pair form (s, p, s, d shells here, one value per shell pair) gives the
+// term, S P and the energy of the same kernel expanded over the AOs, bit for bit, with the closing
+// products at once or deferred, for one and two channels.
+TEST(ExchangeTermOfShellPairs, TheShellPairKernelGivesTheTermOfItsFullMatrix) {
+  vorn_test::reset_all_records();
+  const std::vector<int> first{1, 2, 5, 6, 11};  // shells of 1, 3, 1 and 5 AOs
+  const int n = first.back() - 1, nsh = static_cast<int>(first.size()) - 1;
+  bascom::ndim = n;
+  std::mt19937 rng(23);
+  const farray<double, 1> S = banded_overlap(n, n, rng);
+  vorn::shell_pair_kernel shells{vorn_test::random_packed(nsh, rng, 0.5, 0.8), first};
+  farray<double, 2> W(n, n);
+  for (int a = 1; a <= nsh; ++a)
+    for (int b = 1; b <= nsh; ++b)
+      for (int mu = first[a - 1]; mu < first[a]; ++mu)
+        for (int nu = first[b - 1]; nu < first[b]; ++nu) W(mu, nu) = shells.values(lin(a, b));
+  for (const int nspin : {1, 2})
+    for (const bool defer : {false, true}) {
+      SCOPED_TRACE(std::to_string(nspin) + " channels" + (defer ? ", deferred" : ""));
+      bascom::nspin = nspin;
+      farray<double, 2> P(vorn::packed_size(n), nspin);
+      for (auto& v : P) v = std::uniform_real_distribution<double>(-0.4, 0.4)(rng);
+      auto term = [&](const auto& kernel) {
+        exchange_result r;
+        r.X.allocate(n, n, nspin), r.Fx.allocate(vorn::packed_size(n), nspin);
+        vorn::exchange_scratch scratch;
+        scratch.Sf = vorn_test::unpack(n, S);
+        scratch.defer_fock = defer;
+        vorn::setfock_mat(kernel, S, P, r.X, r.Fx, r.E, scratch);
+        vorn::finish_exchange_fock(r.Fx, scratch);
+        return r;
+      };
+      const exchange_result full = term(W), paired = term(shells);
+      EXPECT_EQ(paired.E, full.E);
+      for (vorn::index_t k = 0; k < full.Fx.size(); ++k) ASSERT_EQ(paired.Fx.data()[k], full.Fx.data()[k]) << k;
+      for (vorn::index_t k = 0; k < full.X.size(); ++k) ASSERT_EQ(paired.X.data()[k], full.X.data()[k]) << k;
+    }
 }
 
 TEST_F(ExchangeTerm, ClosedShellSplitIntoEqualSpinHalvesGivesTheSameTerm) {

@@ -266,12 +266,13 @@ TEST_F(kernel_values, shell_kernels_isotropic_electrostatics_and_repulsion) {
 TEST_F(kernel_values, multipole_kernels_moments_potentials_energy_and_one_electron_term) {
   const int n = bascom::n, ndim = bascom::ndim;
   const json ref = reference(2);
-  farray<double, 2> g3(n, n), g5(n, n), g7(n, n), g9(n, n);
+  const auto np = vorn::packed_size(n);
+  farray<double, 1> g3(np), g5(np), g7(np), g9(np);
   jov_aespot::mmomgaberf(n, bascom::at, bascom::xyz, 0.45, 1.05, 0, g3, g5, g7, g9);
-  expect_matrix(n, n, [&](int i, int j) { return g3(i, j); }, ref["gab3m"], "gab3");
-  expect_matrix(n, n, [&](int i, int j) { return g5(i, j); }, ref["gab5m"], "gab5");
-  expect_matrix(n, n, [&](int i, int j) { return g7(i, j); }, ref["gab7m"], "gab7");
-  expect_matrix(n, n, [&](int i, int j) { return g9(i, j); }, ref["gab9m"], "gab9");
+  expect_matrix(n, n, [&](int i, int j) { return g3(lin(i, j)); }, ref["gab3m"], "gab3");
+  expect_matrix(n, n, [&](int i, int j) { return g5(lin(i, j)); }, ref["gab5m"], "gab5");
+  expect_matrix(n, n, [&](int i, int j) { return g7(lin(i, j)); }, ref["gab7m"], "gab7");
+  expect_matrix(n, n, [&](int i, int j) { return g9(lin(i, j)); }, ref["gab9m"], "gab9");
 
   farray<double, 2> dipm(3, n), qp(6, n);
   jov_aespot::mmompop(n, ndim, 2, bascom::aoat, bascom::xyz, density(2), intcom::s_at, intcom::d_at, intcom::qint_at,

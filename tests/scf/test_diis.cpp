@@ -2,9 +2,12 @@
 // histories and on a model fixed-point problem.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <vector>
 
 #include "common/blas_lapack.hpp"
 #include "driver/packed.hpp"
@@ -67,19 +70,30 @@ TEST(commutator_error, is_s_p_f_minus_f_p_s_and_vanishes_at_self_consistency) {
 struct fock_history {
   int ndim = 2, nspin, maxgen, ngen = 1, newest = 1;
   farray<double, 1> s{3};
-  farray<double, 2> f, p, r, e;
-  farray<double, 3> ehist, fhist, rhist;
+  farray<double, 2> f, p, r, e, fnewest;
+  farray<double, 3> ehist;
+  farray<float, 3> fhist, rhist;
 
   fock_history(int nspin_, int maxgen_) : nspin(nspin_), maxgen(maxgen_) {
     s(1) = s(3) = 1.0, s(2) = 0.2;
     f.allocate(3, nspin), p.allocate(3, nspin), r.allocate(3, nspin), e.allocate(3, nspin);
-    ehist.allocate(3, maxgen, nspin), fhist.allocate(3, maxgen, nspin), rhist.allocate(3, maxgen, nspin);
+    fnewest.allocate(3, nspin);
+    ehist.allocate(3, maxgen, nspin), fhist.allocate(3, std::max(maxgen - 1, 1), nspin), rhist.allocate(3, maxgen, nspin);
   }
   void call(int iter, int idiis = 3, int idiis2 = 4, int icomm = 1000) {
     vorn::diisfock(ndim, nspin, iter, maxgen, 0.1, idiis2, idiis, icomm, ngen, newest, s, f, p, r, e, ehist, fhist,
-                   rhist);
+                   rhist, fnewest);
   }
   int slot(int column) const { return vorn::history_slot(column, newest, maxgen); }  // column 1: the newest
+  // Element k of channel s_ of the input matrix of column g, as the history holds it: the newest
+  // one itself, the others as their differences from it in slot g - 1 (column 1 first).
+  void put_input(int g, int s_, int k, double v) {
+    if (g == 1)
+      fnewest(k, s_) = v;
+    else
+      fhist(k, g - 1, s_) = static_cast<float>(v - fnewest(k, s_));
+  }
+  double input(int g, int s_, int k) const { return fnewest(k, s_) + (g == 1 ? 0.0 : double(fhist(k, g - 1, s_))); }
   void set(int s_, std::array<double, 3> fv, std::array<double, 3> rv) {
     for (int k = 1; k <= 3; ++k) f(k, s_) = fv[k - 1], r(k, s_) = rv[k - 1], e(k, s_) = 0.5 * k;
   }
@@ -100,7 +114,7 @@ TEST(fock_diis, mixes_before_storing_and_counts_the_input_matrix_twice_in_the_fi
   EXPECT_DOUBLE_EQ(h.f(1, 1), 2.05);
   EXPECT_DOUBLE_EQ(h.f(2, 1), 3.9);
   EXPECT_DOUBLE_EQ(h.f(3, 1), 6.2);
-  EXPECT_EQ(h.fhist(2, h.slot(1), 1), 2.0);
+  EXPECT_EQ(h.input(1, 1, 2), 2.0);
   EXPECT_EQ(h.rhist(3, h.slot(1), 1), 2.0);
   EXPECT_EQ(h.ehist(1, h.slot(1), 1), 0.5);
 }
@@ -122,6 +136,22 @@ TEST(fock_diis, one_generation_returns_the_newest_output_fock_matrix) {
   }
 }
 
+TEST(fock_diis, the_history_returns_the_input_matrix_of_each_kept_iteration) {
+  // four generations over nine iterations: the older columns move through the slots and drop out
+  fock_history h(2, 4);
+  std::vector<std::array<double, 3>> passed;
+  for (int iter = 3; iter <= 11; ++iter) {
+    const std::array<double, 3> fv = {1.0 + 0.5 * iter, 2.0 - 0.25 * iter * iter, 0.1 * iter};
+    for (int s = 1; s <= 2; ++s) h.set(s, fv, {0.01 * iter, -0.02 * s, 0.03 / iter});
+    passed.push_back(fv);
+    h.call(iter);
+    for (int g = 1; g <= std::min<int>(passed.size(), 4); ++g)
+      for (int s = 1; s <= 2; ++s)
+        for (int k = 1; k <= 3; ++k)
+          EXPECT_NEAR(h.input(g, s, k), passed[passed.size() - g][k - 1], 1e-5) << iter << " " << g << " " << k;
+  }
+}
+
 TEST(fock_diis, both_spin_channels_share_one_set_of_coefficients_summing_to_one) {
   fock_history h(2, 7);
   h.ngen = 2;  // one stored generation before this call
@@ -129,20 +159,25 @@ TEST(fock_diis, both_spin_channels_share_one_set_of_coefficients_summing_to_one)
   const std::array<double, 3> fnew[2] = {{{1.5, 0.5, 2}}, {{0.5, 1, 1}}}, rnew[2] = {{{-0.1, 0.3, 0.1}}, {{0.0, 2.0, 0.0}}};
   for (int s = 1; s <= 2; ++s)
     for (int k = 1; k <= 3; ++k)
-      h.fhist(k, h.slot(1), s) = fold[s - 1][k - 1], h.rhist(k, h.slot(1), s) = rold[s - 1][k - 1];
+      h.put_input(1, s, k, fold[s - 1][k - 1]), h.rhist(k, h.slot(1), s) = rold[s - 1][k - 1];
   for (int s = 1; s <= 2; ++s) h.set(s, fnew[s - 1], rnew[s - 1]);
   h.call(5);
   // two generations: c_new = (r_old.r_old - r_old.r_new) / |r_old - r_new|^2, c_old = 1 - c_new,
-  // the products over the residuals of both channels together
+  // the products over the residuals of both channels together, as the history holds them (in single
+  // precision); the new output matrix from the residual as passed
+  auto single = [](double v) { return double(float(v)); };
   double oo = 0, on = 0, nn = 0;
   for (int s = 1; s <= 2; ++s)
-    for (int k = 0; k < 3; ++k)
-      oo += rold[s - 1][k] * rold[s - 1][k], on += rold[s - 1][k] * rnew[s - 1][k], nn += rnew[s - 1][k] * rnew[s - 1][k];
+    for (int k = 0; k < 3; ++k) {
+      const double ro = single(rold[s - 1][k]), rn = single(rnew[s - 1][k]);
+      oo += ro * ro, on += ro * rn, nn += rn * rn;
+    }
   const double cnew = (oo - on) / (oo - 2 * on + nn), cold = 1.0 - cnew;
   for (int s = 1; s <= 2; ++s)
     for (int k = 1; k <= 3; ++k)
       EXPECT_NEAR(h.f(k, s),
-                  cnew * (fnew[s - 1][k - 1] + rnew[s - 1][k - 1]) + cold * (fold[s - 1][k - 1] + rold[s - 1][k - 1]),
+                  cnew * (fnew[s - 1][k - 1] + rnew[s - 1][k - 1]) +
+                      cold * (fold[s - 1][k - 1] + single(rold[s - 1][k - 1])),
                   1e-14)
           << s << " " << k;
   EXPECT_EQ(h.ngen, 3);
@@ -164,7 +199,7 @@ TEST(fock_diis, at_the_commutator_iteration_the_stored_densities_become_error_ve
   farray<double, 3> before_f(3, 2, 1), before_r(3, 2, 1), before_e(3, 2, 1);  // the columns 1 and 2
   for (int k = 1; k <= 3; ++k)
     for (int g = 1; g <= 2; ++g) {
-      before_f(k, g, 1) = h.fhist(k, h.slot(g), 1) = 0.3 * k + g;
+      h.put_input(g, 1, k, before_f(k, g, 1) = 0.3 * k + g);
       before_r(k, g, 1) = h.rhist(k, h.slot(g), 1) = 0.1 * g - 0.05 * k;
       before_e(k, g, 1) = h.ehist(k, h.slot(g), 1) = 0.2 * k * g;
     }
@@ -175,7 +210,8 @@ TEST(fock_diis, at_the_commutator_iteration_the_stored_densities_become_error_ve
     for (int k = 1; k <= 3; ++k)
       fout(k, 1) = before_f(k, g - 1, 1) + before_r(k, g - 1, 1), dens(k, 1) = before_e(k, g - 1, 1);
     vorn::fpcom(2, 1, h.s.view(), fout.view(), dens.view(), expected.view());
-    for (int k = 1; k <= 3; ++k) EXPECT_DOUBLE_EQ(h.ehist(k, h.slot(g), 1), expected(k, 1)) << g << " " << k;
+    // the input matrices as the history holds them: to single-precision rounding of their differences
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(h.ehist(k, h.slot(g), 1), expected(k, 1), 1e-6) << g << " " << k;
   }
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(h.ehist(k, h.slot(1), 1), h.e(k, 1));  // the new one as passed
 }
@@ -213,13 +249,15 @@ TEST(fock_diis, converges_a_model_fixed_point_problem_in_few_iterations) {
   farray<double, 1> s(npack);
   s(1) = s(3) = s(6) = 1.0;
   farray<double, 2> f(npack, 1), p(npack, 1), r(npack, 1), e(npack, 1);
-  farray<double, 3> ehist(npack, maxgen, 1), fhist(npack, maxgen, 1), rhist(npack, maxgen, 1);
+  farray<double, 3> ehist(npack, maxgen, 1);
+  farray<float, 3> fhist(npack, maxgen - 1, 1), rhist(npack, maxgen, 1);
+  farray<double, 2> fnewest(npack, 1);
   int ngen = 1, newest = 1;
   double norm = 0.0;
   for (int iter = 1; iter <= 12; ++iter) {  // the history wraps round its slots
     norm = model.residual(f, r);
     e = f;
-    vorn::diisfock(ndim, 1, iter, maxgen, 0.1, 4, 3, 1000, ngen, newest, s, f, p, r, e, ehist, fhist, rhist);
+    vorn::diisfock(ndim, 1, iter, maxgen, 0.1, 4, 3, 1000, ngen, newest, s, f, p, r, e, ehist, fhist, rhist, fnewest);
     EXPECT_EQ(ngen, std::min(std::max(iter - 1, 1), maxgen)) << iter;
   }
   // six unknowns: once the history spans them the extrapolation is exact

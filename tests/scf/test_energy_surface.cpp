@@ -83,7 +83,7 @@ class energy_surface : public scratch_dir {
   // anisotropic electrostatics: the potentials of that term carry the couplings of the R^-3 and
   // R^-5 kernels only, so the higher two enter the energy but not the Fock matrix.
   static double energy_of_the_fock_matrix(const vorn::scf_workspace& w) {
-    const farray<double, 2> zero(w.n, w.n);
+    const farray<double, 1> zero(vorn::packed_size(w.n));
     double low = 0.0;
     jov_aespot::aniso_electro(w.n, bascom::at, bascom::xyz, w.q, w.dpat, w.qpat, w.gab3m, w.gab5m, zero, zero, low);
     return w.etot - w.eaes + low;
@@ -146,14 +146,21 @@ TEST_F(energy_surface, every_fock_term_turns_with_the_molecule_and_every_energy_
       t.exch.allocate(npk, nspin);
       farray<double, 3> sp(n, n, nspin);
       double e = 0.0;
-      vorn::setfock_mat(w.W, intcom::s, w.P, sp, t.exch, e);
+      vorn::exchange_scratch xs;
+      xs.Sf.allocate(n, n);
+      vorn::blowsym(n, intcom::s, xs.Sf);
+      vorn::setfock_mat(w.W, intcom::s, w.P, sp, t.exch, e, xs);
       t.indo = w.X, t.shell = w.F, t.aniso.allocate(npk, nspin), t.core.allocate(npk, nspin);
+      farray<double, 1> h1(npk);
+      vorn::addanisotropich1(bascom::n, bascom::at, n, w.nsh, w.npairs, bascom::ndp, bascom::nqp, w.spairs, w.dpairs,
+                             w.qpairs, h1.view(), intcom::s_at, intcom::d_at, intcom::qint_at, w.vs, w.vd, w.vq,
+                             bascom::aoat, bascom::ao2sh);
       for (int s = 1; s <= nspin; ++s)
         for (int k = 1; k <= npk; ++k) {
           t.indo(k, s) -= t.exch(k, s);
-          t.aniso(k, s) = w.H1(k);
+          t.aniso(k, s) = h1(k);
           t.core(k, s) = w.h0(k);
-          t.shell(k, s) -= w.X(k, s) + w.H1(k) + w.h0(k);
+          t.shell(k, s) -= w.X(k, s) + h1(k) + w.h0(k);
         }
       return t;
     };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -297,6 +298,79 @@ TEST_F(water_scf, a_failed_diagonalisation_ends_a_silent_scf_as_a_breakdown_nami
                   "); the derivatives were not computed and no derivative file was written");
   }
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+// A chlorinated thioether, CH3-S-CH2-CHCl-CH2-SH (d shells on sulfur and chlorine), from the
+// guess: the printing SCF that makes its first solves in single precision ends where the SCF with
+// every solve in double precision ends (energy to 1e-9 Hartree, dipole to 1e-6 a.u., at most one
+// iteration more), while its first iterations show the single-precision rounding in the table.
+class thioether_scf : public scratch_dir {
+ protected:
+  struct result {
+    std::vector<std::string> lines;
+    double energy = 0.0;
+    std::vector<double> dipole;
+    bool converged = false;
+  };
+  result printing_scf(bool single) {
+    fs::remove("vornrestart");
+    vorn::run_settings rs;
+    set_up_main_run(rs);
+    struct restore {
+      ~restore() { vorn::allow_single_precision_solves(true); }
+    } guard;
+    vorn::allow_single_precision_solves(single);
+    ::testing::internal::CaptureStdout();
+    result r;
+    r.converged = vorn::scf(true, 0, rs.p, rs.etot, rs.dip, false, false, 0, 0);
+    std::istringstream out(::testing::internal::GetCapturedStdout());
+    for (std::string l; std::getline(out, l);) r.lines.push_back(l);
+    r.energy = rs.etot, r.dipole.assign(rs.dip.begin(), rs.dip.end());
+    return r;
+  }
+  // The iteration table's rows.
+  static std::vector<std::string> table(const std::vector<std::string>& lines) {
+    auto row = std::find(lines.begin(), lines.end(), table_header);
+    std::vector<std::string> rows;
+    if (row == lines.end()) return rows;
+    for (++row; row != lines.end() && !row->empty() && std::isdigit(static_cast<unsigned char>(row->at(3))); ++row)
+      rows.push_back(*row);
+    return rows;
+  }
+};
+
+TEST_F(thioether_scf, single_precision_first_solves_end_at_the_double_precision_solution) {
+  for (const char* name : {".vorn", ".basisq", ".eeq"}) fs::copy_file(examples / name, name);
+  std::ofstream("coord") << R"($coord
+    0.00000000000000     0.00000000000000     0.00000000000000 c
+    3.43930122772093     0.00000000000000     0.00000000000000 s
+    4.03652961836231     3.38705051400398     0.00000000000000 c
+    2.90459561753465     4.68644228576189     2.32159655010767 c
+    3.40666124263427     7.53379793764436     2.32159655010767 c
+    2.06017765995039     9.07947965306880    -0.44004117616420 s
+   -0.68757579750273     0.97082707719761    -1.68152182306984 h
+   -0.68757579750273    -1.94165415439521    -0.00000000000000 h
+   -0.68757579750273     0.97082707719761     1.68152182306984 h
+    3.20263454629534     4.20911486457255    -1.69458270523997 h
+    6.07188782398716     3.70318809722928    -0.01246338075080 h
+    4.26636922146053     3.34398857565910     5.08889674765550 cl
+    0.86923741190980     4.37030470253659     2.33405993085847 h
+    5.44201944825913     7.84993552086965     2.33405993085847 h
+    2.57276617056730     8.35586228821292     4.01617925534764 h
+    2.82654839804363    11.41603669159127     0.16442545600953 h
+$end
+)";
+  const auto doubles = printing_scf(false);
+  const auto singles = printing_scf(true);
+  ASSERT_TRUE(doubles.converged);
+  ASSERT_TRUE(singles.converged);
+  EXPECT_NEAR(singles.energy, doubles.energy, 1e-9);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(singles.dipole[k], doubles.dipole[k], 1e-6) << k;
+  const auto rows_double = table(doubles.lines), rows_single = table(singles.lines);
+  ASSERT_GE(rows_double.size(), 4u);
+  EXPECT_GE(rows_single.size(), rows_double.size());
+  EXPECT_LE(rows_single.size(), rows_double.size() + 1);
+  EXPECT_NE(rows_single[1], rows_double[1]);  // the density of iteration 2 holds single-precision rounding
 }
 
 // Pyrrole with the first fit, started from the charge-separated state of its restart file: the SCF

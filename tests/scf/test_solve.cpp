@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "common/blas_lapack.hpp"
@@ -125,6 +126,24 @@ TEST(diagonalisation, a_closed_shell_fills_the_lowest_orbitals_and_builds_their_
   EXPECT_NEAR(trace, 8.0, 1e-11);
   for (int j = 1; j <= 20; ++j)
     for (int i = 1; i <= 20; ++i) ASSERT_NEAR(psp(i, j), 2.0 * p(i, j), 1e-11);
+}
+
+// The step measures the change of the packed density it overwrites: the sum over both channels of
+// the squared element changes, as the SCF's density change takes it.
+TEST(diagonalisation, measures_the_change_of_the_packed_density_it_overwrites) {
+  diagonalisation d(12, 7, 2, 4, 3);
+  for (vorn::index_t k = 0; k < d.ppk.size(); ++k) d.ppk.data()[k] = 0.01 * static_cast<double>(k % 7) - 0.02;
+  const farray<double, 2> before = d.ppk;
+  vorn::solve_workspace ws;
+  ws.density_change = -1.0;
+  vorn::solve(d.n, d.ndim, d.nel, d.nopen, d.nspin, d.ihomo, d.tel, d.focc, d.fpk, d.spk, d.ppk, d.cmo, d.eig, d.ets,
+              d.allroots, d.lsh_on, d.lshift, d.diag_kind, d.occ_ref, d.cmo_ref, d.mom, d.fail, nullptr, &ws);
+  ASSERT_FALSE(d.fail);
+  double change = 0.0;
+  for (int s = 1; s <= 2; ++s)
+    for (int k = 1; k <= d.ppk.extent(1); ++k) change += (d.ppk(k, s) - before(k, s)) * (d.ppk(k, s) - before(k, s));
+  EXPECT_GT(change, 0.0);
+  EXPECT_NEAR(ws.density_change, change, 1e-14 * change);
 }
 
 TEST(diagonalisation, computes_every_orbital_for_one_atom_or_few_virtuals) {
@@ -422,6 +441,40 @@ TEST(single_precision_diagonalisation, matches_the_double_precision_step_at_sing
     EXPECT_EQ(focc(i), 0.0);
     EXPECT_LT(eig(i), 100.0);
   }
+}
+
+// The precision of an SCF's solves: single from the first iteration as long as the density moves by
+// more than the bound and for the first last_single iterations at most, double from the first
+// double-precision solve on (a later large change does not switch back), double in a confirming
+// iteration; the convergence tests are decided only on an
+// iteration that follows a double-precision one and is one itself. An SCF not started from the
+// guess solves in double precision throughout.
+TEST(solve_precision, single_while_the_density_moves_then_double_for_good) {
+  const double big = 10 * vorn::solve_precision::change, small = vorn::solve_precision::change / 10;
+  struct step {
+    double dp;        // the density change of the iteration before
+    bool confirming;  // the SCF is in its confirming iteration
+    bool single, testable;
+  };
+  const std::vector<step> steps{{0.0, false, true, false},  {big, false, true, false},   {big, false, true, false},
+                                {small, false, false, false}, {small, false, false, true}, {big, false, false, true},
+                                {small, true, false, true}};
+  vorn::solve_precision from_guess{.enabled = true}, restarted;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE("iteration " + std::to_string(k + 1));
+    EXPECT_EQ(from_guess.next(static_cast<int>(k + 1), steps[k].dp, steps[k].confirming), steps[k].single);
+    EXPECT_EQ(from_guess.testable(), steps[k].testable);
+    EXPECT_FALSE(restarted.next(static_cast<int>(k + 1), big, false));
+    EXPECT_TRUE(restarted.testable());
+  }
+  // A density that keeps moving: single precision for the first last_single iterations only.
+  vorn::solve_precision slow{.enabled = true};
+  for (int iter = 1; iter <= vorn::solve_precision::last_single + 2; ++iter)
+    EXPECT_EQ(slow.next(iter, big, false), iter <= vorn::solve_precision::last_single) << iter;
+  vorn::solve_precision confirming_at_once{.enabled = true};
+  EXPECT_TRUE(confirming_at_once.next(1, 0.0, false));
+  EXPECT_FALSE(confirming_at_once.next(2, big, true));
+  EXPECT_FALSE(confirming_at_once.next(3, big, false));
 }
 
 }  // namespace

@@ -261,6 +261,60 @@ TEST(eigen_solvers, a_kept_factor_solves_every_fock_matrix_of_its_metric) {
     }
 }
 
+// With the standard problem in single precision (a kept factor and the lent scratch), the solver
+// gives the eigenvalues of the double-precision solve to single-precision rounding (relative to the
+// largest) and vectors that are orthonormal in the metric of S to rounding as well: the reduction
+// and the back-transformation stay in double precision, and each vector is normalised in double
+// precision. Switched off again, the same object gives the double-precision numbers once more. With
+// the lent scratch a factor above the inverted order is kept packed, and S C comes from it alike.
+TEST(eigen_solvers, the_standard_problem_in_single_precision_gives_eigenpairs_to_its_rounding) {
+  const int inverted = lumeno_lapack_sygvr::inverse_factor_order;
+  for (const int n : {1, 7, inverted, inverted + 1})
+    for (const int nev : {n, n / 3 + 1}) {
+      SCOPED_TRACE(std::to_string(n) + " functions, " + std::to_string(nev) + " eigenpairs");
+      const auto p = scf_test::random_pair(n, 700 + n);
+      farray<double, 1> efresh;
+      const auto cfresh = sygvr_solve(p, nev, efresh);
+      lumeno_lapack_sygvr::sygvr_solver kept;
+      lumeno_lapack_sygvr::new_sygvr(kept, n, nev);
+      kept.keep_factor = true;
+      kept.overlap_vectors = true;
+      farray<double, 1> scratch(lumeno_lapack_sygvr::divide_and_conquer_scratch(n));
+      for (const bool single : {true, false, true}) {
+        kept.standard_in_single = single;
+        kept.dc_scratch = scratch.data(), kept.dc_length = scratch.size();
+        farray<double, 2> c = p.h;
+        farray<double, 1> e(n);
+        kept.solve_dp(c.view(), p.s.view(), e.view());
+        const auto r = scf_test::eigen_residuals(p, c, e, nev);
+        double most = 0.0, emax = 1.0;
+        for (int k = 1; k <= nev; ++k) emax = std::max(emax, std::fabs(efresh(k)));
+        for (int k = 1; k <= nev; ++k) most = std::max(most, std::fabs(e(k) - efresh(k)) / emax);
+        if (single) {
+          EXPECT_LT(most, 1e-5);
+          EXPECT_LT(r.orthonormality, 1e-5);
+          EXPECT_LT(r.eigen, 1e-5);
+          if (n > 1) {
+            EXPECT_GT(most, 1e-12);  // the solve was made in single precision
+          }
+        } else {
+          EXPECT_LT(most, 1e-12);
+          EXPECT_LT(r.orthonormality, 1e-10);
+          EXPECT_LT(r.eigen, 1e-10);
+        }
+        for (int j = nev + 1; j <= n; ++j)
+          for (int i = 1; i <= n; ++i) ASSERT_EQ(c(i, j), 0.0) << i << ", " << j;
+        EXPECT_EQ(kept.dfactor.allocated(), n <= inverted);
+        EXPECT_EQ(kept.dpacked.allocated(), n > inverted);
+        ASSERT_TRUE(kept.doverlap.has_extents(n, nev));
+        const auto sc = scf_test::product('N', p.s, c);
+        for (int j = 1; j <= nev; ++j)
+          for (int i = 1; i <= n; ++i)
+            ASSERT_NEAR(kept.doverlap(i, j), sc(i, j), 1e-10 * std::max(1.0, std::fabs(sc(i, j)))) << i << ", " << j;
+      }
+    }
+}
+
 // With the divide-and-conquer scratch lent, the solver holds no n^2 workspace of its own and gives
 // the eigenpairs of its own workspace bit for bit (its other steps keep their blocking), for every
 // eigenpair (divide and conquer) and for a subset.
