@@ -23,6 +23,7 @@
 #include "driver/prmat.hpp"
 #include "driver/refcom.hpp"
 #include "integrals/build_integrals.hpp"
+#include "scf/scf.hpp"
 
 namespace vorn {
 
@@ -127,7 +128,9 @@ std::string asymmetry_text(const hessian_asymmetry& a, const farray<double, 2>& 
 
 }  // namespace
 
-hessian_asymmetry largest_asymmetry(const farray<double, 2>& hmw) {
+double asymmetry_floor(bool open_shell) { return energy_convergence_threshold(open_shell) / (step * step); }
+
+hessian_asymmetry largest_asymmetry(const farray<double, 2>& hmw, bool open_shell) {
   hessian_asymmetry a;
   const int n3 = static_cast<int>(hmw.extent(1));
   double largest = 0.0;
@@ -138,7 +141,7 @@ hessian_asymmetry largest_asymmetry(const farray<double, 2>& hmw) {
       const double d = std::fabs(hmw(i, j) - hmw(j, i));
       if (a.i == 0 || d > a.size) a.i = i, a.j = j, a.size = d;
     }
-  a.bound = asymmetry_floor + asymmetry_fraction * largest;
+  a.bound = asymmetry_floor(open_shell) + asymmetry_fraction * largest;
   return a;
 }
 
@@ -168,7 +171,7 @@ void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<doub
       hpack(i * (i - 1) / 2 + j) = (hmw(i, j) + hmw(j, i)) * 0.5;
       if (std::fabs(hmw(i, j) - hmw(j, i)) > 0.01) put_line(ff::list("Hess ", i, j, " not sym. ", hmw(i, j), hmw(j, i)));
     }
-  const hessian_asymmetry a = largest_asymmetry(hmw);
+  const hessian_asymmetry a = largest_asymmetry(hmw, bascom::nspin == 2);
   if (!(a.size <= a.bound)) stop(asymmetry_text(a, hmw, scfs), exit_hessian_not_symmetric);
   per_coordinate_masses(n, bascom::at, rsqm, rsqmau);
   // Translations and rotations about the unweighted centre leave the Hessian: six motions, five for

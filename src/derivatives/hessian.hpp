@@ -36,16 +36,28 @@ inline constexpr int exit_hessian_not_symmetric = 3;
 // radical at their symmetric geometries, with eight imaginary modes down to -6448 cm-1). Between
 // them, and results still, the methoxy radical and planar cyclooctatetraene, whose displaced SCFs
 // follow their Jahn-Teller and charge-wave states less closely: 1.3e-3 of their largest element.
-inline constexpr double asymmetry_floor = 1e-4;     // Hartree/Bohr^2
 inline constexpr double asymmetry_fraction = 2e-3;  // of the largest element
 
-// The element pair of the raw Hessian hmw (3n, 3n) with the largest asymmetry, and its bound.
+// The floor, Hartree/Bohr^2: H(i, j) and H(j, i) both come from the energies at the geometries
+// x +- h e_i +- h e_j (h = 0.01 Bohr, the step of the displacements and of their gradients), each
+// geometry reached twice, by SCFs of different starts that settle to within about their energy
+// threshold e (energy_convergence_threshold): an asymmetry up to e / h^2, 1e-4 for one spin channel
+// and 4e-3 for two. Evidence for two, with the bundled parameters: radicals at the geometries of a
+// reference set or with one hydrogen atom taken from a closed-shell molecule (methylthio, ethoxy,
+// ethylthio, acetamidyl, triplet silylene) reach 1.3e-3 to 3.7e-3, where SCFs converged to 1e-10
+// Hartree bring the methylthio, ethoxy and ethylthio radicals to 4e-5 to 7e-5 (acetamidyl and
+// triplet silylene keep 1.7e-3 and 1.5e-3); displaced SCFs that fall into other states of radicals
+// (pyrrolyl, ethoxy at the geometry of ethanol) give 1.9 to 3.0.
+double asymmetry_floor(bool open_shell);
+
+// The element pair of the raw Hessian hmw (3n, 3n) with the largest asymmetry, and its bound for
+// the SCFs of one spin channel or (open_shell) two.
 struct hessian_asymmetry {
   int i = 0, j = 0;    // H(i, j) and H(j, i), i > j
   double size = 0.0;   // |H(i, j) - H(j, i)|, Hartree/Bohr^2
   double bound = 0.0;  // asymmetry_floor + asymmetry_fraction * the largest |H|
 };
-hessian_asymmetry largest_asymmetry(const farray<double, 2>& hmw);
+hessian_asymmetry largest_asymmetry(const farray<double, 2>& hmw, bool open_shell);
 
 // The gradient norm at the geometry of a Hessian above which the geometry is no stationary point
 // for the frequencies (Hartree/Bohr). Evidence: moving water and acetic acid off their minima
@@ -62,7 +74,8 @@ inline constexpr double stationary_gradient_bound = 1e-3;
 // "g98.out" and with raman "ramanspec". hess receives the projected Hessian, hmw the mass-weighted
 // modes. Stops the run (status 1) before any file is written when a derivative or a result is not
 // finite, naming it, and with status exit_hessian_not_symmetric when hmw is not symmetric beyond
-// its bound, naming the pair and how many of the silent SCFs `scfs` that made it needed another start.
+// its bound (for the spin channels of bascom::nspin), naming the pair and how many of the silent SCFs
+// `scfs` that made it needed another start.
 void vibrational_analysis(bool linear, farray<double, 2>& hmw, const farray<double, 2>& dipd,
                           const farray<double, 2>& alpd, bool raman, farray<double, 2>& hess,
                           const silent_counts& scfs = {});

@@ -155,7 +155,7 @@ scf_workspace& shared_workspace() {
 
 scf_control convergence_settings(bool open, int maxdiis, int maxiter, double lshift, double tel) {
   scf_control c;
-  c.econv = open ? 4e-7 : 1e-8;
+  c.econv = energy_convergence_threshold(open);
   c.pconv = open ? 5e-5 : 2e-5;
   c.idiis = open ? 4 : 3;
   c.idiis2 = open ? 5 : 4;
@@ -908,6 +908,8 @@ void scf_energy(scf_workspace& w) {
 }
 
 int default_diis_generations(bool open_shell) { return open_shell ? 8 : 7; }
+
+double energy_convergence_threshold(bool open_shell) { return open_shell ? 4e-7 : 1e-8; }
 
 void release_scf_workspace() { shared_workspace() = scf_workspace{}; }
 

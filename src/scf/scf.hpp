@@ -74,6 +74,10 @@ bool scf(bool prt, int mode, farray<double, 2>& p, double& etot, farray<double, 
 // The DIIS generations an SCF keeps when not told otherwise: 8 with two spin channels, else 7.
 int default_diis_generations(bool open_shell);
 
+// The change of the energy (Hartree) below which an iteration counts as settled: 4e-7 with two
+// spin channels, else 1e-8.
+double energy_convergence_threshold(bool open_shell);
+
 // Gives back the storage of the workspace that the SCFs of the run share; the next SCF sizes it
 // anew. The parent of the derivatives' worker processes holds none of it while they compute.
 void release_scf_workspace();

@@ -403,19 +403,25 @@ TEST_F(water_analysis, a_derivative_that_is_not_finite_stops_before_any_file) {
 }
 
 TEST_F(water_analysis, a_hessian_asymmetric_beyond_its_noise_stops_with_its_own_status_before_any_file) {
-  const double bound = vorn::largest_asymmetry(hraw).bound;
-  EXPECT_GT(bound, vorn::asymmetry_floor);
+  const double bound = vorn::largest_asymmetry(hraw, false).bound;
+  EXPECT_GT(bound, vorn::asymmetry_floor(false));
   const farray<double, 2> symmetric = hraw;
+  // The SCFs of two spin channels settle only to 4e-7 Hartree, and their displaced energies make
+  // Hessians asymmetric by up to some 4e-3 Hartree/Bohr^2: beyond the bound of one channel, within
+  // that of two.
   const struct {
     double shift;  // added to H(5, 2)
+    int nspin;
     bool stops;
-  } rows[] = {{0.5 * bound, false}, {2.0 * bound, true}, {0.25, true}};
+  } rows[] = {{0.5 * bound, 1, false}, {2.0 * bound, 1, true}, {0.25, 1, true},
+              {3.5e-3, 1, true},       {3.5e-3, 2, false},     {0.25, 2, true}};
   for (const auto& r : rows) {
-    SCOPED_TRACE(r.shift);
+    SCOPED_TRACE(testing::Message() << r.shift << " with " << r.nspin << " spin channels");
     hraw = symmetric;
+    bascom::nspin = r.nspin;
     for (const char* name : {"vibspec", "ramanspec", "g98.out"}) fs::remove(name);
     hraw(5, 2) += r.shift;
-    const vorn::hessian_asymmetry a = vorn::largest_asymmetry(hraw);
+    const vorn::hessian_asymmetry a = vorn::largest_asymmetry(hraw, r.nspin == 2);
     EXPECT_EQ(a.i, 5);
     EXPECT_EQ(a.j, 2);
     EXPECT_NEAR(a.size, std::fabs(symmetric(5, 2) - symmetric(2, 5) + r.shift), 1e-15);
@@ -427,7 +433,7 @@ TEST_F(water_analysis, a_hessian_asymmetric_beyond_its_noise_stops_with_its_own_
     const std::string expected = "the numerical Hessian is not symmetric: H(5, 2) = " + vorn::fixed_text(hraw(5, 2), 4) +
                                  " and H(2, 5) = " + vorn::fixed_text(hraw(2, 5), 4) + " Hartree/Bohr^2 differ by " +
                                  vorn::fixed_text(a.size, 4) + ", beyond the noise of its displacements (" +
-                                 vorn::fixed_text(bound, 4) + "); 3 of 120 of its silent SCF runs needed another " +
+                                 vorn::fixed_text(a.bound, 4) + "); 3 of 120 of its silent SCF runs needed another " +
                                  "start; no frequencies were computed and no frequency file was written";
     std::ostringstream captured;
     auto* old = vorn::out().rdbuf(captured.rdbuf());
@@ -438,4 +444,5 @@ TEST_F(water_analysis, a_hessian_asymmetric_beyond_its_noise_stops_with_its_own_
     EXPECT_EQ(message, expected);
     for (const char* name : {"vibspec", "ramanspec", "g98.out"}) EXPECT_FALSE(fs::exists(name)) << name;
   }
+  bascom::nspin = 1;
 }

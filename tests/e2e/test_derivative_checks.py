@@ -9,7 +9,8 @@
   symmetry is used, and never the operation builder's "ndi14" line.
 - A Hessian whose asymmetry is beyond the noise of its displacements (the H3 radical at D3h, whose
   displaced SCFs fall into other states): one line names the pair and the restarted SCFs, status 3,
-  no frequency file, neither its own nor one of an earlier run.
+  no frequency file, neither its own nor one of an earlier run. The ethoxy radical, whose displaced
+  SCFs of two spin channels settle only to their energy threshold, gets its frequencies.
 - A Hessian away from a stationary point: one line gives the gradient norm (that of the gradient run
   at the same geometry), none at the minimum of H2 (found by secant steps on the gradient, with the
   bundled parameters).
@@ -46,6 +47,19 @@ def ring(n, r_cc, r_ch, *extra):
 H3 = coord([("h", (0.95 / math.sqrt(3) * math.cos(2 * math.pi * k / 3),
                    0.95 / math.sqrt(3) * math.sin(2 * math.pi * k / 3), 0.0)) for k in range(3)])
 WATER = coord([("o", (0.0, 0.0, -0.065)), ("h", (0.757, 0.0, 0.52)), ("h", (-0.757, 0.0, 0.52))])
+# The ethoxy radical at its reference geometry (Bohr, the G2 set's): its Hessian with the bundled
+# parameters is asymmetric by 3.5e-3 Hartree/Bohr^2, the noise of SCFs converged to 4e-7 Hartree.
+ETHOXY = """$coord
+  1.89871555301753 -1.07386143744647  0.00000000000000 c
+  0.00000000000000  1.11246476274507  0.00000000000000 c
+ -2.38117208157433  0.00137761034574  0.00000000000000 o
+  0.27770659254849  2.27651715899936  1.69419427387046 h
+  0.27770659254849  2.27651715899936 -1.69419427387046 h
+  3.81604301864844 -0.31010405724984  0.00000000000000 h
+  1.64281451023508 -2.24278743737929  1.67821097029813 h
+  1.64281451023508 -2.24278743737929 -1.67821097029813 h
+$end
+"""
 HNO = coord([("h", (0.0, 0.0, 0.0)), ("n", (1.06, 0.0, 0.0)), ("o", (1.45, 1.12, 0.0))])
 
 
@@ -144,6 +158,18 @@ class DerivativeChecks(VornTestCase):
         for name in ("vibspec", "g98.out", "ramanspec"):
             self.assertFalse(os.path.exists(os.path.join(self.work, name)), name)
         self.assert_no_earlier_file()  # the gradient is this run's
+
+    def test_an_open_shell_hessian_asymmetric_by_the_noise_of_its_scfs_is_a_result(self):
+        for name in PARAM_FILES:
+            shutil.copy(os.path.join(FIXTURES, "..", "..", "examples", name), self.home)
+        self.molecule(ETHOXY)
+        r = self.run_vorn("-hess")
+        self.assertEqual(r.status, 0, r.stdout[-3000:])
+        self.assertFalse([l for l in r.lines if "not symmetric" in l], r.stdout[-3000:])
+        self.assertIn(" vibrational frequencies (cm-1)", r.lines)
+        wavenumbers = sorted(float(l.split()[0]) for l in self.read("vibspec").splitlines() if l.strip())
+        self.assertEqual(len(wavenumbers), 24)
+        self.assertTrue(all(w > 100.0 for w in wavenumbers[6:]), wavenumbers)
 
     def test_an_interrupted_hessian_leaves_no_derivative_file_of_an_earlier_run(self):
         self.molecule(ring(6, 1.397, 1.084))
